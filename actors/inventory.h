@@ -1,0 +1,65 @@
+#pragma once
+// What a player owns: the weapon slots, the points, the perk slots and the
+// extractor tool; and the timed extraction of a perk from a boss's heart.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/weapon.h"
+#include "engine/json_file.h"
+#include "pickups/perks.h"
+
+namespace mirelune {
+
+class Player;
+
+// The answer to a purchase.
+enum class Purchase { bought, ammo, full, refused };
+const char* to_string(Purchase p);
+
+// data/weapons.json read and checked: every row complete, and the rows the
+// game names itself ("Glock 17" within the starting points, "AK-47",
+// "SPAS-12") present. Throws AssetError naming the file otherwise.
+ojson load_weapons_table(const std::string& path);
+void check_weapons_table(const ojson& table, const std::string& path);
+
+class Inventory {
+public:
+    static constexpr int START_POINTS = 1000;
+    static constexpr int RESTOCK_PRICE = 500;
+    static constexpr int64_t EXTRACT_TIME_MS = 5000;
+
+    // Reads the weapons table of the game directory.
+    explicit Inventory(Player& player);
+    // With a table given by the caller (tests use small ones).
+    Inventory(Player& player, ojson weapons_table);
+
+    Purchase add_weapon(const std::string& weapon_name, Player& player);
+    // Puts the weapon into `slot` (dropping what was there) when affordable.
+    bool replace_weapon(int slot, const std::string& weapon_name, Player& player);
+    void update_points(int points);
+    bool add_perks(int perks_id);
+    void extract(int perks_id);
+    // True exactly once, on the call that completes an extraction.
+    bool check_extract();
+    // Whether `weapon` is the weapon of one of the slots.
+    bool holds(const Weapon* weapon) const;
+
+    std::vector<std::unique_ptr<Weapon>> weapons_inventory;  // empty slots are null
+    int weapon_size = 3;
+    std::vector<std::unique_ptr<Perks>> perks_inventory;
+    int points = START_POINTS;
+    Player* player;
+    bool extractor_tool = false;
+    ojson weapons_data;
+
+    bool _extracting = false;
+    int _extract_perks_id = 0;
+    int64_t _extract_start = 0;
+
+private:
+    const ojson* row_of(const std::string& weapon_name) const;
+};
+
+}  // namespace mirelune

@@ -1,0 +1,72 @@
+#pragma once
+// One zombie: its sheet and walk cycle, the choice of the player it hunts, the
+// chase (straight or along a path) and the melee strike.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actors/pathfinding.h"
+#include "engine/image.h"
+#include "engine/sprite.h"
+
+namespace mirelune {
+
+class Sound;
+
+// Something a zombie hunts: its sprite gives the position (top-left corner),
+// `health` is what a strike lowers. Both outlive the zombies.
+struct Zombie_target {
+    const Sprite* sprite = nullptr;
+    int64_t* health = nullptr;
+};
+
+// The 8 frames of a sheet, cut, scaled and colour-keyed once and shared by
+// every zombie of that type and scale.
+using Zombie_frames = std::array<Image, 8>;
+// Loads assets/npc/zombies/<type>.png from the game directory (AssetError if missing).
+std::shared_ptr<const Zombie_frames> zombie_frames(const std::string& type, double sprite_scale);
+
+class Zombie_entity : public Sprite {
+public:
+    static constexpr double attack_range = 30.0;  // world pixels between top-left corners
+    static constexpr int64_t damage = 25;
+    static constexpr int64_t attack_cooldown = 500;  // milliseconds
+
+    Zombie_entity(double x, double y, int64_t hp, double speed, std::vector<Zombie_target> players,
+                  Sound* sound, std::string type, std::shared_ptr<Path_finder> nav = nullptr,
+                  double sprite_scale = 1.0);
+    Zombie_entity(double x, double y, int64_t hp, double speed, Zombie_target player, Sound* sound,
+                  std::string type, std::shared_ptr<Path_finder> nav = nullptr,
+                  double sprite_scale = 1.0);
+
+    void update() override;
+    void move_back() override { Sprite::move_back(); }
+    void loose_hp(int64_t n) { hp -= n; }
+
+    void follow_player();
+    void attack_player();
+    void change_animation();
+    // The nearest target by distance between top-left corners; ties to the
+    // earlier one. {nullptr, 0} when there is none.
+    std::pair<const Zombie_target*, double> _nearest_player() const;
+
+    int64_t hp;
+    double speed;
+    Sound* sound;  // may be null: then strikes are silent
+    std::string type;
+    std::vector<Zombie_target> players;
+    std::shared_ptr<const Zombie_frames> images;
+    int direction = 0;
+    int direction_counter = 1;
+    int64_t last_attack = 0;
+    // Whether it has struck yet: the first strike needs no wait, even in the
+    // first half second of the game clock.
+    bool has_attacked = false;
+    std::shared_ptr<Path_finder> _nav;
+    Path_follower _path;  // the cells still to walk, and `timer`: frames since the last search
+};
+
+}  // namespace mirelune

@@ -1,0 +1,49 @@
+#pragma once
+// The zombie director: the map's spawn points, the zombies alive, and the
+// current round's count, health and speed; it creates each wave and each boss.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "actors/pathfinding.h"
+#include "actors/zombie_entity.h"
+#include "engine/sprite.h"
+
+namespace mirelune {
+
+class Sound;
+
+class Zombies_global {
+public:
+    explicit Zombies_global(Sound* sound);
+
+    // Stored for zombies created afterwards. The grid becomes a search engine
+    // shared by every zombie of the map.
+    void set_nav_data(Nav_grid nav);
+    void set_nav_data(std::shared_ptr<Path_finder> finder);
+    void set_sprite_scale(double scale) { _sprite_scale = scale; }
+
+    // A wave of n ordinary zombies on the spawn points in turn.
+    void generate_zombies(int n, const std::vector<Zombie_target>& players);
+    void generate_zombies(int n, Zombie_target player) { generate_zombies(n, std::vector{player}); }
+    // One boss at spawn point `number` mod `spawners_number`.
+    void generate_boss(const std::vector<Zombie_target>& players);
+    void generate_boss(Zombie_target player) { generate_boss(std::vector{player}); }
+    void update_spawner_number() { spawners_number = static_cast<int>(spawners.size()); }
+    void kill_zombie(const Zombie_entity* zombie);
+
+    std::vector<std::shared_ptr<Zombie_entity>> zombies;  // creation order
+    std::vector<Vec2> spawners;                           // map order
+    int spawners_number = 0;
+    int number = 6;
+    int64_t hp = 100;
+    double speed = 0.1;
+    Sound* sound;
+    std::shared_ptr<Path_finder> _nav;
+    double _sprite_scale = 1.0;
+
+    static constexpr int64_t BOSS_HP = 1000;
+    static constexpr double BOSS_SPEED = 0.6;
+};
+
+}  // namespace mirelune

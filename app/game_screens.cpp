@@ -1,0 +1,40 @@
+// The factory of the real screens, used by the entry point.
+#include "app/screen_flow.h"
+#include "game/game.h"
+#include "net/network_manager.h"
+#include "ui/map.h"
+#include "ui/menu.h"
+#include "ui/settings.h"
+#include "engine/log.h"
+
+namespace mirelune {
+namespace {
+
+class GameScreenFactory : public ScreenFactory {
+public:
+    std::unique_ptr<Screen> menu(Size s) override { return std::make_unique<Menu>(s.w, s.h); }
+    std::unique_ptr<Screen> map(Size s) override { return std::make_unique<Map>(s.w, s.h); }
+    std::unique_ptr<Screen> map_host(Size s, std::shared_ptr<NetworkManager> network, bool is_host) override {
+        return std::make_unique<Map>(s.w, s.h, std::move(network), is_host);
+    }
+    std::unique_ptr<Screen> settings(Size s) override { return std::make_unique<Settings>(s.w, s.h); }
+    // The lobby screens arrive with the co-op work; until then the menu stands in.
+    std::unique_ptr<Screen> host_lobby(Size s) override { return menu(s); }
+    std::unique_ptr<Screen> join_lobby(Size s) override { return menu(s); }
+    std::unique_ptr<Screen> game(Size s, const std::string& map_code) override {
+        return std::make_unique<Game>(s.w, s.h, map_code);
+    }
+    std::unique_ptr<Screen> game_multiplayer(Size s, std::shared_ptr<NetworkManager>, bool,
+                                             const std::optional<std::string>&) override {
+        // Co-op play is not built yet: back to the menu, and say so.
+        log_line("[WARN] Le jeu en coopération n'est pas encore disponible, retour au menu.");
+        return menu(s);
+    }
+    bool network_connected(const NetworkManager& network) override { return network.connected(); }
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenFactory> make_game_screen_factory() { return std::make_unique<GameScreenFactory>(); }
+
+}  // namespace mirelune

@@ -1,0 +1,61 @@
+#include "app/screen_flow.h"
+
+#include "app/settings_manager.h"
+#include "engine/log.h"
+
+namespace mirelune {
+
+Size compute_menu_size(Size desktop) {
+    const auto [w, h] = settings_manager::get_resolution();
+    if (w <= desktop.w && h <= desktop.h) return {w, h};
+    return {1280, 720};
+}
+
+std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, ScreenFactory& factory) {
+    const Size game_size{1280, 720};
+    switch (finished.next_screen) {
+        case -1:
+            return nullptr;
+        case 0:
+            return factory.menu(menu_size);
+        case 1:
+            return factory.game(game_size, finished.selected_map.value_or("gdt"));
+        case 2:
+            return factory.map(menu_size);
+        case 3:
+            return factory.settings(menu_size);
+        case 4:
+            return factory.host_lobby(menu_size);
+        case 5:
+            return factory.join_lobby(menu_size);
+        case 6: {
+            std::shared_ptr<NetworkManager> network = finished.network;
+            const bool is_host = finished.is_host.value_or(true);
+            if (network && factory.network_connected(*network)) {
+                return factory.game_multiplayer(game_size, network, is_host, finished.selected_map);
+            }
+            log_line("[WARN] Réseau non disponible, retour au menu.");
+            return factory.menu(menu_size);
+        }
+        case 7:
+            return factory.map_host(menu_size, finished.network, true);
+        default:
+            // No screen leaves another code; should one appear, the menu is the safe place.
+            log_line("[WARN] Code d'écran inconnu " + std::to_string(finished.next_screen) +
+                     ", retour au menu.");
+            return factory.menu(menu_size);
+    }
+}
+
+void run_screen_loop(ScreenFactory& factory, Size desktop) {
+    Size menu_size = compute_menu_size(desktop);
+    std::unique_ptr<Screen> current = factory.menu(menu_size);
+    while (current) {
+        current->run();
+        menu_size = compute_menu_size(desktop);
+        std::unique_ptr<Screen> next = build_next_screen(*current, menu_size, factory);
+        current = std::move(next);
+    }
+}
+
+}  // namespace mirelune

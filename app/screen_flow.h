@@ -1,0 +1,49 @@
+#pragma once
+// The screen loop: owns the one current screen, runs it, and builds the next
+// one from the code it left. Screens are made by a factory so the flow can be
+// tested without opening real screens.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "engine/screen.h"
+
+namespace mirelune {
+
+struct Size {
+    int w = 1280, h = 720;
+    bool operator==(const Size&) const = default;
+};
+
+class ScreenFactory {
+public:
+    virtual ~ScreenFactory() = default;
+    virtual std::unique_ptr<Screen> menu(Size s) = 0;
+    virtual std::unique_ptr<Screen> map(Size s) = 0;
+    virtual std::unique_ptr<Screen> map_host(Size s, std::shared_ptr<NetworkManager> network,
+                                             bool is_host) = 0;
+    virtual std::unique_ptr<Screen> settings(Size s) = 0;
+    virtual std::unique_ptr<Screen> host_lobby(Size s) = 0;
+    virtual std::unique_ptr<Screen> join_lobby(Size s) = 0;
+    virtual std::unique_ptr<Screen> game(Size s, const std::string& map_code) = 0;
+    // map_code may be absent (the game then loads its fallback map).
+    virtual std::unique_ptr<Screen> game_multiplayer(Size s, std::shared_ptr<NetworkManager> network,
+                                                     bool is_host,
+                                                     const std::optional<std::string>& map_code) = 0;
+    // Whether the transport is still connected (the code 6 rule).
+    virtual bool network_connected(const NetworkManager& network) = 0;
+};
+
+// The stored resolution when it fits the desktop in both directions, else 1280 x 720.
+Size compute_menu_size(Size desktop);
+
+// The next screen for the code the finished screen left, or nullptr for -1.
+std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, ScreenFactory& factory);
+
+// Runs screens from the main menu until one leaves -1.
+void run_screen_loop(ScreenFactory& factory, Size desktop);
+
+// The factory of the real game screens.
+std::unique_ptr<ScreenFactory> make_game_screen_factory();
+
+}  // namespace mirelune

@@ -1,0 +1,166 @@
+#include "app/settings_manager.h"
+
+#include <SDL2/SDL_mixer.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/log.h"
+#include "engine/paths.h"
+
+namespace mirelune::settings_manager {
+namespace {
+
+bool type_fits(const std::string& key, const ojson& v) {
+    if (key == "master_volume") return v.is_number();
+    if (key == "music_enabled" || key == "fullscreen") return v.is_boolean();
+    if (key == "resolution") return v.is_string();
+    if (key == "controls") return v.is_object();
+    return true;  // keys the store does not know are kept as they are
+}
+
+// A decimal integer with optional blanks around it ("1280", " 720 ").
+bool parse_int(const std::string& s, int& out) {
+    size_t i = 0, n = s.size();
+    while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    while (n > i && std::isspace(static_cast<unsigned char>(s[n - 1]))) --n;
+    if (i == n) return false;
+    bool neg = false;
+    if (s[i] == '+' || s[i] == '-') {
+        neg = s[i] == '-';
+        ++i;
+    }
+    if (i == n) return false;
+    long long v = 0;
+    for (; i < n; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+        v = v * 10 + (s[i] - '0');
+        if (v > 1000000000LL) return false;
+    }
+    out = static_cast<int>(neg ? -v : v);
+    return true;
+}
+
+}  // namespace
+
+ojson DEFAULT_CONTROLS() {
+    ojson c = ojson::object();
+    c["MOVE UP"] = 122;
+    c["MOVE DOWN"] = 115;
+    c["MOVE LEFT"] = 113;
+    c["MOVE RIGHT"] = 100;
+    return c;
+}
+
+ojson DEFAULTS() {
+    ojson d = ojson::object();
+    d["master_volume"] = 25;
+    d["music_enabled"] = true;
+    d["resolution"] = "1280x720";
+    d["fullscreen"] = false;
+    d["controls"] = DEFAULT_CONTROLS();
+    return d;
+}
+
+std::string settings_path() { return game_path("settings.json"); }
+
+ojson load() {
+    ojson merged = DEFAULTS();
+    auto file = read_json_file(settings_path());
+    if (!file || !file->is_object()) return merged;
+    for (auto it = file->begin(); it != file->end(); ++it) {
+        if (type_fits(it.key(), it.value())) merged[it.key()] = it.value();
+    }
+    ojson controls = DEFAULT_CONTROLS();
+    auto fc = file->find("controls");
+    if (fc != file->end() && fc->is_object()) {
+        for (auto it = fc->begin(); it != fc->end(); ++it) controls[it.key()] = it.value();
+    }
+    merged["controls"] = controls;
+    return merged;
+}
+
+void save(const ojson& data) {
+    std::string error;
+    if (!write_text_file(settings_path(), dump_json_pretty(data), &error)) {
+        log_line("[SETTINGS] Impossible d'écrire settings.json : " + error);
+    }
+}
+
+double get_master_volume() {
+    ojson s = load();
+    const ojson& v = s["master_volume"];
+    return (v.is_number() ? v.get<double>() : 25.0) / 100.0;
+}
+
+bool get_music_enabled() {
+    ojson s = load();
+    const ojson& v = s["music_enabled"];
+    return v.is_boolean() ? v.get<bool>() : true;
+}
+
+std::pair<int, int> get_resolution() {
+    ojson s = load();
+    const ojson& v = s["resolution"];
+    if (!v.is_string()) return {1280, 720};
+    const std::string text = v.get<std::string>();
+    const size_t x = text.find('x');
+    if (x == std::string::npos || text.find('x', x + 1) != std::string::npos) return {1280, 720};
+    int w = 0, h = 0;
+    if (!parse_int(text.substr(0, x), w) || !parse_int(text.substr(x + 1), h)) return {1280, 720};
+    return {w, h};
+}
+
+bool get_fullscreen() {
+    ojson s = load();
+    const ojson& v = s["fullscreen"];
+    return v.is_boolean() ? v.get<bool>() : false;
+}
+
+std::vector<std::pair<std::string, int>> get_controls() {
+    ojson s = load();
+    const ojson defaults = DEFAULT_CONTROLS();
+    std::vector<std::pair<std::string, int>> out;
+    for (auto it = s["controls"].begin(); it != s["controls"].end(); ++it) {
+        int code = 0;
+        if (it.value().is_number_integer()) {
+            code = it.value().get<int>();
+        } else if (defaults.contains(it.key())) {
+            code = defaults[it.key()].get<int>();
+        } else {
+            continue;  // an unknown action with an unusable value binds nothing
+        }
+        out.emplace_back(it.key(), code);
+    }
+    return out;
+}
+
+int get_control(const std::string& action) {
+    for (const auto& [label, code] : get_controls())
+        if (label == action) return code;
+    const ojson defaults = DEFAULT_CONTROLS();
+    return defaults.contains(action) ? defaults[action].get<int>() : 0;
+}
+
+void apply_audio() {
+    ojson s = load();
+    const double volume = (s["master_volume"].is_number() ? s["master_volume"].get<double>() : 25.0) / 100.0;
+    const bool music_on = s["music_enabled"].is_boolean() ? s["music_enabled"].get<bool>() : true;
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&freq, &format, &channels) == 0) return;  // mixer not running
+    const int level = static_cast<int>(volume * MIX_MAX_VOLUME);
+    Mix_VolumeMusic(music_on ? level : 0);
+    const int allocated = Mix_AllocateChannels(-1);
+    for (int ch = 0; ch < allocated; ++ch) Mix_Volume(ch, level);
+}
+
+Window& apply_display(Window& window) {
+    const auto [w, h] = get_resolution();
+    const bool fullscreen = get_fullscreen();
+    window.open(w, h, fullscreen);
+    return window;
+}
+
+}  // namespace mirelune::settings_manager

@@ -1,0 +1,36 @@
+#pragma once
+// The one place that reads and writes settings.json (in the game directory)
+// and applies the audio settings to the mixer. Stateless: every call reads
+// the file anew.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/json_file.h"
+#include "engine/window.h"
+
+namespace mirelune::settings_manager {
+
+// The five keys with their defaults, in the written order.
+ojson DEFAULTS();
+// Default movement bindings: "MOVE UP" 122, "MOVE DOWN" 115, "MOVE LEFT" 113, "MOVE RIGHT" 100.
+ojson DEFAULT_CONTROLS();
+
+std::string settings_path();
+
+ojson load();
+void save(const ojson& data);
+
+double get_master_volume();
+bool get_music_enabled();
+std::pair<int, int> get_resolution();
+bool get_fullscreen();
+// Action label -> SDL keycode, in the stored order (defaults first, then unknown labels).
+std::vector<std::pair<std::string, int>> get_controls();
+// Keycode bound to an action label (its default when the stored value is unusable).
+int get_control(const std::string& action);
+
+void apply_audio();
+Window& apply_display(Window& window);
+
+}  // namespace mirelune::settings_manager

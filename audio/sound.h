@@ -1,0 +1,59 @@
+#pragma once
+// The sound bank: one operation per sound event. Effects play on any free
+// mixer channel; one streamed music track plays at a time. Without an audio
+// device every operation is a no-op, but the files are still required.
+#include <SDL2/SDL_mixer.h>
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace mirelune {
+
+class Sound {
+public:
+    // Opens the mixer when it is not open, checks every sound file (AssetError
+    // naming the first missing one), loads the menu music into the stream
+    // (stopping whatever played) and loads the jingle.
+    Sound();
+    ~Sound();
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+
+    // Only a file named as the "sound" of a row of data/weapons.json plays.
+    void play_shoot(const std::string& file);
+    void play_zombie();  // one of the 21 growls, uniformly
+    void play_purchase();
+    void play_error();
+    void play_next_round();
+    void play_zombie_attack();
+    void play_bonus();  // the jingle, looping, at a quarter volume
+    void stop_bonus();
+    void play_background();  // the in-game loop at full music volume
+    void play_music();       // the menu music loaded at construction, at 0.25
+    void stop();             // the music stream only
+
+    // The channel the jingle was last started on.
+    std::optional<int> bonus_channel() const { return _bonus_channel; }
+    // False when the machine has no audio device: the game runs silent.
+    static bool mixer_open();
+    // The file (relative to assets/) of the track in the music stream.
+    static std::string music_track();
+
+    // What the bank was asked to play, in order (paths relative to assets/),
+    // also when silent: tests read it, the game never does.
+    std::vector<std::string> played;
+
+private:
+    void play_effect(const std::string& relative);
+    Mix_Chunk* chunk(const std::string& relative);
+
+    Mix_Chunk* _bonus = nullptr;
+    std::optional<int> _bonus_channel;
+    std::set<std::string> _shot_files;
+    std::map<std::string, Mix_Chunk*> _cache;  // one-shot effects, read on first use
+};
+
+}  // namespace mirelune

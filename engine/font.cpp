@@ -1,0 +1,154 @@
+#include "engine/font.h"
+
+#include <filesystem>
+#include <list>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "engine/errors.h"
+#include "engine/paths.h"
+
+namespace mirelune {
+namespace {
+// Open fonts by (path, size): screens re-create their fonts each time they are
+// built, and opening a face is not free.
+std::mutex g_fonts_mutex;
+std::map<std::pair<std::string, int>, std::weak_ptr<TTF_Font>> g_fonts;
+
+std::shared_ptr<TTF_Font> open_font(const std::string& path, int size) {
+    std::lock_guard<std::mutex> lock(g_fonts_mutex);
+    auto key = std::make_pair(path, size);
+    if (auto it = g_fonts.find(key); it != g_fonts.end())
+        if (auto f = it->second.lock()) return f;
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        throw AssetError(path, std::string("SDL_ttf indisponible (") + TTF_GetError() + ")");
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw AssetError(path, "fichier introuvable");
+    TTF_Font* raw = TTF_OpenFont(path.c_str(), size);
+    if (!raw) throw AssetError(path, std::string("police illisible (") + TTF_GetError() + ")");
+    // A font outliving TTF_Quit (statics at exit) must not touch the freed library.
+    std::shared_ptr<TTF_Font> f(raw, [](TTF_Font* p) {
+        if (TTF_WasInit()) TTF_CloseFont(p);
+    });
+    g_fonts[key] = f;
+    return f;
+}
+}  // namespace
+
+Font Font::load(const std::string& path, int size) {
+    Font f;
+    f.font_ = open_font(path, size);
+    f.size_ = size;
+    return f;
+}
+
+Font Font::try_load(const std::string& path, int size) {
+    try {
+        return load(path, size);
+    } catch (const AssetError&) {
+        return Font();
+    }
+}
+
+Font Font::default_font(int size) {
+    return load(game_path("assets/font/default.ttf"), size);
+}
+
+Font Font::load_or_default(const std::string& path, int size) {
+    Font f = try_load(path, size);
+    return f ? f : default_font(size);
+}
+
+Image Font::render(const std::string& text, Color fg, std::optional<Color> bg) const {
+    if (!font_) return Image();
+    if (text.empty()) return Image::create(0, line_height(), !bg.has_value());
+    SDL_Color f{fg.r, fg.g, fg.b, fg.a};
+    SDL_Surface* s = nullptr;
+    if (bg) {
+        SDL_Color b{bg->r, bg->g, bg->b, bg->a};
+        s = TTF_RenderUTF8_Shaded(font_.get(), text.c_str(), f, b);
+    } else {
+        s = TTF_RenderUTF8_Blended(font_.get(), text.c_str(), f);
+    }
+    if (!s) return Image::create(0, line_height(), !bg.has_value());
+    return Image::from_surface(s);
+}
+
+std::pair<int, int> Font::text_size(const std::string& text) const {
+    int w = 0, h = 0;
+    if (font_) {
+        if (text.empty())
+            h = TTF_FontHeight(font_.get());
+        else if (TTF_SizeUTF8(font_.get(), text.c_str(), &w, &h) != 0)
+            w = h = 0;
+    }
+    return {w, h};
+}
+
+int Font::line_height() const {
+    return font_ ? TTF_FontLineSkip(font_.get()) : 0;
+}
+
+// ---------------------------------------------------------------- text cache
+
+struct TextCache::Impl {
+    struct Key {
+        const void* font;
+        std::string text;
+        uint32_t color;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            size_t h = std::hash<std::string>()(k.text);
+            h ^= std::hash<const void*>()(k.font) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h ^= std::hash<uint32_t>()(k.color) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            return h;
+        }
+    };
+    struct Entry {
+        Key key;
+        std::weak_ptr<TTF_Font> font;  // tells a closed font from a new one at its address
+        Image image;
+    };
+    std::list<Entry> lru;  // most recent first; list nodes keep references stable
+    std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
+};
+
+const Image& TextCache::get(const Font& font, const std::string& text, Color fg) {
+    if (!impl_) impl_ = std::make_shared<Impl>();
+    Impl& m = *impl_;
+    Impl::Key key{font.id(), text,
+                  (uint32_t(fg.r) << 24) | (uint32_t(fg.g) << 16) | (uint32_t(fg.b) << 8) | fg.a};
+    if (auto it = m.index.find(key); it != m.index.end()) {
+        auto node = it->second;
+        if (!node->font.expired() && node->font.lock() == font.font_) {
+            m.lru.splice(m.lru.begin(), m.lru, node);
+            return node->image;
+        }
+        m.lru.erase(node);
+        m.index.erase(it);
+    }
+    m.lru.push_front(Impl::Entry{key, font.font_, font.render(text, fg)});
+    m.index[key] = m.lru.begin();
+    const size_t cap = capacity_ == 0 ? 1 : capacity_;
+    while (m.lru.size() > cap) {
+        m.index.erase(m.lru.back().key);
+        m.lru.pop_back();
+    }
+    return m.lru.front().image;
+}
+
+void TextCache::clear() {
+    if (impl_) {
+        impl_->lru.clear();
+        impl_->index.clear();
+    }
+}
+
+size_t TextCache::size() const {
+    return impl_ ? impl_->lru.size() : 0;
+}
+
+}  // namespace mirelune

@@ -1,0 +1,58 @@
+#pragma once
+// TrueType fonts at pixel sizes, and a cache for text that does not change
+// between frames.
+#include <SDL2/SDL_ttf.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/color.h"
+#include "engine/image.h"
+
+namespace mirelune {
+
+class Font {
+  public:
+    Font() = default;
+    // Throws AssetError naming the file.
+    static Font load(const std::string& path, int size);
+    // Empty font when the file cannot be loaded.
+    static Font try_load(const std::string& path, int size);
+    // `path` when it loads, else the game's default font (assets/font/default.ttf).
+    static Font load_or_default(const std::string& path, int size);
+    // The game's default font (DejaVu Sans shipped in assets/font/default.ttf).
+    static Font default_font(int size);
+
+    explicit operator bool() const { return font_ != nullptr; }
+    int size() const { return size_; }
+    // Anti-aliased UTF-8 text on a transparent background, or on `bg` when given.
+    Image render(const std::string& text, Color fg, std::optional<Color> bg = std::nullopt) const;
+    std::pair<int, int> text_size(const std::string& text) const;
+    int line_height() const;
+    TTF_Font* ttf() const { return font_.get(); }
+    const void* id() const { return font_.get(); }
+
+  private:
+    friend class TextCache;
+    std::shared_ptr<TTF_Font> font_;
+    int size_ = 0;
+};
+
+// Renders each (font, text, colour) once; bounded so that changing texts
+// (scores, timers) cannot grow it without end.
+class TextCache {
+  public:
+    explicit TextCache(size_t capacity = 256) : capacity_(capacity) {}
+    const Image& get(const Font& font, const std::string& text, Color fg);
+    void clear();
+    size_t size() const;
+
+  private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+    size_t capacity_;
+};
+
+}  // namespace mirelune

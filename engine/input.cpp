@@ -1,0 +1,171 @@
+#include "engine/input.h"
+
+#include <atomic>
+
+namespace mirelune {
+
+bool InputSnapshot::quit_requested() const {
+    for (const auto& e : events)
+        if (e.type == EventType::Quit) return true;
+    return false;
+}
+
+bool InputSnapshot::key_pressed(SDL_Keycode k) const {
+    for (const auto& e : events)
+        if (e.type == EventType::KeyDown && e.key == k) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- SDL
+
+InputSnapshot SdlInputSource::poll() {
+    InputSnapshot snap;
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        InputEvent e;
+        switch (ev.type) {
+            case SDL_QUIT:
+                e.type = EventType::Quit;
+                break;
+            case SDL_WINDOWEVENT:
+                if (ev.window.event != SDL_WINDOWEVENT_CLOSE) continue;
+                e.type = EventType::Quit;
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                // No key auto-repeat: one press gives one event.
+                if (ev.key.repeat) continue;
+                e.type = ev.type == SDL_KEYDOWN ? EventType::KeyDown : EventType::KeyUp;
+                e.key = ev.key.keysym.sym;
+                e.mod = ev.key.keysym.mod;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                e.type = ev.type == SDL_MOUSEBUTTONDOWN ? EventType::MouseButtonDown
+                                                        : EventType::MouseButtonUp;
+                e.button = ev.button.button;
+                e.x = ev.button.x;
+                e.y = ev.button.y;
+                break;
+            case SDL_MOUSEWHEEL:
+                e.type = EventType::MouseWheel;
+                e.wheel_y = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
+                if (e.wheel_y == 0) continue;
+                break;
+            case SDL_TEXTINPUT:
+                e.type = EventType::TextInput;
+                e.text = ev.text.text;
+                break;
+            default:
+                continue;
+        }
+        snap.events.push_back(std::move(e));
+    }
+    int n = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&n);
+    for (int sc = 0; sc < n; ++sc)
+        if (keys[sc]) {
+            SDL_Keycode k = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+            if (k != SDLK_UNKNOWN) snap.held.insert(k);
+        }
+    snap.buttons = SDL_GetMouseState(&snap.mouse_x, &snap.mouse_y);
+    return snap;
+}
+
+std::string SdlInputSource::clipboard_text() {
+    char* t = SDL_GetClipboardText();
+    std::string s = t ? t : "";
+    if (t) SDL_free(t);
+    return s;
+}
+
+void SdlInputSource::start_text_input() {
+    SDL_StartTextInput();
+}
+void SdlInputSource::stop_text_input() {
+    SDL_StopTextInput();
+}
+
+// ---------------------------------------------------------------- scripted
+
+InputSnapshot ScriptedInputSource::poll() {
+    InputSnapshot snap = state_;
+    snap.events = std::move(pending_);
+    pending_.clear();
+    return snap;
+}
+
+void ScriptedInputSource::hold(SDL_Keycode k) {
+    state_.held.insert(k);
+}
+void ScriptedInputSource::release(SDL_Keycode k) {
+    state_.held.erase(k);
+}
+
+void ScriptedInputSource::press(SDL_Keycode k, uint16_t mod) {
+    InputEvent e;
+    e.type = EventType::KeyDown;
+    e.key = k;
+    e.mod = mod;
+    pending_.push_back(e);
+}
+
+void ScriptedInputSource::move_mouse(int x, int y) {
+    state_.mouse_x = x;
+    state_.mouse_y = y;
+}
+
+void ScriptedInputSource::hold_button(int b) {
+    state_.buttons |= SDL_BUTTON(b);
+}
+void ScriptedInputSource::release_button(int b) {
+    state_.buttons &= ~SDL_BUTTON(b);
+}
+
+void ScriptedInputSource::click(int x, int y, int b) {
+    move_mouse(x, y);
+    InputEvent e;
+    e.type = EventType::MouseButtonDown;
+    e.button = b;
+    e.x = x;
+    e.y = y;
+    pending_.push_back(e);
+}
+
+void ScriptedInputSource::wheel(int y) {
+    InputEvent e;
+    e.type = EventType::MouseWheel;
+    e.wheel_y = y;
+    pending_.push_back(e);
+}
+
+void ScriptedInputSource::type_text(const std::string& utf8) {
+    InputEvent e;
+    e.type = EventType::TextInput;
+    e.text = utf8;
+    pending_.push_back(e);
+}
+
+void ScriptedInputSource::quit() {
+    InputEvent e;
+    e.type = EventType::Quit;
+    pending_.push_back(e);
+}
+
+// ---------------------------------------------------------------- current source
+
+namespace {
+std::atomic<InputSource*> g_source{nullptr};
+}
+
+InputSource& input() {
+    static SdlInputSource sdl;
+    InputSource* s = g_source.load(std::memory_order_acquire);
+    return s ? *s : sdl;
+}
+
+void set_input_source(InputSource* src) {
+    g_source.store(src, std::memory_order_release);
+}
+
+}  // namespace mirelune

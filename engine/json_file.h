@@ -1,0 +1,21 @@
+#pragma once
+// JSON files with their key order kept.
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+namespace mirelune {
+
+using ojson = nlohmann::ordered_json;
+
+// Parsed file, or nullopt when it is missing, unreadable or not valid JSON.
+std::optional<ojson> read_json_file(const std::string& path);
+// Parsed file; throws AssetError naming the file when missing or invalid.
+ojson load_json_required(const std::string& path);
+// Two-space indentation, non-ASCII escaped as \uXXXX, no trailing line break.
+std::string dump_json_pretty(const ojson& value);
+// Writes the whole file; on failure returns false and sets *error to the system's text.
+bool write_text_file(const std::string& path, const std::string& text, std::string* error);
+
+}  // namespace mirelune

@@ -1,0 +1,138 @@
+#include "engine/log.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace mirelune {
+namespace {
+std::mutex g_mutex;
+std::vector<std::vector<std::string>*> g_captures;  // every live LogCapture, oldest first
+
+// Length of the UTF-8 sequence starting at s[i]. A cut or broken sequence
+// counts as far as its valid prefix goes, so it becomes a single '?'.
+size_t utf8_len(const std::string& s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t len = c < 0x80           ? 1
+                       : (c >> 5) == 0x6  ? 2
+                       : (c >> 4) == 0xE  ? 3
+                       : (c >> 3) == 0x1E ? 4
+                                          : 1;
+    for (size_t k = 1; k < len; ++k)
+        if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return k;
+    return len;
+}
+
+// The console's character set, as the environment's locale names it. Read
+// with newlocale so that the process-wide locale is never touched.
+const std::string& console_codeset() {
+    static const std::string cs = [] {
+        std::string out = "ANSI_X3.4-1968";
+        locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        if (loc) {
+            if (const char* c = nl_langinfo_l(CODESET, loc)) out = c;
+            freelocale(loc);
+        }
+        return out;
+    }();
+    return cs;
+}
+
+bool is_utf8(const std::string& cs) {
+    std::string l;
+    for (char c : cs)
+        if (c != '-' && c != '_') l += char(std::tolower(static_cast<unsigned char>(c)));
+    return l == "utf8";
+}
+
+bool is_ascii(const std::string& cs) {
+    return cs == "ANSI_X3.4-1968" || cs == "ASCII" || cs == "US-ASCII";
+}
+
+// UTF-8 to the console's set; what that set cannot hold becomes '?'.
+std::string to_console(const std::string& line) {
+    const std::string& cs = console_codeset();
+    if (is_utf8(cs)) return line;
+    if (is_ascii(cs)) return ascii_fallback(line);
+    static iconv_t cd = iconv_open(cs.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return ascii_fallback(line);
+    std::string out;
+    for (size_t i = 0; i < line.size();) {
+        const size_t len = utf8_len(line, i);
+        char in_buf[4];
+        std::memcpy(in_buf, line.data() + i, len);
+        char out_buf[16];
+        char* in = in_buf;
+        char* o = out_buf;
+        size_t in_left = len, out_left = sizeof(out_buf);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &in_left, &o, &out_left) == static_cast<size_t>(-1) || in_left != 0)
+            out += '?';
+        else
+            out.append(out_buf, size_t(o - out_buf));
+        i += len;
+    }
+    return out;
+}
+}  // namespace
+
+std::string ascii_fallback(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        out += '?';
+        i += utf8_len(utf8, i);
+    }
+    return out;
+}
+
+void log_line(const std::string& line) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    const std::string text = to_console(line);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    for (auto* c : g_captures) c->push_back(line);
+}
+
+// Each capture keeps its own lines, so captures may nest (a fixture and a test).
+LogCapture::LogCapture() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_captures.push_back(&lines_);
+}
+
+LogCapture::~LogCapture() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_captures.erase(std::remove(g_captures.begin(), g_captures.end(), &lines_), g_captures.end());
+}
+
+std::vector<std::string> LogCapture::lines() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return lines_;
+}
+
+bool LogCapture::contains(const std::string& fragment) const {
+    for (const auto& l : lines())
+        if (l.find(fragment) != std::string::npos) return true;
+    return false;
+}
+
+void LogCapture::clear() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    lines_.clear();
+}
+
+}  // namespace mirelune

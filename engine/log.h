@@ -1,0 +1,31 @@
+#pragma once
+// One tagged line per event on standard output, flushed at once.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mirelune {
+
+// Writes `line` and a line break to stdout and flushes. When the console's
+// encoding is not UTF-8, every character it cannot show becomes '?'.
+void log_line(const std::string& line);
+
+// Tests capture the log: while a LogCapture lives, lines are also kept here.
+class LogCapture {
+  public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    std::vector<std::string> lines() const;
+    bool contains(const std::string& fragment) const;
+    void clear();
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+// For consoles that are not UTF-8: every non-ASCII code point becomes '?'.
+std::string ascii_fallback(const std::string& utf8);
+
+}  // namespace mirelune

@@ -1,0 +1,85 @@
+#pragma once
+// Scrolling tile-map renderer with a layered sprite group. The tile layers
+// at or below the group's layer index are baked into textures once, and so
+// are those above, so a frame draws the map in a few copies.
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/rect.h"
+#include "engine/sprite.h"
+#include "engine/tmx.h"
+#include "engine/window.h"
+
+namespace mirelune {
+
+class MapRenderer {
+public:
+    MapRenderer(const TmxMap& map, int screen_w, int screen_h);
+    ~MapRenderer();
+    MapRenderer(const MapRenderer&) = delete;
+    MapRenderer& operator=(const MapRenderer&) = delete;
+
+    void set_zoom(int zoom);  // whole number >= 1
+    int zoom() const { return zoom_; }
+    // The part of the world shown, in map pixels (screen size / zoom).
+    Rect view() const { return view_; }
+    // Centres the view on a map point; the view is held inside the map when the
+    // map is larger than the view.
+    void center(double x, double y);
+    const TmxMap& map() const { return map_; }
+    int map_pixel_width() const;
+    int map_pixel_height() const;
+    // Top-left of the map in map pixels: 0, 0 except for infinite maps whose
+    // chunks reach negative cells.
+    int map_pixel_left() const;
+    int map_pixel_top() const;
+    int tile_layer_count() const;
+
+    // Draws tile layers first..last (inclusive, clipped to the stack) at the current view.
+    void draw_layers(Canvas& canvas, int first, int last);
+    // World point -> screen point ((x - view.left) * zoom, ...), truncated.
+    std::pair<int, int> to_screen(double x, double y) const;
+
+private:
+    struct Baked;
+    const TmxMap& map_;
+    int screen_w_, screen_h_;
+    int zoom_ = 1;
+    Rect view_;
+    double cx_ = 0, cy_ = 0;
+    std::unique_ptr<Baked> baked_;
+    void recompute_view();
+};
+
+class SpriteGroup {
+public:
+    SpriteGroup(MapRenderer& renderer, int default_layer);
+
+    // Insertion order; a sprite added again after removal goes to the end;
+    // adding one already present does nothing.
+    void add(std::shared_ptr<Sprite> s);
+    void remove(const Sprite* s);
+    bool has(const Sprite* s) const;
+    void clear();
+    const std::vector<std::shared_ptr<Sprite>>& sprites() const { return sprites_; }
+    size_t size() const { return sprites_.size(); }
+
+    // update() of every sprite in order (a sprite removed meanwhile is skipped).
+    void update();
+    void center(double x, double y) { renderer_.center(x, y); }
+    // Layers 0..layer, the sprites (image scaled by the zoom, black as colour
+    // key already on the image), then the layers above.
+    void draw(Canvas& canvas);
+
+    MapRenderer& renderer() { return renderer_; }
+    int default_layer() const { return layer_; }
+
+private:
+    MapRenderer& renderer_;
+    int layer_;
+    std::vector<std::shared_ptr<Sprite>> sprites_;
+    std::unordered_set<const Sprite*> members_;  // so has() stays cheap with many zombies
+};
+
+}  // namespace mirelune

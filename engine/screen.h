@@ -1,0 +1,38 @@
+#pragma once
+// The screen contract: `run` blocks until the screen is done and leaves a
+// code in `next_screen` (-1 quit, 0 menu, 1 game, 2 maps, 3 settings,
+// 4 host lobby, 5 join lobby, 6 co-op game, 7 maps for the co-op host).
+// `run` is a loop over `frame()`, so tests can step a screen by hand.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/clock.h"
+
+namespace mirelune {
+
+class NetworkManager;
+
+class Screen {
+public:
+    virtual ~Screen() = default;
+
+    void run() {
+        FrameLimiter limiter;
+        while (running) {
+            limiter.wait(60);
+            frame();
+        }
+    }
+    // One pass of the screen's loop: input, update, draw, present.
+    virtual void frame() = 0;
+
+    bool running = true;
+    int next_screen = 0;
+    // Read by the entry point when it builds the next screen.
+    std::optional<std::string> selected_map;
+    std::shared_ptr<NetworkManager> network;
+    std::optional<bool> is_host;
+};
+
+}  // namespace mirelune

@@ -1,0 +1,20 @@
+#include "engine/sprite.h"
+
+namespace mirelune {
+
+void Sprite::sync_rect() {
+    const int w = image ? image.width() : rect.w;
+    const int h = image ? image.height() : rect.h;
+    rect = Rect(static_cast<int>(position.x), static_cast<int>(position.y), w, h);
+    const int fw = rect.w / 2;
+    const int fh = static_cast<int>(12 * sprite_scale);
+    feet = Rect(0, 0, fw, fh);
+    feet.set_midbottom(rect.centerx(), rect.bottom());
+}
+
+void Sprite::move_back() {
+    position = old_position_;
+    sync_rect();
+}
+
+}  // namespace mirelune

@@ -1,0 +1,610 @@
+#include "engine/tmx.h"
+
+#include <SDL2/SDL_image.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <pugixml.hpp>
+#include <stdexcept>
+
+#include "engine/errors.h"
+#include "engine/tmx_data.h"
+
+namespace mirelune {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A dense layer larger than this would take hundreds of megabytes: refuse it
+// (an infinite map with two chunks far apart would otherwise do just that).
+constexpr int64_t MAX_LAYER_CELLS = int64_t(1) << 24;
+
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& why) {
+    throw Failure(why);
+}
+
+std::string where(const pugi::xml_node& n) {
+    std::string s = "<" + std::string(n.name());
+    if (const char* name = n.attribute("name").value(); *name)
+        s += " name=\"" + std::string(name) + "\"";
+    return s + ">";
+}
+
+bool parse_int64(std::string_view s, int64_t& out) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '+')) s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool parse_double(std::string_view s, double& out) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '+')) s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+}
+
+int get_int(const pugi::xml_node& n, const char* attr, int def) {
+    const pugi::xml_attribute a = n.attribute(attr);
+    if (!a) return def;
+    int64_t v = 0;
+    if (!parse_int64(a.value(), v) || v < std::numeric_limits<int>::min() ||
+        v > std::numeric_limits<int>::max())
+        fail(where(n) + " has an invalid " + attr + " \"" + a.value() + "\"");
+    return static_cast<int>(v);
+}
+
+int require_int(const pugi::xml_node& n, const char* attr) {
+    if (!n.attribute(attr)) fail(where(n) + " has no " + attr);
+    return get_int(n, attr, 0);
+}
+
+double get_double(const pugi::xml_node& n, const char* attr, double def) {
+    const pugi::xml_attribute a = n.attribute(attr);
+    if (!a) return def;
+    double v = 0;
+    if (!parse_double(a.value(), v))
+        fail(where(n) + " has an invalid " + attr + " \"" + a.value() + "\"");
+    return v;
+}
+
+bool get_bool(const pugi::xml_node& n, const char* attr, bool def) {
+    const pugi::xml_attribute a = n.attribute(attr);
+    if (!a) return def;
+    const std::string v = a.value();
+    if (v == "1" || v == "true") return true;
+    if (v == "0" || v == "false") return false;
+    fail(where(n) + " has an invalid " + attr + " \"" + v + "\"");
+}
+
+std::string resolve(const fs::path& base_dir, const std::string& rel) {
+    const fs::path p(rel);
+    if (p.is_absolute()) return p.lexically_normal().string();
+    return (base_dir / p).lexically_normal().string();
+}
+
+pugi::xml_document load_xml(const std::string& path, const char* root) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result r = doc.load_file(path.c_str());
+    if (!r) {
+        std::error_code ec;
+        if (!fs::exists(path, ec)) throw AssetError(path, "file not found");
+        throw AssetError(path, std::string("malformed XML (") + r.description() + " at byte " +
+                                   std::to_string(r.offset) + ")");
+    }
+    if (!doc.child(root)) throw AssetError(path, std::string("no <") + root + "> element");
+    return doc;
+}
+
+// --- pixel work on RGBA32 surfaces (bytes R, G, B, A in memory) -----------
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+SurfacePtr rgba_copy(SDL_Surface* s) {
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!c) throw std::runtime_error(std::string("cannot convert image: ") + SDL_GetError());
+    return SurfacePtr(c, &SDL_FreeSurface);
+}
+
+SurfacePtr new_rgba(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) throw std::runtime_error(std::string("cannot create image: ") + SDL_GetError());
+    return SurfacePtr(s, &SDL_FreeSurface);
+}
+
+uint8_t* pixel(SDL_Surface* s, int x, int y) {
+    return static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * 4;
+}
+
+// Area (x, y, w, h) of an RGBA32 surface as a new image, straight copy of alpha.
+Image cut(SDL_Surface* sheet, int x, int y, int w, int h) {
+    SurfacePtr out = new_rgba(w, h);
+    for (int row = 0; row < h; ++row)
+        std::memcpy(pixel(out.get(), 0, row), pixel(sheet, x, y + row), size_t(w) * 4);
+    return Image::from_surface(out.release());
+}
+
+// Tiled's `trans` colour: those pixels become fully transparent.
+void apply_trans(SDL_Surface* s, const std::string& hex) {
+    std::string h = hex;
+    if (!h.empty() && h[0] == '#') h.erase(0, 1);
+    if (h.size() != 6) return;
+    unsigned v = 0;
+    auto [p, ec] = std::from_chars(h.data(), h.data() + 6, v, 16);
+    if (ec != std::errc() || p != h.data() + 6) return;
+    const uint8_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            uint8_t* px = pixel(s, x, y);
+            if (px[0] == r && px[1] == g && px[2] == b) px[3] = 0;
+        }
+}
+
+// Loads a tile-set image: an external file, or base64 data embedded in <image>.
+SurfacePtr load_tileset_image(const pugi::xml_node& img, const fs::path& base_dir,
+                              const std::string& owner, std::string& resolved) {
+    const std::string source = img.attribute("source").value();
+    SurfacePtr rgba(nullptr, &SDL_FreeSurface);
+    if (!source.empty()) {
+        resolved = resolve(base_dir, source);
+        Image loaded = Image::load(resolved);  // throws AssetError naming the image
+        rgba = rgba_copy(loaded.surface());
+    } else {
+        const pugi::xml_node data = img.child("data");
+        if (!data) throw AssetError(owner, where(img) + " has neither a source nor data");
+        std::vector<uint8_t> bytes;
+        try {
+            bytes = tmx_detail::base64_decode(data.text().get());
+        } catch (const std::exception& e) {
+            throw AssetError(owner, std::string("embedded image: ") + e.what());
+        }
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
+        if (!s) throw AssetError(owner, std::string("embedded image: ") + IMG_GetError());
+        SurfacePtr holder(s, &SDL_FreeSurface);
+        rgba = rgba_copy(s);
+        resolved.clear();
+    }
+    if (const char* trans = img.attribute("trans").value(); *trans) apply_trans(rgba.get(), trans);
+    return rgba;
+}
+
+// --- properties ------------------------------------------------------------
+
+Color parse_color(const std::string& text) {
+    std::string h = text;
+    if (!h.empty() && h[0] == '#') h.erase(0, 1);
+    unsigned v = 0;
+    if (h.size() != 6 && h.size() != 8) return Color(0, 0, 0, 0);
+    auto [p, ec] = std::from_chars(h.data(), h.data() + h.size(), v, 16);
+    if (ec != std::errc() || p != h.data() + h.size()) return Color(0, 0, 0, 0);
+    if (h.size() == 6) return Color((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, 255);
+    return Color((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF, (v >> 24) & 0xFF);
+}
+
+TmxProperties read_properties(const pugi::xml_node& owner) {
+    TmxProperties props;
+    for (const pugi::xml_node& p : owner.child("properties").children("property")) {
+        const std::string name = p.attribute("name").value();
+        const std::string type = p.attribute("type") ? p.attribute("type").value() : "string";
+        TmxProperty prop;
+        // Multi-line strings are written as element text instead of `value`.
+        prop.text = p.attribute("value") ? p.attribute("value").value() : p.text().get();
+        const auto bad = [&]() {
+            fail("property \"" + name + "\" of type " + type + " has an invalid value \"" +
+                 prop.text + "\"");
+        };
+        if (type == "int" || type == "object") {
+            prop.type = type == "int" ? TmxProperty::Type::Int : TmxProperty::Type::Object;
+            if (!(prop.text.empty() && type == "object") &&
+                !parse_int64(prop.text, prop.int_value)) {
+                // Some writers store whole numbers as "31.0".
+                double d = 0;
+                if (!parse_double(prop.text, d) || d != std::trunc(d)) bad();
+                prop.int_value = static_cast<int64_t>(d);
+            }
+            prop.float_value = static_cast<double>(prop.int_value);
+        } else if (type == "float") {
+            prop.type = TmxProperty::Type::Float;
+            if (!parse_double(prop.text, prop.float_value)) bad();
+            prop.int_value = static_cast<int64_t>(prop.float_value);
+        } else if (type == "bool") {
+            prop.type = TmxProperty::Type::Bool;
+            if (prop.text == "true" || prop.text == "1")
+                prop.bool_value = true;
+            else if (prop.text != "false" && prop.text != "0")
+                bad();
+            prop.int_value = prop.bool_value ? 1 : 0;
+            prop.float_value = static_cast<double>(prop.int_value);
+        } else if (type == "color") {
+            prop.type = TmxProperty::Type::Color;
+            prop.color_value = parse_color(prop.text);
+        } else if (type == "file") {
+            prop.type = TmxProperty::Type::File;
+        } else {
+            // "string", and kinds we do not model (class members) as their text.
+            prop.type = TmxProperty::Type::String;
+        }
+        props.emplace_back(name, std::move(prop));
+    }
+    return props;
+}
+
+// Properties of `over` replace those of the same name in `base`; the rest of
+// `base` is kept (an object overriding some of its template's properties).
+TmxProperties merge_properties(TmxProperties base, const TmxProperties& over) {
+    for (const auto& [name, prop] : over) {
+        auto it =
+            std::find_if(base.begin(), base.end(), [&](auto& kv) { return kv.first == name; });
+        if (it != base.end())
+            it->second = prop;
+        else
+            base.emplace_back(name, prop);
+    }
+    return base;
+}
+
+// --- tile sets ---------------------------------------------------------------
+
+// Reads a <tileset> element (of a TSX file or embedded in the map). Image
+// paths are relative to `base_dir`; errors name `file`.
+void read_tileset(const pugi::xml_node& ts, const fs::path& base_dir, const std::string& file,
+                  TmxTileset& out) {
+    try {
+        out.name = ts.attribute("name").value();
+        out.tilewidth = get_int(ts, "tilewidth", 0);
+        out.tileheight = get_int(ts, "tileheight", 0);
+        out.spacing = get_int(ts, "spacing", 0);
+        out.margin = get_int(ts, "margin", 0);
+        out.columns = get_int(ts, "columns", 0);
+        out.tilecount = get_int(ts, "tilecount", 0);
+        if (out.tilewidth < 0 || out.tileheight < 0 || out.spacing < 0 || out.margin < 0 ||
+            out.columns < 0 || out.tilecount < 0)
+            fail(where(ts) + " has a negative size");
+        if (const pugi::xml_node off = ts.child("tileoffset")) {
+            out.offset_x = get_int(off, "x", 0);
+            out.offset_y = get_int(off, "y", 0);
+        }
+        if (const pugi::xml_node img = ts.child("image")) {
+            if (out.tilewidth <= 0 || out.tileheight <= 0)
+                fail(where(ts) + " has an image but no tile size");
+            SurfacePtr sheet = load_tileset_image(img, base_dir, file, out.image_path);
+            const int step_x = out.tilewidth + out.spacing, step_y = out.tileheight + out.spacing;
+            const int fit_cols = std::max(0, (sheet->w - 2 * out.margin + out.spacing) / step_x);
+            const int fit_rows = std::max(0, (sheet->h - 2 * out.margin + out.spacing) / step_y);
+            const int cols = out.columns > 0 ? out.columns : fit_cols;
+            if (out.columns == 0) out.columns = cols;
+            const int count = out.tilecount > 0 ? out.tilecount : cols * fit_rows;
+            if (out.tilecount == 0) out.tilecount = count;
+            for (int id = 0; id < count && cols > 0; ++id) {
+                const int x = out.margin + (id % cols) * step_x;
+                const int y = out.margin + (id / cols) * step_y;
+                // An image smaller than the file says: the tiles past its edge do not exist.
+                if (x + out.tilewidth > sheet->w || y + out.tileheight > sheet->h) continue;
+                out.tiles[id] = cut(sheet.get(), x, y, out.tilewidth, out.tileheight);
+            }
+        }
+        // Image collections: each <tile> has its own image (ids may have gaps);
+        // Tiled 1.9 may name a sub-rectangle of it.
+        for (const pugi::xml_node& tile : ts.children("tile")) {
+            const pugi::xml_node img = tile.child("image");
+            if (!img) continue;
+            const int id = require_int(tile, "id");
+            if (id < 0) fail(where(tile) + " has a negative id");
+            std::string resolved;
+            SurfacePtr s = load_tileset_image(img, base_dir, file, resolved);
+            int x = get_int(tile, "x", 0), y = get_int(tile, "y", 0);
+            int w = get_int(tile, "width", s->w - x), h = get_int(tile, "height", s->h - y);
+            x = std::clamp(x, 0, s->w);
+            y = std::clamp(y, 0, s->h);
+            w = std::clamp(w, 0, s->w - x);
+            h = std::clamp(h, 0, s->h - y);
+            if (w == 0 || h == 0) fail(where(tile) + " has an empty image");
+            out.tiles[id] = cut(s.get(), x, y, w, h);
+        }
+        if (!ts.child("image") && out.tilecount == 0 && !out.tiles.empty())
+            out.tilecount = static_cast<int>(out.tiles.size());
+    } catch (const Failure& f) {
+        throw AssetError(file, f.what());
+    }
+}
+
+// --- layers ------------------------------------------------------------------
+
+struct LayerContext {
+    bool visible = true;
+    double opacity = 1.0;
+    double offset_x = 0, offset_y = 0;
+};
+
+struct Chunk {
+    int x, y, w, h;
+    std::vector<uint32_t> gids;
+};
+
+std::vector<uint32_t> read_cells(const pugi::xml_node& holder, const std::string& encoding,
+                                 const std::string& compression, int w, int h) {
+    if (w < 0 || h < 0) fail("negative layer size");
+    if (int64_t(w) * h > MAX_LAYER_CELLS)
+        fail("layer of " + std::to_string(w) + " x " + std::to_string(h) + " tiles is too large");
+    const size_t count = size_t(w) * size_t(h);
+    if (encoding.empty()) {
+        // The old XML form: one <tile gid="..."/> per cell.
+        std::vector<uint32_t> gids;
+        gids.reserve(count);
+        for (const pugi::xml_node& t : holder.children("tile")) {
+            if (gids.size() == count) fail("layer data has more tiles than the layer");
+            int64_t v = 0;
+            const char* g = t.attribute("gid").value();
+            if (*g && (!parse_int64(g, v) || v < 0 || v > 0xFFFFFFFFll))
+                fail(std::string("invalid tile gid \"") + g + "\"");
+            gids.push_back(static_cast<uint32_t>(v));
+        }
+        if (gids.size() != count) fail("layer data has fewer tiles than the layer");
+        return gids;
+    }
+    try {
+        return tmx_detail::decode_gids(holder.text().get(), encoding, compression, count);
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        fail(e.what());
+    }
+}
+
+TmxTileLayer read_tile_layer(const pugi::xml_node& layer, const LayerContext& ctx, bool infinite) {
+    TmxTileLayer out;
+    out.name = layer.attribute("name").value();
+    out.visible = ctx.visible && get_bool(layer, "visible", true);
+    out.opacity = ctx.opacity * std::clamp(get_double(layer, "opacity", 1.0), 0.0, 1.0);
+    out.offset_x = ctx.offset_x + get_double(layer, "offsetx", 0);
+    out.offset_y = ctx.offset_y + get_double(layer, "offsety", 0);
+    const pugi::xml_node data = layer.child("data");
+    const std::string encoding = data.attribute("encoding").value();
+    const std::string compression = data.attribute("compression").value();
+    try {
+        std::vector<Chunk> chunks;
+        for (const pugi::xml_node& c : data.children("chunk")) {
+            Chunk ch{require_int(c, "x"),
+                     require_int(c, "y"),
+                     require_int(c, "width"),
+                     require_int(c, "height"),
+                     {}};
+            ch.gids = read_cells(c, encoding, compression, ch.w, ch.h);
+            chunks.push_back(std::move(ch));
+        }
+        if (!infinite && chunks.empty()) {
+            out.width = require_int(layer, "width");
+            out.height = require_int(layer, "height");
+            if (!data) fail("layer \"" + out.name + "\" has no <data>");
+            out.gids = read_cells(data, encoding, compression, out.width, out.height);
+            return out;
+        }
+        if (chunks.empty()) return out;  // an infinite layer with nothing painted
+        int64_t x0 = chunks[0].x, y0 = chunks[0].y, x1 = x0, y1 = y0;
+        for (const Chunk& c : chunks) {
+            x0 = std::min<int64_t>(x0, c.x);
+            y0 = std::min<int64_t>(y0, c.y);
+            x1 = std::max<int64_t>(x1, int64_t(c.x) + c.w);
+            y1 = std::max<int64_t>(y1, int64_t(c.y) + c.h);
+        }
+        if ((x1 - x0) * (y1 - y0) > MAX_LAYER_CELLS)
+            fail("chunks span " + std::to_string(x1 - x0) + " x " + std::to_string(y1 - y0) +
+                 " tiles, too large");
+        out.x0 = static_cast<int>(x0);
+        out.y0 = static_cast<int>(y0);
+        out.width = static_cast<int>(x1 - x0);
+        out.height = static_cast<int>(y1 - y0);
+        out.gids.assign(size_t(out.width) * size_t(out.height), 0);
+        for (const Chunk& c : chunks)
+            for (int r = 0; r < c.h; ++r)
+                for (int col = 0; col < c.w; ++col)
+                    out.gids[size_t(c.y - out.y0 + r) * out.width + (c.x - out.x0 + col)] =
+                        c.gids[size_t(r) * c.w + col];
+    } catch (const Failure& f) {
+        fail("layer \"" + out.name + "\": " + f.what());
+    }
+    return out;
+}
+
+struct Loader {
+    TmxMap& map;
+    fs::path dir;
+    std::map<std::string, TmxObject> templates;  // template path -> the object's defaults
+
+    const TmxObject& load_template(const std::string& rel) {
+        const std::string path = resolve(dir, rel);
+        auto it = templates.find(path);
+        if (it != templates.end()) return it->second;
+        pugi::xml_document doc = load_xml(path, "template");
+        const pugi::xml_node o = doc.child("template").child("object");
+        if (!o) throw AssetError(path, "template without an <object>");
+        TmxObject t;
+        try {
+            t.name = o.attribute("name").value();
+            t.type =
+                o.attribute("type") ? o.attribute("type").value() : o.attribute("class").value();
+            t.width = get_double(o, "width", 0);
+            t.height = get_double(o, "height", 0);
+            t.properties = read_properties(o);
+        } catch (const Failure& f) {
+            throw AssetError(path, f.what());
+        }
+        return templates.emplace(path, std::move(t)).first->second;
+    }
+
+    void read_object(const pugi::xml_node& o) {
+        TmxObject obj;
+        if (const char* tpl = o.attribute("template").value(); *tpl) obj = load_template(tpl);
+        obj.id = get_int(o, "id", 0);
+        if (o.attribute("name")) obj.name = o.attribute("name").value();
+        // Tiled 1.9 wrote the object's type as `class`; earlier and later as `type`.
+        if (o.attribute("type"))
+            obj.type = o.attribute("type").value();
+        else if (o.attribute("class"))
+            obj.type = o.attribute("class").value();
+        obj.x = get_double(o, "x", 0);
+        obj.y = get_double(o, "y", 0);
+        obj.width = get_double(o, "width", obj.width);
+        obj.height = get_double(o, "height", obj.height);
+        obj.properties = merge_properties(std::move(obj.properties), read_properties(o));
+        map.objects.push_back(std::move(obj));
+    }
+
+    void read_layers(const pugi::xml_node& parent, const LayerContext& ctx) {
+        for (const pugi::xml_node& n : parent.children()) {
+            const std::string kind = n.name();
+            if (kind == "layer") {
+                map.tile_layers.push_back(read_tile_layer(n, ctx, map.infinite));
+            } else if (kind == "objectgroup") {
+                for (const pugi::xml_node& o : n.children("object")) read_object(o);
+            } else if (kind == "group") {
+                LayerContext inner;
+                inner.visible = ctx.visible && get_bool(n, "visible", true);
+                inner.opacity = ctx.opacity * std::clamp(get_double(n, "opacity", 1.0), 0.0, 1.0);
+                inner.offset_x = ctx.offset_x + get_double(n, "offsetx", 0);
+                inner.offset_y = ctx.offset_y + get_double(n, "offsety", 0);
+                read_layers(n, inner);
+            }
+            // Image layers and anything newer are not drawn by this game: ignored.
+        }
+    }
+
+    void read_tilesets(const pugi::xml_node& m) {
+        for (const pugi::xml_node& ts : m.children("tileset")) {
+            TmxTileset t;
+            try {
+                t.firstgid = require_int(ts, "firstgid");
+                if (t.firstgid < 1) fail(where(ts) + " has a firstgid below 1");
+            } catch (const Failure& f) {
+                throw AssetError(map.path, f.what());
+            }
+            if (const char* src = ts.attribute("source").value(); *src) {
+                // A TSX's image paths are relative to the TSX itself.
+                const std::string tsx = resolve(dir, src);
+                pugi::xml_document doc = load_xml(tsx, "tileset");
+                read_tileset(doc.child("tileset"), fs::path(tsx).parent_path(), tsx, t);
+            } else {
+                read_tileset(ts, dir, map.path, t);
+            }
+            map.tilesets.push_back(std::move(t));
+        }
+        std::stable_sort(
+            map.tilesets.begin(), map.tilesets.end(),
+            [](const TmxTileset& a, const TmxTileset& b) { return a.firstgid < b.firstgid; });
+    }
+};
+
+}  // namespace
+
+const TmxProperty* find_property(const TmxProperties& props, const std::string& name) {
+    for (const auto& [n, p] : props)
+        if (n == name) return &p;
+    return nullptr;
+}
+
+uint32_t TmxTileLayer::gid_at(int col, int row) const {
+    const int64_t c = int64_t(col) - x0, r = int64_t(row) - y0;
+    if (c < 0 || r < 0 || c >= width || r >= height) return 0;
+    return gids[size_t(r) * size_t(width) + size_t(c)];
+}
+
+TmxMap TmxMap::load(const std::string& path) {
+    TmxMap map;
+    map.path = path;
+    pugi::xml_document doc = load_xml(path, "map");
+    const pugi::xml_node m = doc.child("map");
+    Loader loader{map, fs::path(path).parent_path(), {}};
+    try {
+        const std::string orientation = m.attribute("orientation").value();
+        if (orientation != "orthogonal")
+            fail("unsupported orientation \"" + orientation + "\" (only orthogonal maps)");
+        map.width = require_int(m, "width");
+        map.height = require_int(m, "height");
+        map.tilewidth = require_int(m, "tilewidth");
+        map.tileheight = require_int(m, "tileheight");
+        if (map.width < 0 || map.height < 0 || map.tilewidth <= 0 || map.tileheight <= 0)
+            fail("invalid map size");
+        map.infinite = get_bool(m, "infinite", false);
+        if (m.attribute("renderorder")) map.render_order = m.attribute("renderorder").value();
+        map.properties = read_properties(m);
+    } catch (const Failure& f) {
+        throw AssetError(path, f.what());
+    }
+    loader.read_tilesets(m);
+    try {
+        loader.read_layers(m, LayerContext{});
+    } catch (const Failure& f) {
+        throw AssetError(path, f.what());
+    }
+    if (map.infinite) {
+        // The map's extent is the union of every painted chunk.
+        bool any = false;
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (const TmxTileLayer& l : map.tile_layers) {
+            if (l.width == 0 || l.height == 0) continue;
+            if (!any) x0 = l.x0, y0 = l.y0, x1 = l.x0 + l.width, y1 = l.y0 + l.height;
+            x0 = std::min(x0, l.x0);
+            y0 = std::min(y0, l.y0);
+            x1 = std::max(x1, l.x0 + l.width);
+            y1 = std::max(y1, l.y0 + l.height);
+            any = true;
+        }
+        map.x0 = x0;
+        map.y0 = y0;
+        map.width = x1 - x0;
+        map.height = y1 - y0;
+    }
+    return map;
+}
+
+const TmxObject* TmxMap::find_object_by_name(const std::string& name) const {
+    for (const TmxObject& o : objects)
+        if (o.name == name) return &o;
+    return nullptr;
+}
+
+const TmxTileset* TmxMap::tileset_for(uint32_t gid) const {
+    gid &= ~TMX_FLAG_MASK;
+    if (gid == 0) return nullptr;
+    const TmxTileset* found = nullptr;
+    for (const TmxTileset& t : tilesets)
+        if (static_cast<uint32_t>(t.firstgid) <= gid) found = &t;
+    return found;
+}
+
+Image TmxMap::tile_image(uint32_t gid) const {
+    const TmxTileset* ts = tileset_for(gid);
+    if (!ts) return Image();
+    const uint32_t local = (gid & ~TMX_FLAG_MASK) - static_cast<uint32_t>(ts->firstgid);
+    if (local > static_cast<uint32_t>(std::numeric_limits<int>::max())) return Image();
+    auto it = ts->tiles.find(static_cast<int>(local));
+    if (it == ts->tiles.end() || !it->second) return Image();
+    const bool fh = gid & TMX_FLIP_H, fv = gid & TMX_FLIP_V, fd = gid & TMX_FLIP_D;
+    if (!fh && !fv && !fd) return it->second;
+    // Tiled applies the diagonal flip (a transpose) first, then H, then V.
+    SurfacePtr src = rgba_copy(it->second.surface());
+    const int w = fd ? src->h : src->w, h = fd ? src->w : src->h;
+    SurfacePtr dst = new_rgba(w, h);
+    for (int oy = 0; oy < h; ++oy)
+        for (int ox = 0; ox < w; ++ox) {
+            const int x1 = fh ? w - 1 - ox : ox;
+            const int y1 = fv ? h - 1 - oy : oy;
+            const int sx = fd ? y1 : x1, sy = fd ? x1 : y1;
+            std::memcpy(pixel(dst.get(), ox, oy), pixel(src.get(), sx, sy), 4);
+        }
+    return Image::from_surface(dst.release());
+}
+
+}  // namespace mirelune

@@ -1,0 +1,443 @@
+#include "engine/window.h"
+
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+
+#include "engine/log.h"
+
+namespace mirelune {
+
+// ---------------------------------------------------------------- textures
+
+struct Canvas::TextureCache {
+    struct Entry {
+        std::weak_ptr<void> owner;  // the image's state: tells a dead image from a new one
+        uint64_t content_version = 0;
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+    };
+    std::unordered_map<const void*, Entry> entries;
+    size_t sweep_at = 64;
+
+    void destroy_all() {
+        for (auto& [id, e] : entries)
+            if (e.tex) SDL_DestroyTexture(e.tex);
+        entries.clear();
+        sweep_at = 64;
+    }
+    // Drops the textures of images that no longer exist. Run when the map has
+    // doubled since the last sweep, so the cost stays constant per insertion.
+    void sweep() {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.owner.expired()) {
+                if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+                it = entries.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        sweep_at = std::max<size_t>(64, entries.size() * 2);
+    }
+};
+
+void Canvas::attach(SDL_Renderer* ren, int w, int h) {
+    if (cache_) cache_->destroy_all();
+    if (!cache_) cache_ = std::make_shared<TextureCache>();
+    ren_ = ren;
+    w_ = w;
+    h_ = h;
+    clip_.reset();
+}
+
+size_t Canvas::texture_cache_size() const {
+    return cache_ ? cache_->entries.size() : 0;
+}
+
+namespace {
+// Uploads the pixels with the colour key baked into alpha 0.
+void upload(SDL_Texture* tex, const Image& img) {
+    SDL_Surface* s = img.surface();
+    const auto key = img.colorkey();
+    if (!key) {
+        SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch);
+        return;
+    }
+    const uint32_t k = (uint32_t(key->r) << 16) | (uint32_t(key->g) << 8) | key->b;
+    std::vector<uint32_t> buf(size_t(s->w) * size_t(s->h));
+    for (int y = 0; y < s->h; ++y) {
+        const uint32_t* src =
+            reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        uint32_t* dst = buf.data() + size_t(y) * size_t(s->w);
+        for (int x = 0; x < s->w; ++x) dst[x] = ((src[x] & 0xFFFFFFu) == k) ? 0u : src[x];
+    }
+    SDL_UpdateTexture(tex, nullptr, buf.data(), s->w * 4);
+}
+}  // namespace
+
+SDL_Texture* Canvas::texture_for(const Image& img) {
+    if (!ren_ || !img || img.width() <= 0 || img.height() <= 0) return nullptr;
+    if (!cache_) cache_ = std::make_shared<TextureCache>();
+    auto& entries = cache_->entries;
+    auto it = entries.find(img.id());
+    if (it != entries.end()) {
+        auto& e = it->second;
+        const bool same_owner = !e.owner.expired() && e.owner.lock().get() == img.state_.get();
+        if (same_owner && e.content_version == img.content_version()) return e.tex;
+        if (same_owner && e.w == img.width() && e.h == img.height()) {
+            upload(e.tex, img);
+            e.content_version = img.content_version();
+            return e.tex;
+        }
+        if (e.tex) SDL_DestroyTexture(e.tex);
+        entries.erase(it);
+    }
+    if (entries.size() >= cache_->sweep_at) cache_->sweep();
+    SDL_Texture* tex = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                         img.width(), img.height());
+    if (!tex) return nullptr;
+    upload(tex, img);
+    TextureCache::Entry e;
+    e.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+    e.content_version = img.content_version();
+    e.tex = tex;
+    e.w = img.width();
+    e.h = img.height();
+    entries.emplace(img.id(), e);
+    return tex;
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+void set_draw_color(SDL_Renderer* ren, Color c) {
+    SDL_SetRenderDrawBlendMode(ren, c.a < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(ren, c.r, c.g, c.b, c.a);
+}
+
+// Columns cut off row `i` (0 = top) of a w x h rectangle by corners of radius r:
+// a pixel is kept when its centre lies inside the corner's circle.
+int corner_inset(int i, int h, int r) {
+    if (r <= 0) return 0;
+    double yy;
+    if (i < r)
+        yy = r - i - 0.5;
+    else if (i >= h - r)
+        yy = i + 0.5 - (h - r);
+    else
+        return 0;
+    const double in = r * r - yy * yy;
+    if (in <= 0) return r;
+    return std::max(0, int(std::ceil(r - std::sqrt(in) - 0.5)));
+}
+}  // namespace
+
+void Canvas::draw_spans(const std::vector<SDL_Rect>& spans, Color c) {
+    if (!ren_ || spans.empty()) return;
+    set_draw_color(ren_, c);
+    SDL_RenderFillRects(ren_, spans.data(), int(spans.size()));
+}
+
+void Canvas::fill(Color c) {
+    if (!ren_) return;
+    SDL_SetRenderDrawBlendMode(ren_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(ren_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(ren_);  // ignores the clip rectangle
+}
+
+void Canvas::draw_rect(const Rect& r, Color c, int border, int radius) {
+    if (!ren_ || r.w <= 0 || r.h <= 0) return;
+    radius = std::clamp(radius, 0, std::min(r.w, r.h) / 2);
+    border = std::max(0, border);
+    const bool filled = border == 0 || border * 2 >= std::min(r.w, r.h);
+    std::vector<SDL_Rect> spans;
+    if (radius == 0) {
+        if (filled) {
+            spans.push_back(r.sdl());
+        } else {
+            // Four bands that never overlap, so a translucent outline blends once.
+            spans.push_back({r.x, r.y, r.w, border});
+            spans.push_back({r.x, r.y + r.h - border, r.w, border});
+            spans.push_back({r.x, r.y + border, border, r.h - 2 * border});
+            spans.push_back({r.x + r.w - border, r.y + border, border, r.h - 2 * border});
+        }
+        draw_spans(spans, c);
+        return;
+    }
+    const int inner_r = std::max(0, radius - border);
+    const int iw = r.w - 2 * border, ih = r.h - 2 * border;
+    for (int i = 0; i < r.h; ++i) {
+        const int in = corner_inset(i, r.h, radius);
+        const int ox0 = r.x + in, ox1 = r.x + r.w - in;
+        if (ox1 <= ox0) continue;
+        const int ii = i - border;
+        if (filled || ii < 0 || ii >= ih) {
+            // Straight middle rows merge into one rectangle.
+            if (!spans.empty() && spans.back().x == ox0 && spans.back().w == ox1 - ox0 &&
+                spans.back().y + spans.back().h == r.y + i)
+                spans.back().h += 1;
+            else
+                spans.push_back({ox0, r.y + i, ox1 - ox0, 1});
+            continue;
+        }
+        const int iin = corner_inset(ii, ih, inner_r);
+        const int ix0 = r.x + border + iin, ix1 = r.x + border + iw - iin;
+        if (ix1 <= ix0) {
+            spans.push_back({ox0, r.y + i, ox1 - ox0, 1});
+            continue;
+        }
+        spans.push_back({ox0, r.y + i, ix0 - ox0, 1});
+        spans.push_back({ix1, r.y + i, ox1 - ix1, 1});
+    }
+    draw_spans(spans, c);
+}
+
+void Canvas::draw_circle(int cx, int cy, int radius, Color c, int width) {
+    if (!ren_ || radius <= 0) return;
+    // A pixel belongs to the disc when its distance to the centre is below r + 0.5.
+    const double outer = (radius + 0.5) * (radius + 0.5);
+    const int ir = radius - width;
+    const bool ring = width > 0 && ir >= 0;
+    const double inner = (ir + 0.5) * (ir + 0.5);
+    std::vector<SDL_Rect> spans;
+    spans.reserve(size_t(radius) * 4 + 2);
+    for (int dy = -radius; dy <= radius; ++dy) {
+        const double o = outer - double(dy) * dy;
+        if (o <= 0) continue;
+        const int ow = int(std::ceil(std::sqrt(o))) - 1;  // last dx with dx^2 < o
+        if (!ring || double(dy) * dy >= inner) {
+            spans.push_back({cx - ow, cy + dy, 2 * ow + 1, 1});
+            continue;
+        }
+        const int iw = int(std::ceil(std::sqrt(inner - double(dy) * dy))) - 1;
+        spans.push_back({cx - ow, cy + dy, ow - iw, 1});
+        spans.push_back({cx + iw + 1, cy + dy, ow - iw, 1});
+    }
+    draw_spans(spans, c);
+}
+
+void Canvas::draw_line(int x1, int y1, int x2, int y2, Color c, int width) {
+    if (!ren_ || width <= 0) return;
+    set_draw_color(ren_, c);
+    if (width == 1) {
+        SDL_RenderDrawLine(ren_, x1, y1, x2, y2);
+        return;
+    }
+    // Thick lines: parallel copies shifted along the minor axis, which cover
+    // disjoint pixels (a translucent line blends once).
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    for (int k = 0; k < width; ++k) {
+        const int off = k - (width - 1) / 2;
+        if (steep)
+            SDL_RenderDrawLine(ren_, x1 + off, y1, x2 + off, y2);
+        else
+            SDL_RenderDrawLine(ren_, x1, y1 + off, x2, y2 + off);
+    }
+}
+
+bool Canvas::draw_image(const Image& img, const SDL_Rect* dst, double degrees, bool flip_h) {
+    SDL_Texture* tex = texture_for(img);
+    if (!tex) return false;
+    const bool plain = img.is_opaque() && !img.colorkey() && img.alpha() == 255;
+    SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(tex, img.alpha());
+    if (degrees == 0.0 && !flip_h) return SDL_RenderCopy(ren_, tex, nullptr, dst) == 0;
+    // SDL turns clockwise; our angles are counter-clockwise on screen.
+    return SDL_RenderCopyEx(ren_, tex, nullptr, dst, -degrees, nullptr,
+                            flip_h ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE) == 0;
+}
+
+void Canvas::blit(const Image& img, int x, int y) {
+    if (!img) return;
+    SDL_Rect dst{x, y, img.width(), img.height()};
+    draw_image(img, &dst, 0.0, false);
+}
+
+void Canvas::blit_scaled(const Image& img, const Rect& dst) {
+    if (!img || dst.w <= 0 || dst.h <= 0) return;
+    SDL_Rect d = dst.sdl();
+    draw_image(img, &d, 0.0, false);
+}
+
+void Canvas::blit_ex(const Image& img, const Rect& dst, double degrees, bool flip_h) {
+    if (!img || dst.w <= 0 || dst.h <= 0) return;
+    SDL_Rect d = dst.sdl();
+    draw_image(img, &d, degrees, flip_h);
+}
+
+void Canvas::set_clip(std::optional<Rect> clip) {
+    clip_ = clip;
+    if (!ren_) return;
+    if (!clip) {
+        SDL_RenderSetClipRect(ren_, nullptr);
+        return;
+    }
+    SDL_Rect r = clip->sdl();
+    // An empty clip hides everything; SDL would read a zero-sized rect as "off".
+    if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(ren_, &r);
+}
+
+Color Canvas::read_pixel(int x, int y) {
+    if (!ren_ || x < 0 || y < 0 || x >= w_ || y >= h_) return Color(0, 0, 0, 0);
+    uint32_t p = 0;
+    SDL_Rect r{x, y, 1, 1};
+    if (SDL_RenderReadPixels(ren_, &r, SDL_PIXELFORMAT_ARGB8888, &p, 4) != 0)
+        return Color(0, 0, 0, 0);
+    return Color(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255);
+}
+
+Image Canvas::read_pixels() {
+    if (!ren_ || w_ <= 0 || h_ <= 0) return Image();
+    Image out = Image::create(w_, h_, false);
+    SDL_Surface* s = out.surface();
+    SDL_RenderReadPixels(ren_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch);
+    // The screen has no alpha: whatever the driver left there reads as opaque.
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) row[x] |= 0xFF000000u;
+    }
+    out.mark_changed();
+    return out;
+}
+
+// ---------------------------------------------------------------- window
+
+Window& Window::instance() {
+    static Window w;
+    return w;
+}
+
+namespace {
+bool g_media_ready = false;
+bool g_audio_ready = false;
+
+SDL_Renderer* create_renderer(SDL_Window* win) {
+    const char* drv = SDL_GetCurrentVideoDriver();
+    const bool headless =
+        drv && (std::strcmp(drv, "dummy") == 0 || std::strcmp(drv, "offscreen") == 0);
+    SDL_Renderer* ren = nullptr;
+    if (!headless) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
+    if (!ren) ren = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);
+    return ren;
+}
+}  // namespace
+
+void Window::open(int w, int h, bool fullscreen, const std::string& caption) {
+    if (!g_media_ready && !init_media())
+        throw std::runtime_error(std::string("[ERROR] SDL : ") + SDL_GetError());
+    caption_ = caption;
+    if (win_ && fullscreen == fullscreen_ && (fullscreen || (w == req_w_ && h == req_h_))) {
+        SDL_SetWindowTitle(win_, caption_.c_str());
+        return;
+    }
+    // A change of size or mode builds a new window and renderer: the same on
+    // every video driver, and the texture cache refills itself on the next draw.
+    close();
+    int cw = std::max(1, w), ch = std::max(1, h);
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (fullscreen) {
+        std::tie(cw, ch) = desktop_size();
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    win_ = SDL_CreateWindow(caption_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cw,
+                            ch, flags);
+    if (!win_) throw std::runtime_error(std::string("[ERROR] fenêtre : ") + SDL_GetError());
+    SDL_Renderer* ren = create_renderer(win_);
+    if (!ren) {
+        SDL_DestroyWindow(win_);
+        win_ = nullptr;
+        throw std::runtime_error(std::string("[ERROR] rendu : ") + SDL_GetError());
+    }
+    if (!fullscreen) SDL_GetWindowSize(win_, &cw, &ch);
+    fullscreen_ = fullscreen;
+    req_w_ = w;
+    req_h_ = h;
+    canvas_.attach(ren, cw, ch);
+    if (icon_) set_icon(icon_);
+    SDL_SetRenderDrawColor(ren, 0, 0, 0, 255);
+    SDL_RenderClear(ren);
+}
+
+void Window::close() {
+    SDL_Renderer* ren = canvas_.ren_;
+    canvas_.attach(nullptr, 0, 0);  // textures go before their renderer
+    if (ren) SDL_DestroyRenderer(ren);
+    if (win_) SDL_DestroyWindow(win_);
+    win_ = nullptr;
+    canvas_.ren_ = nullptr;
+    canvas_.w_ = canvas_.h_ = 0;
+}
+
+void Window::set_caption(const std::string& caption) {
+    caption_ = caption;
+    if (win_) SDL_SetWindowTitle(win_, caption_.c_str());
+}
+
+std::string Window::caption() const {
+    return caption_;
+}
+
+void Window::set_icon(const Image& icon) {
+    icon_ = icon;
+    if (!win_ || !icon) return;
+    // SDL takes a plain surface: bake key and opacity into its alpha.
+    Image baked = Image::create(icon.width(), icon.height(), true);
+    baked.blit(icon, 0, 0);
+    SDL_SetWindowIcon(win_, baked.surface());
+}
+
+void Window::present() {
+    if (canvas_.ren_) SDL_RenderPresent(canvas_.ren_);
+}
+
+std::pair<int, int> Window::desktop_size() {
+    static std::optional<std::pair<int, int>> cached;
+    if (cached) return *cached;
+    if (!g_media_ready) init_media();
+    SDL_DisplayMode m;
+    if (SDL_GetDesktopDisplayMode(0, &m) != 0) return {1280, 720};
+    cached = std::make_pair(m.w, m.h);
+    return *cached;
+}
+
+bool init_media() {
+    if (g_media_ready) return true;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+        log_line(std::string("[WARN] Impossible d'initialiser la vidéo : ") + SDL_GetError());
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour: pixel art
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");          // the frame limiter paces us
+    g_audio_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (!g_audio_ready)
+        log_line(std::string("[WARN] Pas de périphérique audio, le jeu reste muet : ") +
+                 SDL_GetError());
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+        log_line(std::string("[WARN] SDL_image sans PNG : ") + IMG_GetError());
+    if (!TTF_WasInit() && TTF_Init() != 0)
+        log_line(std::string("[WARN] SDL_ttf indisponible : ") + TTF_GetError());
+    g_media_ready = true;
+    return true;
+}
+
+bool audio_available() {
+    return g_media_ready && g_audio_ready;
+}
+
+void shutdown_media() {
+    if (!g_media_ready) return;
+    Window::instance().close();
+    if (TTF_WasInit()) TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    g_media_ready = g_audio_ready = false;
+}
+
+}  // namespace mirelune

@@ -1,0 +1,33 @@
+#include "game/death_animation.h"
+
+namespace mirelune {
+
+DeathAnimation::DeathAnimation(const Image& strip, double x_, double y_, int zoom, double sprite_scale)
+    : x(x_), y(y_) {
+    const int size = static_cast<int>(32 * zoom * sprite_scale);
+    for (int i = 0; i < N_FRAMES; ++i) {
+        Image frame = Image::create(FRAME_W, FRAME_H, true);
+        frame.blit(strip.subsurface(Rect(FRAME_W * i, 0, FRAME_W, FRAME_H)), 0, 0);
+        frame.set_colorkey(Color(0, 0, 0));
+        Image scaled = frame.scaled(size, size);
+        scaled.set_colorkey(Color(0, 0, 0));
+        frames.push_back(scaled);
+    }
+}
+
+void DeathAnimation::update() {
+    if (done) return;
+    if (++_timer >= FRAME_DELAY) {
+        _timer = 0;
+        if (++_frame >= N_FRAMES) done = true;
+    }
+}
+
+void DeathAnimation::draw(Canvas& canvas, const Rect& view, int zoom) const {
+    if (done || _frame >= static_cast<int>(frames.size())) return;
+    const int sx = static_cast<int>((x - view.left()) * zoom);
+    const int sy = static_cast<int>((y - view.top()) * zoom);
+    canvas.blit(frames[_frame], sx, sy);
+}
+
+}  // namespace mirelune

@@ -1,0 +1,195 @@
+// Game construction: the window, the data tables, the map and the world model.
+#include "game/game.h"
+
+#include <cmath>
+
+#include "app/settings_manager.h"
+#include "engine/errors.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/random.h"
+#include "engine/window.h"
+
+namespace mirelune {
+
+MapInfo map_info(const std::optional<std::string>& code) {
+    if (code && *code == "dotb") return {"dotb", 2, 2.0, 19};
+    if (code && *code == "jnt") return {"jnt", 2, 2.0, 20};
+    return {"gdt", 3, 1.0, 10};
+}
+
+std::optional<int> BuyZone::weapon_id() const {
+    const TmxProperty* p = find_property(properties, "weapons");
+    if (!p) return std::nullopt;
+    if (p->type == TmxProperty::Type::Int) return static_cast<int>(p->int_value);
+    if (p->type == TmxProperty::Type::Float && std::floor(p->float_value) == p->float_value)
+        return static_cast<int>(p->float_value);
+    if (p->type == TmxProperty::Type::String) {
+        // Untyped properties come as text; a whole number still names a weapon.
+        try {
+            size_t used = 0;
+            int v = std::stoi(p->text, &used);
+            if (used == p->text.size()) return v;
+        } catch (...) {
+        }
+    }
+    return std::nullopt;
+}
+
+Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls) {
+    return build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, walls);
+}
+
+Image build_damage_flash(int width, int height) {
+    Image img = Image::create(width, height, false);
+    img.fill(Color(0, 0, 0));
+    img.set_colorkey(Color(0, 0, 0));
+    const Color red(220, 0, 0);
+    img.fill_rect(Rect(0, 0, width, 80), red);
+    img.fill_rect(Rect(0, height - 80, width, 80), red);
+    img.fill_rect(Rect(0, 0, 80, height), red);
+    img.fill_rect(Rect(width - 80, 0, 80, height), red);
+    return img;
+}
+
+Game::Game(int requested_w, int requested_h, const std::optional<std::string>& selected_map)
+    : info(map_info(selected_map)) {
+    (void)requested_w;
+    (void)requested_h;
+    // 1-2. The window rule: the requested size never decides, the setting does.
+    running = true;
+    next_screen = 1;
+    Window& win = Window::instance();
+    win.open(1280, 720, settings_manager::get_fullscreen(), "Mirelune");
+    screen_width = win.width();
+    screen_height = win.height();
+
+    // 3. Sound bank, then the stored volumes.
+    sound = std::make_unique<Sound>();
+    settings_manager::apply_audio();
+
+    // 4-7.
+    couldown_round = 3000;
+    last_couldown_time = 0;
+    round_ended = false;
+    font = Font::load(game_path("assets/font/rubik.ttf"), 60);
+    weapons_data = load_json_required(game_path("data/weapons.json"));
+    bonus_data = load_json_required(game_path("data/bonus.json"));
+    show_buy_prompt = false;
+    buy_prompt_weapon.clear();
+    buy_prompt_price = 0;
+    buy_prompt_mode = "buy";
+
+    // 8. The map, its renderer and the sprite group at the player layer.
+    const std::string map_path = game_path("assets/map/" + info.code + "/map.tmx");
+    tmx = std::make_unique<TmxMap>(TmxMap::load(map_path));
+    map_renderer = std::make_unique<MapRenderer>(*tmx, screen_width, screen_height);
+    map_renderer->set_zoom(info.zoom);
+    group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer);
+
+    // 9. The player at the "player" object.
+    const TmxObject* start = tmx->find_object_by_name("player");
+    if (!start) throw AssetError(map_path, "no object named \"player\"");
+    player = std::make_shared<Player>(start->x, start->y, *sound, info.sprite_scale);
+    // Movement follows the stored bindings, read once per game.
+    player->set_controls(Controls{settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
+                                  settings_manager::get_control("MOVE DOWN"),
+                                  settings_manager::get_control("MOVE RIGHT")});
+    group->add(player);
+
+    // 10. Death strips: optional.
+    for (const char* type : {"german", "boss"}) {
+        Image strip = Image::try_load(game_path(std::string("assets/npc/zombies/death_") + type + ".gif"));
+        if (strip) _death_sheets[type] = strip;
+    }
+
+    // 11.
+    _death_anims.clear();
+    _pending_deaths.clear();
+    bullets.clear();
+    current_weapon_index = 0;
+
+    // 12. The extractor's hidden spot.
+    for (const TmxObject& o : tmx->objects)
+        if (o.name == "tool") tool_spawner.push_back(o);
+    if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
+    tool_position = tool_spawner[randint(0, static_cast<int>(tool_spawner.size()) - 1)];
+    tool_sprite = Image::load(game_path("assets/perks/extractor.png"));
+    tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
+
+    // 13. The zombie director and its spawn points.
+    zombies = std::make_unique<Zombies_global>(sound.get());
+    for (const TmxObject& o : tmx->objects)
+        if (o.type == "spawners") zombies->spawners.push_back(Vec2{o.x, o.y});
+    zombies->update_spawner_number();
+
+    // 14. Walls and buy zones in one pass.
+    for (const TmxObject& o : tmx->objects) {
+        if (o.type == "collision") {
+            walls.push_back(Rect::from_floats(o.x, o.y, o.width, o.height));
+        } else if (o.type == "buy_zone") {
+            Rect crate = Rect::from_floats(o.x, o.y, o.width, o.height);
+            Rect inflated = Rect::from_floats(o.x - 2, o.y - 2, o.width + 6, o.height + 6);
+            buy_zone.push_back(BuyZone{inflated, o.properties});
+            buy_zone_collid.push_back(crate);
+        }
+    }
+
+    // 15. Navigation grid.
+    nav = build_game_nav_grid(*tmx, walls);
+    zombies->set_nav_data(nav);
+    zombies->set_sprite_scale(info.sprite_scale);
+
+    // 16-18.
+    debug = false;
+    _zombie_sound_timer = 0;
+    _flash_surf = build_damage_flash(screen_width, screen_height);
+    _damage_flash_alpha = 0;
+    player_dead = game_over = false;
+
+    // 19. The ambience replaces the menu music.
+    sound->play_background();
+
+    // 20-24.
+    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, bonus_data, *sound, info.sprite_scale);
+    kill_counter = 0;
+    _regen_timer = 0;
+    tutorial = Tutorial();
+    _prev_health = player->health;
+    perks_utils = std::make_shared<Perks_utils>(0, 0, info.sprite_scale);
+
+    // 25. HUD.
+    _hud_slot_size = 44;
+    _hud_slot_pad = 3;
+    _hud_font_med = Font::default_font(28);
+    _hud_font_sm = Font::default_font(24);
+    _hud_font_big = Font::default_font(46);
+    _hud_slot_tool = Image::load(game_path("assets/hud/tool_slot.png")).scaled(44, 44);
+    _hud_slot_perk = Image::load(game_path("assets/hud/perks_slot.png")).scaled(44, 44);
+    const int icon = _hud_slot_size - 2 * _hud_slot_pad;
+    _hud_tool_img = tool_sprite.scaled(icon, icon);
+    for (int id = 1; id <= 6; ++id) {
+        const ojson& table = perks_utils->perks_data;
+        auto row = table.find(std::to_string(id));
+        if (row == table.end() || !row->is_object() || !row->contains("image") ||
+            !(*row)["image"].is_string())
+            continue;
+        Image img = Image::try_load(game_path("assets/perks/" + (*row)["image"].get<std::string>()));
+        if (img) _perk_images[id] = img.scaled(icon, icon);
+    }
+
+    // Fonts of the prompts and overlays, built once.
+    prompt_font_ = Font::default_font(36);
+    debug_font_ = Font::default_font(22);
+    legend_font_ = Font::default_font(18);
+    over_title_font_ = Font::load(game_path("assets/font/rubik.ttf"), 90);
+    over_round_font_ = Font::load(game_path("assets/font/rubik.ttf"), 38);
+    over_kills_font_ = Font::load(game_path("assets/font/rubik.ttf"), 28);
+    over_button_font_ = over_kills_font_;
+    wait_big_font_ = Font::default_font(52);
+    wait_small_font_ = Font::default_font(32);
+}
+
+Game::~Game() = default;
+
+}  // namespace mirelune

@@ -1,0 +1,183 @@
+#pragma once
+// The single-player game screen: owns the world built from the map and runs
+// the frame loop. The co-op game derives from it.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actors/bullet.h"
+#include "actors/pathfinding.h"
+#include "actors/player.h"
+#include "actors/round.h"
+#include "actors/zombies_global.h"
+#include "audio/sound.h"
+#include "engine/font.h"
+#include "engine/image.h"
+#include "engine/input.h"
+#include "engine/json_file.h"
+#include "engine/map_renderer.h"
+#include "engine/screen.h"
+#include "engine/tmx.h"
+#include "game/death_animation.h"
+#include "pickups/bonus_global.h"
+#include "pickups/perks_utils.h"
+#include "ui/tutorial.h"
+
+namespace mirelune {
+
+struct MapInfo {
+    std::string code;
+    int zoom;
+    double sprite_scale;
+    int player_layer;
+};
+// The three map codes; any other code (or none) gives "gdt".
+MapInfo map_info(const std::optional<std::string>& code);
+
+struct BuyZone {
+    Rect rect;         // the crate grown by 2 on the left and top, 4 on the right and bottom
+    TmxProperties properties;
+    std::optional<int> weapon_id() const;  // the integer "weapons" property
+};
+
+// Zombie kills not yet reported to the co-op client.
+struct DeathRecord {
+    double x = 0, y = 0;
+    std::string type;
+    double ss = 1.0;
+};
+
+// Grid of the map for zombie path-finding: a wall blocks every cell that
+// overlaps it grown by one cell on every side.
+Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
+// The flash frame: black (transparent) with four 80-pixel red bands.
+Image build_damage_flash(int width, int height);
+
+class Game : public Screen {
+public:
+    Game(int screen_width = 1280, int screen_height = 720,
+         const std::optional<std::string>& selected_map = std::string("gdt"));
+    ~Game() override;
+
+    // One frame of the loop (the limiter wait is done by Screen::run).
+    void frame() override;
+    // The first wave; run() calls it before the first frame, tests may too.
+    void start();
+    void run_game();
+
+    // Frame steps.
+    virtual void update_round();
+    virtual void handle_input();
+    void update();
+    void spawn_zombies();
+    // The players zombies hunt (the co-op game adds the partner).
+    virtual std::vector<Zombie_target> zombie_targets();
+    void switch_weapon(int direction);
+    Weapon* get_active_weapon();
+    std::pair<int, int> get_player_screen_center() const;
+    void _separate_zombies();
+    void _regen_health();
+    void _check_damage_flash();
+    void _decay_damage_flash();
+    void _draw_damage_flash();
+    void draw_frame();
+
+    // Combat.
+    void _check_bullet_hits();
+    virtual void del_zombie(const std::shared_ptr<Zombie_entity>& zombie);
+    void check_bonus(double x, double y);
+    virtual void spawn_bonus(double x, double y);
+    void generate_bonus_item();
+    // Points for a kill: the shooter's inventory (the co-op host sends the client's).
+    virtual void award_kill_points(const Bullet& bullet);
+    void del_bonus(Bonus& bonus);
+
+    // Map interactions.
+    bool _near_object(double x, double y, double threshold = 30) const;
+    void check_tool_recuperation();
+    void check_perks_proximity();
+    void update_buy_prompt();
+    void interact();
+    void update_extraction();
+    bool _try_resurrection();
+    virtual void check_player_death();
+    void _on_new_round();
+    void _update_health_from_network(int64_t new_health);
+    virtual void _on_perk_extracted(int perk_id);
+
+    // HUD and overlays.
+    virtual void draw_hud();
+    void _draw_prompt(const std::string& text);
+    void draw_buy_zone_prompt(const std::string& weapon_name, int price);
+    void draw_debug_info(std::pair<int, int> player_screen_center);
+    bool draw_game_over(const std::vector<std::pair<int, int>>& presses);
+    void _draw_waiting_for_teammate();
+
+    // World model.
+    int screen_width = 0, screen_height = 0;
+    MapInfo info;
+    std::unique_ptr<Sound> sound;
+    Round round;
+    int64_t couldown_round = 3000;
+    int64_t last_couldown_time = 0;
+    bool round_ended = false;
+    Font font;
+    ojson weapons_data;
+    ojson bonus_data;
+    bool show_buy_prompt = false;
+    std::string buy_prompt_weapon;
+    int buy_prompt_price = 0;
+    std::string buy_prompt_mode = "buy";
+    std::unique_ptr<TmxMap> tmx;
+    std::unique_ptr<MapRenderer> map_renderer;
+    std::unique_ptr<SpriteGroup> group;
+    std::shared_ptr<Player> player;
+    std::map<std::string, Image> _death_sheets;
+    std::vector<DeathAnimation> _death_anims;
+    std::vector<DeathRecord> _pending_deaths;
+    int current_weapon_index = 0;
+    std::vector<Bullet> bullets;
+    std::vector<TmxObject> tool_spawner;
+    TmxObject tool_position;
+    Image tool_sprite;
+    bool tool_is_recup = false;
+    bool show_tool_prompt = false;
+    bool show_perks_prompt = false;
+    bool perks_on_map = false;
+    std::unique_ptr<Zombies_global> zombies;
+    std::vector<Rect> walls;
+    std::vector<BuyZone> buy_zone;
+    std::vector<Rect> buy_zone_collid;
+    Nav_grid nav;
+    bool debug = false;
+    int64_t _zombie_sound_timer = 0;
+    Image _flash_surf;
+    int _damage_flash_alpha = 0;
+    bool player_dead = false;
+    bool game_over = false;
+    std::unique_ptr<Bonus_global> bonus;
+    int kill_counter = 0;
+    int64_t _regen_timer = 0;
+    Tutorial tutorial;
+    int64_t _prev_health = 100;
+    std::shared_ptr<Perks_utils> perks_utils;
+    int _hud_slot_size = 44, _hud_slot_pad = 3;
+    Font _hud_font_med, _hud_font_sm, _hud_font_big;
+    Image _hud_slot_tool, _hud_slot_perk, _hud_tool_img;
+    std::map<int, Image> _perk_images;
+
+    // This frame's input (polled once at the start of the frame).
+    InputSnapshot frame_input;
+
+protected:
+    bool started_ = false;
+    TextCache text_cache_;
+    Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
+        over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_;
+    void draw_text(const Font& f, const std::string& text, Color c, int x, int y);
+    void draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy);
+};
+
+}  // namespace mirelune

@@ -1,0 +1,74 @@
+// Bullets against zombies, kills, power-up drops and removals.
+#include "game/game.h"
+
+namespace mirelune {
+
+void Game::_check_bullet_hits() {
+    for (Bullet& bullet : bullets) {
+        if (!bullet.alive) continue;
+        const double bx = bullet.world_pos.x, by = bullet.world_pos.y;
+        const int px = static_cast<int>(bx), py = static_cast<int>(by);
+        const auto snapshot = zombies->zombies;
+        for (const auto& zombie : snapshot) {
+            const int size = static_cast<int>(28 * zombie->sprite_scale);
+            const Rect hit(static_cast<int>(zombie->position.x), static_cast<int>(zombie->position.y), size, size);
+            if (!hit.collidepoint(px, py)) continue;
+            zombie->loose_hp(bullet.damage);
+            bullet.alive = false;
+            if (zombie->hp <= 0) {
+                _pending_deaths.push_back({zombie->position.x, zombie->position.y, zombie->type, zombie->sprite_scale});
+                auto strip = _death_sheets.find(zombie->type);
+                if (strip != _death_sheets.end()) {
+                    _death_anims.emplace_back(strip->second, zombie->position.x, zombie->position.y,
+                                              map_renderer->zoom(), zombie->sprite_scale);
+                }
+                if (zombie->type == "boss") {
+                    perks_utils->position = {bx, by};
+                    perks_utils->generate_perks();
+                    perks_utils->set_info();
+                    group->add(perks_utils);
+                    perks_on_map = true;
+                }
+                del_zombie(zombie);
+                check_bonus(bx, by);
+                award_kill_points(bullet);
+            }
+            break;
+        }
+    }
+}
+
+void Game::award_kill_points(const Bullet& bullet) {
+    (void)bullet;  // the co-op host forwards the client's kills instead
+    player->inventory->update_points(100);
+}
+
+void Game::del_zombie(const std::shared_ptr<Zombie_entity>& zombie) {
+    const bool was_boss = zombie->type == "boss";
+    zombies->kill_zombie(zombie.get());
+    group->remove(zombie.get());
+    ++kill_counter;
+    if (tutorial.is_active()) {
+        tutorial.notify_kill(kill_counter);
+        if (was_boss) tutorial.notify_boss_killed();
+    }
+}
+
+void Game::check_bonus(double x, double y) {
+    if (kill_counter % 10 == 0) spawn_bonus(x, y);
+}
+
+void Game::spawn_bonus(double x, double y) {
+    auto item = bonus->generate(x, y);
+    bonus->add_bonus(item);
+    generate_bonus_item();
+}
+
+void Game::generate_bonus_item() {
+    for (const auto& b : bonus->bonus_active)
+        if (!group->has(b.get())) group->add(b);
+}
+
+void Game::del_bonus(Bonus& b) { group->remove(&b); }
+
+}  // namespace mirelune

@@ -1,0 +1,171 @@
+// The HUD, the prompts, the debug overlay and the game-over screen.
+#include <algorithm>
+
+#include "engine/clock.h"
+#include "engine/window.h"
+#include "game/game.h"
+
+namespace mirelune {
+namespace {
+const Color COPPER(184, 115, 51);
+const Color RED(187, 10, 30);
+constexpr int MARGIN = 20;
+}  // namespace
+
+void Game::draw_text(const Font& f, const std::string& text, Color c, int x, int y) {
+    Window::instance().canvas().blit(text_cache_.get(f, text, c), x, y);
+}
+
+void Game::draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy) {
+    const Image& img = text_cache_.get(f, text, c);
+    Window::instance().canvas().blit(img, cx - img.width() / 2, cy - img.height() / 2);
+}
+
+void Game::draw_hud() {
+    Canvas& canvas = Window::instance().canvas();
+    const int sw = screen_width, sh = screen_height;
+    const Inventory& inv = *player->inventory;
+
+    // Round number, bottom-right.
+    const Image& round_img = text_cache_.get(font, std::to_string(round.round), RED);
+    canvas.blit(round_img, sw - MARGIN - round_img.width(), sh - MARGIN - round_img.height());
+
+    const Image& points_img = text_cache_.get(_hud_font_med, std::to_string(inv.points) + " pts", COPPER);
+    const int points_y = sh - MARGIN - points_img.height();
+    canvas.blit(points_img, MARGIN, points_y);
+
+    int name_y = points_y;
+    if (const Weapon* w = player->weapon) {
+        const Image& ammo = text_cache_.get(_hud_font_big, std::to_string(w->current_ammo), COPPER);
+        const int ammo_y = points_y - 4 - ammo.height();
+        canvas.blit(ammo, MARGIN, ammo_y);
+        const Image& name = text_cache_.get(_hud_font_sm, w->name, COPPER);
+        name_y = ammo_y - name.height() - 2;
+        canvas.blit(name, MARGIN, name_y);
+        const Image& reserve =
+            text_cache_.get(_hud_font_sm, "/" + std::to_string(w->magazine * w->magazine_size), COPPER);
+        canvas.blit(reserve, MARGIN + ammo.width() + 4, ammo_y + ammo.height() - reserve.height());
+    }
+
+    // Health bar.
+    const int bar_w = 3 * 44 + 2 * 3, bar_h = 14;
+    const int bar_y = name_y - bar_h - 8;
+    const double ratio = std::clamp(static_cast<double>(player->health) / 100.0, 0.0, 1.0);
+    canvas.draw_rect(Rect(MARGIN, bar_y, bar_w, bar_h), Color(30, 30, 30), 0, 3);
+    if (ratio > 0) {
+        const Color fill(static_cast<uint8_t>(220 * (1 - ratio)), static_cast<uint8_t>(180 * ratio), 30);
+        canvas.draw_rect(Rect(MARGIN, bar_y, static_cast<int>(bar_w * ratio), bar_h), fill, 0, 3);
+    }
+    canvas.draw_rect(Rect(MARGIN, bar_y, bar_w, bar_h), Color(200, 200, 200), 2, 3);
+
+    // Perk slots and the extractor slot.
+    const int perks_y = bar_y - 3 - 44;
+    for (int i = 0; i < 3; ++i) {
+        const int fx = MARGIN + i * 47;
+        canvas.blit(_hud_slot_perk, fx, perks_y);
+        if (i < static_cast<int>(inv.perks_inventory.size()) && inv.perks_inventory[i]) {
+            auto icon = _perk_images.find(inv.perks_inventory[i]->id);
+            if (icon != _perk_images.end()) canvas.blit(icon->second, fx + 3, perks_y + 3);
+        }
+    }
+    const int tool_y = perks_y - 3 - 44;
+    canvas.blit(_hud_slot_tool, MARGIN, tool_y);
+    if (tool_is_recup) canvas.blit(_hud_tool_img, 23, tool_y + 3);
+
+    if (show_buy_prompt) draw_buy_zone_prompt(buy_prompt_weapon, buy_prompt_price);
+    if (show_tool_prompt) _draw_prompt("[E]  Pick up extractor");
+    if (show_perks_prompt) {
+        if (!inv.extractor_tool) {
+            _draw_prompt("You need an extractor");
+        } else if (inv._extracting) {
+            const int64_t elapsed = now_ms() - inv._extract_start;
+            const int64_t remaining = std::max<int64_t>(0, 5 - elapsed / 1000);
+            _draw_prompt("Extracting...  " + std::to_string(remaining) + "s");
+        } else {
+            _draw_prompt("[E]  Extract perk");
+        }
+    }
+}
+
+void Game::_draw_prompt(const std::string& text) {
+    draw_text_centered(prompt_font_, text, COPPER, screen_width / 2, screen_height / 2 + screen_height / 5);
+}
+
+void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) {
+    std::string text;
+    if (buy_prompt_mode == "ammo")
+        text = "[E]  Restock ammo  " + weapon_name + "  \u2014  500 pts";
+    else if (buy_prompt_mode == "replace")
+        text = "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
+    else
+        text = "[E]  Buy  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
+    const Image& img = text_cache_.get(prompt_font_, text, COPPER);
+    Window::instance().canvas().blit(img, screen_width / 2 - img.width() / 2,
+                                     screen_height / 2 + screen_height / 5);
+}
+
+void Game::draw_debug_info(std::pair<int, int> c) {
+    Canvas& canvas = Window::instance().canvas();
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    const Weapon* w = player->weapon;
+    const auto pt = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+    const std::vector<std::string> lines = {
+        "[PLAYER]  world    : " + pt(player->rect.centerx(), player->rect.centery()),
+        "[PLAYER]  screen   : " + pt(c.first, c.second),
+        "[CAMERA]  view_rect: " + pt(view.left(), view.top()) + "  zoom=" + std::to_string(zoom),
+        "[WEAPON]  slot=" + std::to_string(current_weapon_index) + "  " + (w ? w->name : std::string()) +
+            "  ammo=" + std::to_string(w ? w->current_ammo : 0) + "/" +
+            std::to_string(w ? w->magazine * w->magazine_size : 0),
+        "[BULLETS] active   : " + std::to_string(bullets.size()),
+        "[ZOMBIES] alive    : " + std::to_string(zombies->zombies.size()),
+    };
+    const Color white(255, 255, 255), black(0, 0, 0);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Image img = debug_font_.render(lines[i], white, black);
+        canvas.blit(img, 10, 10 + static_cast<int>(i) * 22);
+    }
+    const auto to_screen = [&](const Rect& r) {
+        return Rect(static_cast<int>((r.x - view.left()) * zoom), static_cast<int>((r.y - view.top()) * zoom),
+                    r.w * zoom, r.h * zoom);
+    };
+    for (const Rect& r : walls) canvas.draw_rect(to_screen(r), Color(220, 50, 50), 1);
+    for (const BuyZone& z : buy_zone) canvas.draw_rect(to_screen(z.rect), Color(255, 220, 0), 1);
+    for (const Rect& r : buy_zone_collid) canvas.draw_rect(to_screen(r), Color(255, 140, 0), 1);
+    const std::pair<const char*, Color> legend[] = {{"Collision mur", Color(220, 50, 50)},
+                                                    {"Buy zone (proximite)", Color(255, 220, 0)},
+                                                    {"Buy zone (collision)", Color(255, 140, 0)}};
+    for (int j = 0; j < 3; ++j) {
+        canvas.blit(text_cache_.get(legend_font_, legend[j].first, legend[j].second), 10, screen_height - 14 - j * 16);
+    }
+}
+
+bool Game::draw_game_over(const std::vector<std::pair<int, int>>& presses) {
+    Canvas& canvas = Window::instance().canvas();
+    const int sw = screen_width, sh = screen_height;
+    canvas.draw_rect(Rect(0, 0, sw, sh), Color(80, 0, 0, 180));
+    draw_text_centered(over_title_font_, "GAME OVER", RED, sw / 2, sh / 2 - 110);
+    draw_text_centered(over_round_font_, "Round reached : " + std::to_string(round.round), Color(230, 230, 230),
+                       sw / 2, sh / 2 - 20);
+    draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER, sw / 2,
+                       sh / 2 + 30);
+    Rect button(0, 0, 280, 56);
+    button.set_center(sw / 2, sh / 2 + 110);
+    const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
+    canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
+    canvas.draw_rect(button, RED, 2, 8);
+    draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(), button.centery());
+    for (const auto& [x, y] : presses)
+        if (button.collidepoint(x, y)) return true;
+    return false;
+}
+
+void Game::_draw_waiting_for_teammate() {
+    Canvas& canvas = Window::instance().canvas();
+    canvas.draw_rect(Rect(0, 0, screen_width, screen_height), Color(0, 0, 0, 140));
+    draw_text_centered(wait_big_font_, "You are dead", Color(220, 60, 60), screen_width / 2, screen_height / 2 - 20);
+    draw_text_centered(wait_small_font_, "Waiting for the next round...", Color(200, 200, 200), screen_width / 2,
+                       screen_height / 2 + 30);
+}
+
+}  // namespace mirelune

@@ -1,0 +1,143 @@
+// The E key: buying at crates, the extractor, the boss heart; and death.
+#include <cmath>
+
+#include "engine/clock.h"
+#include "engine/random.h"
+#include "game/game.h"
+
+namespace mirelune {
+
+bool Game::_near_object(double x, double y, double threshold) const {
+    return std::abs(player->position.x - x) <= threshold && std::abs(player->position.y - y) <= threshold;
+}
+
+void Game::check_tool_recuperation() {
+    show_tool_prompt = !tool_is_recup && _near_object(tool_position.x, tool_position.y);
+}
+
+void Game::check_perks_proximity() {
+    show_perks_prompt = perks_on_map && _near_object(perks_utils->position.x, perks_utils->position.y);
+}
+
+void Game::update_buy_prompt() {
+    const Inventory& inv = *player->inventory;
+    for (const BuyZone& zone : buy_zone) {
+        if (!player->feet.colliderect(zone.rect)) continue;
+        const auto id = zone.weapon_id();
+        if (!id) continue;
+        for (auto it = weapons_data.begin(); it != weapons_data.end(); ++it) {
+            if (!(*it)["id"].is_number_integer() || (*it)["id"].get<int>() != *id) continue;
+            show_buy_prompt = true;
+            buy_prompt_weapon = it.key();
+            buy_prompt_price = (*it)["price"].get<int>();
+            bool held = false, all_full = true;
+            for (const auto& w : inv.weapons_inventory) {
+                if (w && w->name == it.key()) held = true;
+                if (!w) all_full = false;
+            }
+            if (held) {
+                buy_prompt_mode = "ammo";
+                buy_prompt_price = 500;
+            } else if (all_full) {
+                buy_prompt_mode = "replace";
+            } else {
+                buy_prompt_mode = "buy";
+            }
+        }
+    }
+}
+
+void Game::interact() {
+    Inventory& inv = *player->inventory;
+    // 1. Buy at every crate the feet stand in.
+    for (const BuyZone& zone : buy_zone) {
+        if (!player->feet.colliderect(zone.rect)) continue;
+        const auto id = zone.weapon_id();
+        if (!id) continue;
+        for (auto it = weapons_data.begin(); it != weapons_data.end(); ++it) {
+            if (!(*it)["id"].is_number_integer() || (*it)["id"].get<int>() != *id) continue;
+            const Purchase outcome = player->buy_weapon(it.key());
+            if (outcome == Purchase::full) {
+                get_active_weapon();  // brings the index back into range
+                if (inv.replace_weapon(current_weapon_index, it.key(), *player)) {
+                    player->weapon = inv.weapons_inventory[current_weapon_index].get();
+                    sound->play_purchase();
+                } else {
+                    sound->play_error();
+                }
+            }
+        }
+    }
+    // 2.
+    if (tutorial.is_active()) tutorial.notify_uzi_bought(inv);
+    // 3. The extractor.
+    if (show_tool_prompt) {
+        inv.extractor_tool = true;
+        tool_is_recup = true;
+        if (tutorial.is_active()) tutorial.notify_tool_picked();
+    }
+    // 4. The heart.
+    if (show_perks_prompt && inv.extractor_tool && !inv._extracting) inv.extract(perks_utils->id);
+}
+
+void Game::update_extraction() {
+    Inventory& inv = *player->inventory;
+    if (!inv._extracting) return;
+    if (!inv.check_extract()) return;
+    group->remove(perks_utils.get());
+    perks_on_map = false;
+    if (tutorial.is_active()) tutorial.notify_blood_extracted();
+    _on_perk_extracted(perks_utils->id);
+}
+
+bool Game::_try_resurrection() {
+    Inventory& inv = *player->inventory;
+    auto& slots = inv.perks_inventory;
+    int res = -1;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] && slots[i]->id == 1) {
+            res = static_cast<int>(i);
+            break;
+        }
+    if (res < 0) return false;
+    slots[res].reset();
+    std::vector<int> others;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i]) others.push_back(static_cast<int>(i));
+    if (!others.empty()) {
+        const int lost = others[randint(0, static_cast<int>(others.size()) - 1)];
+        slots[lost]->stop_perks();
+        slots[lost].reset();
+        // Losing the fourth slot may have taken the selected slot or the weapon in hand.
+        get_active_weapon();
+        if (!inv.holds(player->weapon)) player->weapon = get_active_weapon();
+    }
+    player->health = 999999;
+    player->_resurrection_end = now_ms() + 5000;
+    return true;
+}
+
+void Game::check_player_death() {
+    if (player_dead || player->health > 0) return;
+    if (_try_resurrection()) return;
+    player_dead = true;
+    game_over = true;
+    sound->stop();
+}
+
+void Game::_on_new_round() {
+    if (player_dead) {
+        player->health = 100;
+        player_dead = false;
+    }
+}
+
+void Game::_update_health_from_network(int64_t new_health) {
+    if (new_health < _prev_health) _damage_flash_alpha = 220;
+    _prev_health = new_health;
+    player->health = new_health;
+}
+
+void Game::_on_perk_extracted(int) {}
+
+}  // namespace mirelune

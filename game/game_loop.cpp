@@ -1,0 +1,293 @@
+// The frame loop of a single-player game and the per-frame world update.
+#include <cmath>
+
+#include "engine/clock.h"
+#include "engine/window.h"
+#include "game/game.h"
+
+namespace mirelune {
+
+void Game::start() {
+    if (started_) return;
+    started_ = true;
+    zombies->generate_zombies(zombies->number, zombie_targets());
+    spawn_zombies();
+}
+
+void Game::run_game() { run(); }
+
+std::vector<Zombie_target> Game::zombie_targets() { return {Zombie_target{player.get(), &player->health}}; }
+
+void Game::frame() {
+    start();
+    frame_input = input().poll();
+    std::vector<std::pair<int, int>> presses;
+    if (!game_over) {
+        player->save_location();
+        update_round();
+        handle_input();
+        update();
+        _check_bullet_hits();
+    } else {
+        for (const InputEvent& e : frame_input.events) {
+            if (e.type == EventType::Quit) {
+                running = false;
+                next_screen = -1;
+            } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
+                presses.emplace_back(e.x, e.y);
+            }
+        }
+    }
+    draw_frame();
+    if (game_over && draw_game_over(presses)) {
+        sound->stop();
+        next_screen = 0;
+        running = false;
+    }
+    Window::instance().present();
+}
+
+void Game::draw_frame() {
+    Canvas& canvas = Window::instance().canvas();
+    canvas.fill(Color(0, 0, 0));
+    group->center(player->rect.centerx(), player->rect.centery());
+    group->draw(canvas);
+    const auto center = get_player_screen_center();
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+
+    for (DeathAnimation& anim : _death_anims) {
+        anim.update();
+        anim.draw(canvas, view, zoom);
+    }
+    std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
+
+    for (Bullet& b : bullets) {
+        b.update();
+        b.draw(canvas, view, zoom);
+    }
+    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
+
+    Weapon* weapon = player->weapon;
+    if (weapon) {
+        if (!game_over) weapon->update(center, frame_input.mouse_x, frame_input.mouse_y);
+        weapon->draw(canvas);
+        weapon->draw_hud(canvas);
+    }
+    if (!tool_is_recup) {
+        canvas.blit(tool_sprite, static_cast<int>((tool_position.x - view.left()) * zoom),
+                    static_cast<int>((tool_position.y - view.top()) * zoom));
+    }
+    _draw_damage_flash();
+    draw_hud();
+    check_tool_recuperation();
+    if (tutorial.is_active()) {
+        tutorial.update();
+        tutorial.draw_uzi_highlight(canvas, buy_zone, view, zoom);
+        tutorial.draw(canvas);
+    }
+    if (debug) draw_debug_info(center);
+}
+
+void Game::update_round() {
+    if (zombies->zombies.empty()) {
+        const int64_t now = now_ms();
+        if (!round_ended) {
+            sound->play_next_round();
+            round_ended = true;
+            last_couldown_time = now;
+        }
+        if (now - last_couldown_time >= couldown_round) {
+            const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
+            zombies->number = v.npc;
+            zombies->hp = v.hp;
+            zombies->speed = v.speed;
+            zombies->generate_zombies(zombies->number, zombie_targets());
+            if (round.round % 3 == 0) {
+                zombies->generate_boss(zombie_targets());
+                if (tutorial.is_active()) tutorial.notify_boss_spawned();
+            }
+            spawn_zombies();
+            round_ended = false;
+        }
+    } else {
+        round_ended = false;
+    }
+}
+
+void Game::handle_input() {
+    const InputSnapshot& in = frame_input;
+    player->handle_movement(in);
+    if (in.key_held(SDLK_ESCAPE)) {
+        sound->stop();
+        next_screen = 0;
+        running = false;
+    }
+    bool just_pressed = false;
+    for (const InputEvent& e : in.events) {
+        switch (e.type) {
+            case EventType::Quit:
+                running = false;
+                next_screen = -1;
+                break;
+            case EventType::MouseButtonDown:
+                if (e.button == SDL_BUTTON_LEFT) just_pressed = true;
+                break;
+            case EventType::MouseWheel:
+                switch_weapon(e.wheel_y > 0 ? 1 : -1);
+                break;
+            case EventType::KeyDown:
+                if (e.key == SDLK_r) {
+                    if (player->weapon) player->weapon->reload();
+                } else if (e.key == SDLK_p) {
+                    player->inventory->add_weapon("AK-47", *player);
+                    player->inventory->add_weapon("SPAS-12", *player);
+                } else if (e.key == SDLK_F1) {
+                    debug = !debug;
+                } else if (e.key == SDLK_e) {
+                    interact();
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    if (player->weapon) {
+        std::optional<Bullet> shot = player->weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
+        if (shot) {
+            bullets.push_back(*shot);
+            sound->play_shoot(player->weapon->sound);
+        }
+    }
+}
+
+void Game::update() {
+    show_buy_prompt = false;
+    buy_prompt_weapon.clear();
+    buy_prompt_price = 0;
+
+    group->update();
+
+    // Collisions in group order; a copy, since nothing here may change the group.
+    const auto sprites = group->sprites();
+    for (const auto& s : sprites) {
+        if (s->feet.collidelist(walls) != -1) s->move_back();
+        for (const BuyZone& z : buy_zone) {
+            if (s->feet.colliderect(z.rect)) {
+                update_buy_prompt();
+                break;
+            }
+        }
+        if (s->feet.collidelist(buy_zone_collid) != -1) s->move_back();
+    }
+
+    _separate_zombies();
+
+    const int64_t now = now_ms();
+    if (now - _zombie_sound_timer >= 1800) {
+        for (const auto& z : zombies->zombies) {
+            const double d = std::hypot(z->position.x - player->position.x, z->position.y - player->position.y);
+            if (d < 150) {
+                sound->play_zombie();
+                _zombie_sound_timer = now;
+                break;
+            }
+        }
+    }
+
+    const int before = bonus->nb_active_bonus;
+    bonus->check_recuperation();
+    const int after_pickup = bonus->nb_active_bonus;
+    bonus->check_effects();
+    const auto expired = bonus->expired();
+    for (const auto& b : expired) del_bonus(*b);
+    bonus->is_finished();
+    if (tutorial.is_active() && after_pickup < before) tutorial.notify_bonus_collected();
+
+    check_tool_recuperation();
+    check_perks_proximity();
+    update_extraction();
+    if (player->_resurrection_end > 0 && now_ms() >= player->_resurrection_end) {
+        player->health = std::min<int64_t>(player->health, 100);
+        player->_resurrection_end = 0;
+    }
+    _check_damage_flash();
+    _regen_health();
+    check_player_death();
+}
+
+void Game::spawn_zombies() {
+    for (const auto& z : zombies->zombies)
+        if (!group->has(z.get())) group->add(z);
+}
+
+void Game::switch_weapon(int direction) {
+    Inventory& inv = *player->inventory;
+    const int count = inv.weapon_size;
+    current_weapon_index = ((current_weapon_index + direction) % count + count) % count;
+    if (Weapon* w = get_active_weapon()) player->weapon = w;
+}
+
+Weapon* Game::get_active_weapon() {
+    Inventory& inv = *player->inventory;
+    if (current_weapon_index >= static_cast<int>(inv.weapons_inventory.size())) {
+        current_weapon_index = std::max(0, static_cast<int>(inv.weapons_inventory.size()) - 1);
+    }
+    if (inv.weapons_inventory.empty()) return nullptr;
+    return inv.weapons_inventory[current_weapon_index].get();
+}
+
+std::pair<int, int> Game::get_player_screen_center() const {
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    return {static_cast<int>((player->rect.centerx() - view.left()) * zoom),
+            static_cast<int>((player->rect.centery() - view.top()) * zoom)};
+}
+
+void Game::_separate_zombies() {
+    auto& list = zombies->zombies;
+    const size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = i + 1; j < n; ++j) {
+            Vec2& a = list[i]->position;
+            Vec2& b = list[j]->position;
+            const double dx = a.x - b.x, dy = a.y - b.y;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            if (d > 0 && d < 28.0) {
+                const double push = (28.0 - d) * 0.5;
+                const double ux = dx / d, uy = dy / d;
+                a.x += ux * push;
+                a.y += uy * push;
+                b.x -= ux * push;
+                b.y -= uy * push;
+            }
+        }
+    }
+}
+
+void Game::_regen_health() {
+    const int64_t now = now_ms();
+    if (now - _regen_timer >= 2000) {
+        _regen_timer = now;
+        if (player->health > 0 && player->health < player->max_health)
+            player->health = std::min<int64_t>(player->health + 25, player->max_health);
+    }
+}
+
+void Game::_check_damage_flash() {
+    if (player->health < _prev_health) _damage_flash_alpha = 220;
+    _prev_health = player->health;
+    _decay_damage_flash();
+}
+
+void Game::_decay_damage_flash() {
+    if (_damage_flash_alpha > 0) _damage_flash_alpha = std::max(0, _damage_flash_alpha - 7);
+}
+
+void Game::_draw_damage_flash() {
+    if (_damage_flash_alpha == 0) return;
+    _flash_surf.set_alpha(static_cast<uint8_t>(_damage_flash_alpha));
+    Window::instance().canvas().blit(_flash_surf, 0, 0);
+}
+
+}  // namespace mirelune

@@ -1,0 +1,40 @@
+#include "net/network_host.h"
+
+#include "net/codec_xor.h"
+#include "net/ws_transport.h"
+
+namespace mirelune {
+
+NetworkHost::NetworkHost(NetTimings timings) : NetworkManager(timings) {}
+
+NetworkHost::~NetworkHost() {
+    _shutdown();
+}
+
+std::string NetworkHost::start() {
+    if (_started) return _code;
+    _started = true;
+    _port = _free_port();
+    const std::string ip = get_local_ip();
+    _code = CodecXOR::encode(ip, _port);
+    _open_firewall_port(_port);
+    _start_thread("WS-Host", _gen.load());
+    _log("[NET][HOST] serveur WS demarre sur le port " + std::to_string(_port));
+    return _code;
+}
+
+std::optional<std::string> NetworkHost::error() const {
+    std::lock_guard<std::mutex> lock(_state_mutex);
+    return _error;
+}
+
+void NetworkHost::_set_error(const std::string& text) {
+    std::lock_guard<std::mutex> lock(_state_mutex);
+    _error = text;
+}
+
+void NetworkHost::_main_coroutine(ws_detail::Loop& loop, std::uint64_t gen) {
+    ws_detail::start_host_server(loop, *this, gen);
+}
+
+}  // namespace mirelune

@@ -1,0 +1,41 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "net/network_manager.h"
+
+namespace mirelune {
+
+// The server side: listens on all interfaces and serves one client at a time.
+class NetworkHost : public NetworkManager {
+  public:
+    explicit NetworkHost(NetTimings timings = {});
+    ~NetworkHost() override;
+
+    // Finds a port, makes the join code, opens the firewall, starts the network thread and
+    // returns the code without waiting for the server to listen. Called once.
+    std::string start();
+    // True from the first client's arrival on, also after it left.
+    bool client_joined() const { return _client_event.load(); }
+    std::string code() const { return _code; }
+    int port() const { return _port; }
+    std::optional<std::string> error() const;
+    // True once the server accepts connections (start() does not wait for it).
+    bool listening() const { return _listening.load(); }
+
+    const char* class_name() const override { return "NetworkHost"; }
+
+  protected:
+    friend class ws_detail::HostServer;
+    void _main_coroutine(ws_detail::Loop& loop, std::uint64_t gen) override;
+    void _set_error(const std::string& text);
+
+    int _port = 0;
+    std::string _code;
+    std::atomic<bool> _client_event{false};
+    std::atomic<bool> _listening{false};
+    std::optional<std::string> _error;  // guarded by _state_mutex
+    bool _started = false;
+};
+
+}  // namespace mirelune

@@ -1,0 +1,595 @@
+// The only translation unit that sees Beast and Asio: sessions, the host's server and the
+// client's opening, all on the network thread's own single-threaded loop.
+#include "net/ws_transport.h"
+
+#include <cxxabi.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <cstdlib>
+#include <functional>
+#include <typeinfo>
+
+#include "net/network_client.h"
+#include "net/network_host.h"
+
+namespace mirelune {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+using Ws = websocket::stream<tcp::socket>;
+
+namespace ws_detail {
+
+struct Loop {
+    asio::io_context io{1};
+    // Declared after `io` so that they go first when the loop closes.
+    std::shared_ptr<Session> session;  // the open session, if any
+    std::function<void()> on_stop;     // what stop() also does for the body under way
+};
+
+std::string error_kind(const std::exception& e) {
+    const char* raw = typeid(e).name();
+    int status = 0;
+    char* name = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    std::string out = (status == 0 && name) ? name : raw;
+    std::free(name);
+    return out;
+}
+
+namespace {
+
+std::string ec_kind(const error_code& ec) {
+    return ec.category().name();
+}
+
+// The peer is gone or the socket was closed under the operation.
+bool is_drop(const error_code& ec) {
+    return ec == asio::error::eof || ec == asio::error::connection_reset ||
+           ec == asio::error::broken_pipe || ec == asio::error::connection_aborted ||
+           ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor ||
+           ec == asio::error::not_connected || ec == beast::error::timeout;
+}
+
+std::string peer_text(const tcp::socket& s) {
+    error_code ec;
+    const auto ep = s.remote_endpoint(ec);
+    return ec ? std::string("?") : ep.address().to_string() + ":" + std::to_string(ep.port());
+}
+
+void close_socket(Ws& ws) {
+    error_code ignored;
+    auto& sock = beast::get_lowest_layer(ws);
+    sock.shutdown(tcp::socket::shutdown_both, ignored);
+    sock.close(ignored);
+}
+
+// Our keep-alive replaces Beast's idle timer; the handshake limit also bounds the closing
+// handshake, so that a close to a silent peer cannot hang.
+void configure(Ws& ws, beast::role_type role, const NetTimings& t, bool limit_handshake) {
+    websocket::stream_base::timeout opt{};
+    opt.handshake_timeout =
+        limit_handshake ? std::chrono::duration_cast<std::chrono::nanoseconds>(t.open_timeout)
+                        : websocket::stream_base::none();
+    opt.idle_timeout = websocket::stream_base::none();
+    opt.keep_alive_pings = false;
+    ws.set_option(opt);
+    ws.read_message_max(MAX_MESSAGE_SIZE);
+    if (role == beast::role_type::server) {
+        ws.set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& res) { res.set(http::field::server, "Mirelune"); }));
+    } else {
+        ws.set_option(websocket::stream_base::decorator(
+            [](websocket::request_type& req) { req.set(http::field::user_agent, "Mirelune"); }));
+    }
+}
+
+}  // namespace
+
+// One open connection: a sender and a receiver on the loop, plus the keep-alive. Ends when
+// either task ends; the other is then cancelled (a normal close for the receiver).
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    Session(Loop& loop, NetworkManager& mgr, std::uint64_t gen, std::shared_ptr<Ws> ws,
+            std::function<void()> on_end)
+        : loop_(loop),
+          mgr_(mgr),
+          gen_(gen),
+          ws_(std::move(ws)),
+          on_end_(std::move(on_end)),
+          send_timer_(loop.io),
+          ping_timer_(loop.io),
+          pong_timer_(loop.io) {}
+
+    // Marks the session open and starts both tasks; false (and a close) when stop() came first.
+    bool start() {
+        if (!mgr_._open_session(gen_)) {
+            begin_close();
+            return false;
+        }
+        loop_.session = shared_from_this();
+        _log(std::string("[NET] session WS etablie (") + mgr_.class_name() + ")");
+        sender_active_ = receiver_active_ = true;
+        ws_->control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::pong) {
+                awaiting_pong_ = false;
+                pong_timer_.cancel();
+            }
+        });
+        _log(std::string("[NET] ws_sender start (") + mgr_.class_name() + ")");
+        _log(std::string("[NET] ws_receiver start (") + mgr_.class_name() + ")");
+        arm_ping();
+        sender_poll();
+        receive();
+        return true;
+    }
+
+    // stop(): a normal close; failures are ignored, and nothing happens if it is closed already.
+    void close_normal() { begin_close(); }
+
+  private:
+    // --- sender ---
+    void sender_poll() {
+        if (!sender_active_) return;
+        if (closing_ || !mgr_._running.load() || !mgr_._is_current(gen_)) {
+            sender_end();
+            return;
+        }
+        auto m = mgr_._send_queue.try_pop();
+        if (!m) {
+            send_timer_.expires_after(mgr_.timings().send_poll);
+            send_timer_.async_wait(
+                [self = shared_from_this()](error_code) { self->sender_poll(); });
+            return;
+        }
+        try {
+            wbuf_ = encode_wire_text(*m);
+        } catch (const std::exception& e) {
+            _log("[NET] ws_sender exception : " + error_kind(e) + " : " + e.what());
+            sender_end();
+            return;
+        }
+        ws_->text(true);
+        ws_->async_write(
+            asio::buffer(wbuf_),
+            [self = shared_from_this()](error_code ec, std::size_t) { self->on_write(ec); });
+    }
+
+    void on_write(const error_code& ec) {
+        if (ec) {
+            if (ec == websocket::error::closed || is_drop(ec))
+                _log("[NET] ws_sender : connexion fermee");
+            else
+                _log("[NET] ws_sender exception : " + ec_kind(ec) + " : " + ec.message());
+            sender_end();
+            return;
+        }
+        sender_poll();
+    }
+
+    void sender_end() {
+        if (!sender_active_) return;
+        sender_active_ = false;
+        _log(std::string("[NET] ws_sender fin (") + mgr_.class_name() + ")");
+        task_ended();
+    }
+
+    // --- receiver ---
+    void receive() {
+        ws_->async_read(
+            rbuf_, [self = shared_from_this()](error_code ec, std::size_t) { self->on_read(ec); });
+    }
+
+    void on_read(const error_code& ec) {
+        if (!ec) {
+            const std::string text = beast::buffers_to_string(rbuf_.data());
+            rbuf_.consume(rbuf_.size());
+            if (auto m = decode_wire_text(text)) mgr_._recv_queue.push(std::move(*m));
+            receive();
+            return;
+        }
+        if (ec == websocket::error::closed) {
+            const auto code = ws_->reason().code;
+            if (code != websocket::close_code::normal && code != websocket::close_code::going_away)
+                _log("[NET] ws_receiver : connexion fermee (" + std::to_string(code) + ")");
+        } else if (ping_timed_out_) {
+            _log("[NET] ws_receiver : connexion fermee (1011)");
+        } else if (ec == websocket::error::message_too_big) {
+            _log("[NET] ws_receiver : connexion fermee (1009) : message de plus de " +
+                 std::to_string(MAX_MESSAGE_SIZE) + " octets");
+        } else if (ec == websocket::error::bad_frame_payload) {
+            _log("[NET] ws_receiver : connexion fermee (1007) : " + ec.message());
+        } else if (ec == websocket::condition::protocol_violation) {
+            _log("[NET] ws_receiver : connexion fermee (1002) : " + ec.message());
+        } else if (is_drop(ec)) {
+            _log("[NET] ws_receiver : connexion fermee (1006)");
+        } else {
+            _log("[NET] ws_receiver exception : " + ec_kind(ec) + " : " + ec.message());
+        }
+        receiver_active_ = false;
+        mgr_._end_running(gen_);
+        _log(std::string("[NET] ws_receiver fin (") + mgr_.class_name() + ")");
+        task_ended();
+    }
+
+    // --- keep-alive: a ping every interval, the connection cut when no pong came in time ---
+    void arm_ping() {
+        ping_timer_.expires_after(mgr_.timings().ping_interval);
+        ping_timer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (ec || self->closing_) return;
+            self->send_ping();
+            self->arm_ping();
+        });
+    }
+
+    void send_ping() {
+        if (ping_in_flight_ || close_started_ || socket_closed_) return;
+        ping_in_flight_ = true;
+        if (!awaiting_pong_) {
+            awaiting_pong_ = true;
+            pong_timer_.expires_after(mgr_.timings().ping_timeout);
+            pong_timer_.async_wait([self = shared_from_this()](error_code ec) {
+                if (!ec) self->on_pong_deadline();
+            });
+        }
+        ws_->async_ping({},
+                        [self = shared_from_this()](error_code) { self->ping_in_flight_ = false; });
+    }
+
+    void on_pong_deadline() {
+        if (!awaiting_pong_ || closing_ || socket_closed_) return;
+        _log("[NET] keep-alive : aucun pong en " +
+             std::to_string(mgr_.timings().ping_timeout.count()) + " ms, connexion coupee (" +
+             mgr_.class_name() + ")");
+        ping_timed_out_ = true;
+        socket_closed_ = true;
+        close_socket(*ws_);
+    }
+
+    // --- ending ---
+    void begin_close() {
+        if (close_started_ || socket_closed_ || !ws_->is_open()) return;
+        close_started_ = true;
+        ws_->async_close(websocket::close_code::normal, [self = shared_from_this()](error_code) {});
+    }
+
+    void task_ended() {
+        if (!closing_) {
+            closing_ = true;
+            send_timer_.cancel();
+            ping_timer_.cancel();
+            pong_timer_.cancel();
+            if (receiver_active_) begin_close();
+        }
+        if (!sender_active_ && !receiver_active_) finish();
+    }
+
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        auto keep = shared_from_this();
+        ws_->control_callback();
+        mgr_._close_session(gen_);
+        if (loop_.session.get() == this) loop_.session.reset();
+        _log(std::string("[NET] session WS terminee (") + mgr_.class_name() + ")");
+        if (auto cb = std::move(on_end_)) cb();
+    }
+
+    Loop& loop_;
+    NetworkManager& mgr_;
+    const std::uint64_t gen_;
+    std::shared_ptr<Ws> ws_;
+    std::function<void()> on_end_;
+    asio::steady_timer send_timer_;
+    asio::steady_timer ping_timer_;
+    asio::steady_timer pong_timer_;
+    beast::flat_buffer rbuf_;
+    std::string wbuf_;
+    bool sender_active_ = false;
+    bool receiver_active_ = false;
+    bool closing_ = false;
+    bool close_started_ = false;
+    bool socket_closed_ = false;
+    bool ping_in_flight_ = false;
+    bool awaiting_pong_ = false;
+    bool ping_timed_out_ = false;
+    bool finished_ = false;
+};
+
+// Listens on all interfaces and serves one client at a time.
+class HostServer : public std::enable_shared_from_this<HostServer> {
+  public:
+    HostServer(Loop& loop, NetworkHost& host, std::uint64_t gen)
+        : loop_(loop), host_(host), gen_(gen), acceptor_(loop.io), retry_timer_(loop.io) {}
+
+    void start() {
+        const int port = host_._port;
+        _log("[NET][HOST] en ecoute sur ws://0.0.0.0:" + std::to_string(port));
+        try {
+            acceptor_.open(tcp::v4());
+            acceptor_.set_option(asio::socket_base::reuse_address(true));
+            acceptor_.bind(
+                tcp::endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(port)));
+            acceptor_.listen();
+            host_._listening = true;
+        } catch (const boost::system::system_error& e) {
+            host_._set_error(e.what());
+            _log("[NET][HOST] erreur serveur : " + error_kind(e) + " : " + e.what());
+            return;
+        }
+        accept();
+    }
+
+  private:
+    void accept() {
+        acceptor_.async_accept([self = shared_from_this()](error_code ec, tcp::socket sock) {
+            if (ec == asio::error::operation_aborted) return;
+            if (ec) {
+                // Out of descriptors and the like: try again shortly rather than give up.
+                _log("[NET][HOST] accept echoue : " + ec.message());
+                self->retry_timer_.expires_after(std::chrono::milliseconds(100));
+                self->retry_timer_.async_wait([self](error_code e) {
+                    if (!e) self->accept();
+                });
+                return;
+            }
+            self->on_socket(std::move(sock));
+            self->accept();
+        });
+    }
+
+    void on_socket(tcp::socket sock) {
+        const std::string peer = peer_text(sock);
+        if (loop_.session) {
+            refuse_log(peer);
+            error_code ignored;
+            sock.close(ignored);
+            return;
+        }
+        auto ws = std::make_shared<Ws>(std::move(sock));
+        configure(*ws, beast::role_type::server, host_.timings(), true);
+        ws->async_accept([self = shared_from_this(), ws, peer](error_code ec) {
+            self->on_handshake(ws, peer, ec);
+        });
+    }
+
+    void on_handshake(const std::shared_ptr<Ws>& ws, const std::string& peer, error_code ec) {
+        if (ec) {
+            _log("[NET][HOST] handshake WebSocket echoue depuis " + peer + " : " + ec.message());
+            return;
+        }
+        if (loop_.session) {
+            // Two joiners at once: the second one learns it must try later.
+            refuse_log(peer);
+            ws->async_close(websocket::close_code::try_again_later, [ws](error_code) {});
+            return;
+        }
+        _log("[NET][HOST] client connecte depuis " + peer);
+        host_._client_event = true;
+        auto session = std::make_shared<Session>(loop_, host_, gen_, ws, [] {});
+        session->start();
+    }
+
+    static void refuse_log(const std::string& peer) {
+        _log("[NET][HOST] connexion refusee depuis " + peer + " : un client est deja connecte");
+    }
+
+    Loop& loop_;
+    NetworkHost& host_;
+    const std::uint64_t gen_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer retry_timer_;
+};
+
+// One attempt of the client: TCP connection and handshake within the opening time-out, then a
+// session. Every failure becomes one of the player's texts, first matching row first.
+class ClientAttempt : public std::enable_shared_from_this<ClientAttempt> {
+  public:
+    ClientAttempt(Loop& loop, NetworkClient& client, std::uint64_t gen)
+        : loop_(loop),
+          client_(client),
+          gen_(gen),
+          ws_(std::make_shared<Ws>(loop.io)),
+          open_timer_(loop.io),
+          ip_(client._target_ip),
+          port_(client._target_port) {}
+
+    void start() {
+        const std::string uri = "ws://" + ip_ + ":" + std::to_string(port_);
+        _log("[NET][CLIENT] connexion WebSocket vers " + uri);
+        error_code ec;
+        const auto addr = asio::ip::make_address_v4(ip_, ec);
+        if (ec || port_ < 0 || port_ > 65535) {
+            const std::string detail = uri + " : " + (ec ? ec.message() : "port hors limites");
+            fail_with("URI invalide : " + detail, "[NET][CLIENT] InvalidURI : " + detail);
+            return;
+        }
+        loop_.on_stop = [self = shared_from_this()] { self->cancel(); };
+        configure(*ws_, beast::role_type::client, client_.timings(), false);
+        open_timer_.expires_after(client_.timings().open_timeout);
+        open_timer_.async_wait([self = shared_from_this()](error_code e) {
+            if (e || !self->opening_) return;
+            self->timed_out_ = true;
+            close_socket(*self->ws_);
+        });
+        beast::get_lowest_layer(*ws_).async_connect(
+            tcp::endpoint(addr, static_cast<unsigned short>(port_)),
+            [self = shared_from_this()](error_code e) { self->on_connect(e); });
+    }
+
+  private:
+    enum class Phase { connect, handshake };
+
+    void on_connect(const error_code& ec) {
+        if (ec) {
+            fail(ec, Phase::connect);
+            return;
+        }
+        ws_->async_handshake(response_, ip_ + ":" + std::to_string(port_), "/",
+                             [self = shared_from_this()](error_code e) { self->on_handshake(e); });
+    }
+
+    void on_handshake(const error_code& ec) {
+        if (ec) {
+            fail(ec, Phase::handshake);
+            return;
+        }
+        opening_ = false;
+        open_timer_.cancel();
+        if (cancelled_) {
+            _log("[NET][CLIENT] tentative annulee par stop()");
+            ws_->async_close(websocket::close_code::normal, [ws = ws_](error_code) {});
+            finish();
+            return;
+        }
+        _log("[NET][CLIENT] handshake WebSocket reussi !");
+        configure(*ws_, beast::role_type::client, client_.timings(), true);
+        auto session = std::make_shared<Session>(loop_, client_, gen_, ws_,
+                                                 [self = shared_from_this()] { self->finish(); });
+        if (session->start())
+            client_._attempt_opened(gen_);
+        else
+            finish();
+    }
+
+    void fail(const error_code& ec, Phase phase) {
+        opening_ = false;
+        open_timer_.cancel();
+        if (cancelled_) {
+            _log("[NET][CLIENT] tentative annulee par stop()");
+            finish();
+            return;
+        }
+        static const auto& ws_category = make_error_code(websocket::error::closed).category();
+        static const auto& http_category = make_error_code(http::error::end_of_stream).category();
+        const std::string detail = ec.message();
+        if (phase == Phase::handshake && !timed_out_ &&
+            (ec.category() == ws_category || ec.category() == http_category ||
+             ec == asio::error::eof)) {
+            std::string why = detail;
+            if (ec == websocket::error::upgrade_declined)
+                why = "le serveur a refuse la connexion WebSocket : HTTP " +
+                      std::to_string(response_.result_int());
+            fail_with("Handshake WS echoue : " + why, "[NET][CLIENT] InvalidHandshake : " + why);
+        } else if (timed_out_) {
+            const std::string why = "pas de reponse en " +
+                                    std::to_string(client_.timings().open_timeout.count()) + " ms";
+            fail_with("Connexion expiree - verifiez que vous etes sur le meme reseau.",
+                      "[NET][CLIENT] TimeoutError : " + why);
+        } else if (ec == asio::error::connection_refused) {
+            fail_with("Connexion refusee - verifiez le code.",
+                      "[NET][CLIENT] ConnectionRefused : " + detail);
+        } else if (ec.category() == boost::system::system_category() ||
+                   ec.category() == boost::system::generic_category() ||
+                   ec.category() == asio::error::get_misc_category()) {
+            fail_with("Erreur reseau : " + detail, "[NET][CLIENT] OSError : " + detail);
+        } else {
+            fail_with(detail,
+                      "[NET][CLIENT] exception inattendue : " + ec_kind(ec) + " : " + detail);
+        }
+    }
+
+    void fail_with(const std::string& error_text, const std::string& log_text) {
+        opening_ = false;
+        client_._attempt_failed(gen_, error_text);
+        _log(log_text);
+        finish();
+    }
+
+    void cancel() {
+        if (!opening_) return;
+        cancelled_ = true;
+        close_socket(*ws_);
+    }
+
+    void finish() {
+        if (finished_) return;
+        finished_ = true;
+        loop_.on_stop = nullptr;  // may release this object: keep it alive through the call
+        client_._attempt_finished(gen_);
+    }
+
+    Loop& loop_;
+    NetworkClient& client_;
+    const std::uint64_t gen_;
+    std::shared_ptr<Ws> ws_;
+    asio::steady_timer open_timer_;
+    websocket::response_type response_;
+    const std::string ip_;
+    const int port_;
+    bool opening_ = true;
+    bool timed_out_ = false;
+    bool cancelled_ = false;
+    bool finished_ = false;
+};
+
+std::shared_ptr<Loop> make_loop() {
+    return std::make_shared<Loop>();
+}
+
+void run(Loop& loop) {
+    loop.io.run();
+}
+
+void post_stop(Loop& loop) {
+    asio::post(loop.io, [&loop] {
+        if (auto s = loop.session) s->close_normal();
+        if (auto f = loop.on_stop) f();
+    });
+}
+
+void halt(Loop& loop) {
+    loop.io.stop();
+}
+
+void start_host_server(Loop& loop, NetworkHost& host, std::uint64_t gen) {
+    std::make_shared<HostServer>(loop, host, gen)->start();
+}
+
+void start_client_attempt(Loop& loop, NetworkClient& client, std::uint64_t gen) {
+    std::make_shared<ClientAttempt>(loop, client, gen)->start();
+}
+
+}  // namespace ws_detail
+
+std::string get_local_ip() {
+    try {
+        asio::io_context io;
+        asio::ip::udp::socket sock(io);
+        sock.open(asio::ip::udp::v4());
+        // Connecting a datagram socket sends nothing: it only makes the system pick the route
+        // and, with it, this machine's address on the network.
+        sock.connect(asio::ip::udp::endpoint(asio::ip::make_address_v4("8.8.8.8"), 80));
+        const auto addr = sock.local_endpoint().address().to_v4();
+        sock.close();
+        if (addr.is_unspecified()) throw std::runtime_error("aucune adresse");
+        const std::string ip = addr.to_string();
+        _log("[NET] IP locale : " + ip);
+        return ip;
+    } catch (const std::exception&) {
+        _log("[NET] IP locale introuvable, fallback 127.0.0.1");
+        return "127.0.0.1";
+    }
+}
+
+int _free_port() {
+    asio::io_context io;
+    tcp::acceptor acc(io);
+    acc.open(tcp::v4());
+    acc.bind(tcp::endpoint(asio::ip::address_v4::any(), 0));
+    const int port = acc.local_endpoint().port();
+    acc.close();
+    return port;
+}
+
+}  // namespace mirelune

@@ -1,0 +1,75 @@
+#include "pickups/bonus.h"
+
+#include "actors/player.h"
+#include "actors/zombies_global.h"
+#include "engine/clock.h"
+#include "engine/paths.h"
+#include "game/game.h"
+#include "pickups/bonus_global.h"
+
+namespace mirelune {
+
+Bonus::Bonus(Zombies_global& zg, Player& p, Game& g, int id_, const ojson& row, double x, double y,
+             double scale)
+    : id(id_), bonus(row), zombies_global(&zg), player(&p), game(&g) {
+    sprite_scale = scale;
+    position = {x, y};
+    const std::string file = row.contains("image") && row["image"].is_string() ? row["image"].get<std::string>() : "";
+    Image sheet = Image::load(game_path("assets/bonus/" + file));
+    Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
+    if (scale != 1.0) {
+        const int size = static_cast<int>(32 * scale);
+        frame = frame.scaled(size, size);
+    }
+    frame.set_colorkey(Color(0, 0, 0));
+    image = frame;
+    sync_rect();
+    save_location();
+}
+
+std::string Bonus::type() const {
+    return bonus.contains("type") && bonus["type"].is_string() ? bonus["type"].get<std::string>() : "";
+}
+
+void Bonus::update() {
+    save_location();
+    sync_rect();
+    --duration;
+}
+
+void Bonus::execute() {
+    const std::string t = type();
+    if (t == "carnage")
+        carnage();
+    else if (t == "full_ammo")
+        full_ammo();
+    else if (t == "invicible")
+        invicible();
+    else if (t == "annihilation")
+        annihilation();
+}
+
+void Bonus::carnage() {
+    for (const auto& z : zombies_global->zombies) z->hp = 1;
+    game->bonus->active_effects.push_back({"carnage", now_ms() + 30000, 0});
+}
+
+void Bonus::full_ammo() {
+    for (const auto& w : player->inventory->weapons_inventory) {
+        if (!w) continue;
+        w->current_ammo = w->magazine_size;
+        w->magazine = 5;
+    }
+}
+
+void Bonus::invicible() {
+    game->bonus->active_effects.push_back({"invicible", now_ms() + 60000, std::min<int64_t>(player->health, 100)});
+    player->health = 999999999999LL;
+}
+
+void Bonus::annihilation() {
+    const auto snapshot = zombies_global->zombies;
+    for (const auto& z : snapshot) game->del_zombie(z);
+}
+
+}  // namespace mirelune

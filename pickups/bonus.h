@@ -1,0 +1,35 @@
+#pragma once
+// A power-up item lying on the ground, and its four effects.
+#include "engine/json_file.h"
+#include "engine/sprite.h"
+
+namespace mirelune {
+
+class Game;
+class Player;
+class Zombies_global;
+
+class Bonus : public Sprite {
+public:
+    static constexpr int LIFETIME_FRAMES = 1800;
+
+    Bonus(Zombies_global& zombies_global, Player& player, Game& game, int id, const ojson& row, double x, double y,
+          double sprite_scale = 1.0);
+
+    void update() override;
+    void execute();
+    void carnage();
+    void full_ammo();
+    void invicible();
+    void annihilation();
+    std::string type() const;
+
+    int id;
+    ojson bonus;
+    Zombies_global* zombies_global;
+    Player* player;
+    Game* game;
+    int duration = LIFETIME_FRAMES;
+};
+
+}  // namespace mirelune

@@ -1,0 +1,47 @@
+#pragma once
+// The power-up director: creates items, tests pick-ups, runs and ends the
+// timed effects.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/json_file.h"
+#include "pickups/bonus.h"
+
+namespace mirelune {
+
+class Sound;
+
+struct ActiveEffect {
+    std::string type;  // "carnage" or "invicible"
+    int64_t end_time = 0;
+    int64_t original_health = 0;
+};
+
+class Bonus_global {
+public:
+    Bonus_global(Zombies_global& zombies_global, Player& player, Game& game, const ojson& data, Sound& sound,
+                 double sprite_scale = 1.0);
+
+    std::shared_ptr<Bonus> generate(double x, double y);
+    void add_bonus(const std::shared_ptr<Bonus>& bonus);
+    void check_recuperation();
+    void check_effects();
+    // Items whose time on the ground is up (the game takes them off the map first).
+    std::vector<std::shared_ptr<Bonus>> expired() const;
+    void is_finished();
+    void kill(const Bonus& bonus);
+
+    ojson data;
+    std::vector<std::shared_ptr<Bonus>> bonus_active;
+    int nb_active_bonus = 0;
+    int bonus_id = 0;
+    Zombies_global* zombies_global;
+    Player* player;
+    Game* game;
+    Sound* sound;
+    std::vector<ActiveEffect> active_effects;
+    double sprite_scale;
+};
+
+}  // namespace mirelune

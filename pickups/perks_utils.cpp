@@ -1,0 +1,47 @@
+#include "pickups/perks_utils.h"
+
+#include "engine/errors.h"
+#include "engine/paths.h"
+#include "engine/random.h"
+
+namespace mirelune {
+
+Perks_utils::Perks_utils(double x, double y, double scale) {
+    sprite_scale = scale;
+    position = {x, y};
+    perks_data = load_json_required(game_path("data/perks.json"));
+    save_location();
+}
+
+int Perks_utils::generate_perks() {
+    id = randint(1, 5);
+    return id;
+}
+
+void Perks_utils::set_info() {
+    const std::string key = std::to_string(id);
+    const int size = sprite_scale != 1.0 ? static_cast<int>(27 * sprite_scale) : 32;
+    if (!perks_data.contains(key) || !perks_data[key].is_object() || !perks_data[key].contains("heart") ||
+        !perks_data[key]["heart"].is_string()) {
+        // A heart the table does not know (only a peer can ask for one): nothing drawn.
+        image = Image();
+        rect = Rect(static_cast<int>(position.x), static_cast<int>(position.y), size, size);
+        feet = Rect(0, 0, size / 2, static_cast<int>(12 * sprite_scale));
+        feet.set_midbottom(rect.centerx(), rect.bottom());
+        return;
+    }
+    Image sheet = Image::load(game_path("assets/perks/" + perks_data[key]["heart"].get<std::string>()));
+    Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
+    if (sprite_scale != 1.0) frame = frame.scaled(size, size);
+    frame.set_colorkey(Color(0, 0, 0));
+    image = frame;
+    sync_rect();
+    save_location();
+}
+
+void Perks_utils::update() {
+    save_location();
+    if (image) sync_rect();
+}
+
+}  // namespace mirelune

@@ -1,0 +1,78 @@
+#pragma once
+// Fixtures shared by every suite: a headless SDL set-up, fake clock and input,
+// and temporary folders.
+//
+//   MIRELUNE_TEST_ENV();                  // once per test file: setup() before any test
+//   mirelune::test::setup();              // or call it directly (idempotent)
+//   mirelune::test::FakePlatform fake;    // ManualClock + ScriptedInputSource for a scope
+//   mirelune::test::TempDir tmp;          // removed with everything in it
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/clock.h"
+#include "engine/color.h"
+#include "engine/input.h"
+#include "engine/window.h"
+
+namespace mirelune::test {
+
+// Dummy video and audio drivers, init_media once, the game directory of the
+// build (MIRELUNE_GAME_DIR), the frame limiter off. Safe to call many times.
+void setup();
+
+class Environment : public ::testing::Environment {
+  public:
+    void SetUp() override { setup(); }
+};
+
+// The build's game directory and the repository root.
+std::string game_dir();
+std::string source_dir();
+
+// Installs a ManualClock and a ScriptedInputSource for its lifetime, then puts
+// back whatever was installed before.
+class FakePlatform {
+  public:
+    explicit FakePlatform(int64_t start_ms = 0);
+    ~FakePlatform();
+    FakePlatform(const FakePlatform&) = delete;
+    FakePlatform& operator=(const FakePlatform&) = delete;
+
+    ManualClock clock;
+    ScriptedInputSource input;
+
+  private:
+    Clock* prev_clock_;
+    InputSource* prev_input_;
+};
+
+// A fresh folder under the system's temporary directory, deleted on destruction.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& relative) const { return path_ + "/" + relative; }
+    // Writes `bytes` to path()/relative (parent folders created); returns the full path.
+    std::string write(const std::string& relative, const std::string& bytes) const;
+
+  private:
+    std::string path_;
+};
+
+// The game window opened windowed at w x h (re-opened if needed) and its canvas.
+Canvas& open_canvas(int w = 1280, int h = 720);
+
+// Colours equal within `tolerance` on every channel (blending rounds).
+::testing::AssertionResult ColorNear(const Color& actual, const Color& expected, int tolerance = 2);
+
+}  // namespace mirelune::test
+
+// Registers the environment from a test file (gtest_main owns main()).
+#define MIRELUNE_TEST_ENV()                                                    \
+    [[maybe_unused]] static ::testing::Environment* const mirelune_test_env_ = \
+        ::testing::AddGlobalTestEnvironment(new ::mirelune::test::Environment)

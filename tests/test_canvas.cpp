@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "engine/image.h"
+#include "engine/window.h"
+#include "tests/support/test_support.h"
+
+MIRELUNE_TEST_ENV();
+
+using mirelune::Canvas;
+using mirelune::Color;
+using mirelune::Image;
+using mirelune::Rect;
+using mirelune::Window;
+using mirelune::test::ColorNear;
+using mirelune::test::open_canvas;
+
+namespace {
+const Color kRed(255, 0, 0), kGreen(0, 255, 0), kBlue(0, 0, 255), kWhite(255, 255, 255),
+    kBlack(0, 0, 0);
+
+class CanvasTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        canvas_ = &open_canvas(320, 240);
+        canvas_->set_clip(std::nullopt);
+        canvas_->fill(kBlack);
+    }
+    Canvas& c() { return *canvas_; }
+    Color at(int x, int y) { return c().read_pixel(x, y); }
+    Canvas* canvas_ = nullptr;
+};
+
+Image solid(int w, int h, Color col, bool alpha = false) {
+    Image img = Image::create(w, h, alpha);
+    img.fill(col);
+    return img;
+}
+}  // namespace
+
+TEST_F(CanvasTest, FillAndReadBack) {
+    c().fill(Color(10, 20, 30));
+    EXPECT_EQ(at(0, 0), Color(10, 20, 30));
+    EXPECT_EQ(at(319, 239), Color(10, 20, 30));
+    Image shot = c().read_pixels();
+    ASSERT_EQ(shot.width(), 320);
+    EXPECT_EQ(shot.get_at(100, 100), Color(10, 20, 30));
+    EXPECT_EQ(at(-1, 5), Color(0, 0, 0, 0)) << "outside the canvas";
+}
+
+TEST_F(CanvasTest, RectanglesFilledAndOutlined) {
+    c().draw_rect(Rect(10, 10, 20, 10), kRed);
+    EXPECT_EQ(at(10, 10), kRed);
+    EXPECT_EQ(at(29, 19), kRed);
+    EXPECT_EQ(at(30, 10), kBlack);
+    EXPECT_EQ(at(10, 20), kBlack);
+
+    c().draw_rect(Rect(50, 50, 40, 30), kGreen, 3);
+    EXPECT_EQ(at(50, 50), kGreen);
+    EXPECT_EQ(at(52, 65), kGreen) << "third column of the left border";
+    EXPECT_EQ(at(53, 65), kBlack) << "inside the outline";
+    EXPECT_EQ(at(87, 77), kGreen);
+    EXPECT_EQ(at(86, 76), kBlack);
+    EXPECT_EQ(at(90, 65), kBlack) << "outside";
+}
+
+TEST_F(CanvasTest, RoundedCornersCutTheCornerOnly) {
+    const Rect r(100, 100, 60, 40);
+    c().draw_rect(r, kWhite, 0, 12);
+    EXPECT_EQ(at(100, 100), kBlack);
+    EXPECT_EQ(at(159, 139), kBlack);
+    EXPECT_EQ(at(102, 102), kBlack);
+    EXPECT_EQ(at(130, 100), kWhite) << "middle of the top edge";
+    EXPECT_EQ(at(100, 120), kWhite) << "middle of the left edge";
+    EXPECT_EQ(at(106, 106), kWhite) << "inside the corner's arc";
+
+    c().fill(kBlack);
+    c().draw_rect(r, kWhite, 2, 12);
+    EXPECT_EQ(at(100, 100), kBlack);
+    EXPECT_EQ(at(130, 100), kWhite);
+    EXPECT_EQ(at(130, 101), kWhite);
+    EXPECT_EQ(at(130, 102), kBlack) << "border is two pixels";
+    EXPECT_EQ(at(130, 120), kBlack) << "hollow";
+    EXPECT_EQ(at(101, 120), kWhite);
+}
+
+TEST_F(CanvasTest, TranslucentColoursBlendOnce) {
+    c().draw_rect(Rect(0, 0, 50, 50), Color(255, 255, 255, 128));
+    EXPECT_TRUE(ColorNear(at(25, 25), Color(128, 128, 128)));
+    c().fill(kBlack);
+    // An outline's corners belong to two sides: they must not be blended twice.
+    c().draw_rect(Rect(0, 0, 50, 50), Color(255, 255, 255, 128), 4);
+    EXPECT_TRUE(ColorNear(at(1, 1), Color(128, 128, 128)));
+    EXPECT_TRUE(ColorNear(at(25, 1), Color(128, 128, 128)));
+    c().fill(kBlack);
+    c().draw_rect(Rect(0, 0, 50, 50), Color(255, 255, 255, 128), 4, 10);
+    EXPECT_TRUE(ColorNear(at(25, 1), Color(128, 128, 128)));
+    EXPECT_TRUE(ColorNear(at(1, 25), Color(128, 128, 128)));
+    c().fill(kBlack);
+    c().draw_line(10, 100, 100, 100, Color(255, 0, 0, 128), 3);
+    EXPECT_TRUE(ColorNear(at(50, 100), Color(128, 0, 0)));
+    EXPECT_TRUE(ColorNear(at(50, 99), Color(128, 0, 0)));
+    EXPECT_TRUE(ColorNear(at(50, 101), Color(128, 0, 0)));
+    EXPECT_EQ(at(50, 102), kBlack);
+}
+
+TEST_F(CanvasTest, CirclesAndRings) {
+    c().draw_circle(100, 100, 20, kRed);
+    EXPECT_EQ(at(100, 100), kRed);
+    EXPECT_EQ(at(120, 100), kRed);
+    EXPECT_EQ(at(100, 80), kRed);
+    EXPECT_EQ(at(121, 100), kBlack);
+    EXPECT_EQ(at(115, 115), kBlack) << "outside the disc, inside its box";
+    EXPECT_EQ(at(113, 113), kRed);
+
+    c().draw_circle(200, 100, 20, kBlue, 3);
+    EXPECT_EQ(at(200, 100), kBlack);
+    EXPECT_EQ(at(220, 100), kBlue);
+    EXPECT_EQ(at(218, 100), kBlue);
+    EXPECT_EQ(at(217, 100), kBlack);
+    EXPECT_EQ(at(200, 81), kBlue);
+}
+
+TEST_F(CanvasTest, LinesThinAndThick) {
+    c().draw_line(10, 10, 60, 10, kGreen);
+    EXPECT_EQ(at(10, 10), kGreen);
+    EXPECT_EQ(at(60, 10), kGreen);
+    EXPECT_EQ(at(35, 11), kBlack);
+    c().draw_line(100, 10, 100, 60, kRed, 4);
+    int red = 0;
+    for (int x = 95; x < 106; ++x) red += at(x, 30) == kRed;
+    EXPECT_EQ(red, 4);
+}
+
+TEST_F(CanvasTest, ClippingLimitsDrawingButNotFill) {
+    c().set_clip(Rect(10, 10, 20, 20));
+    c().draw_rect(Rect(0, 0, 100, 100), kRed);
+    c().blit(solid(100, 100, kBlue), 0, 50);
+    EXPECT_EQ(at(10, 10), kRed);
+    EXPECT_EQ(at(29, 29), kRed);
+    EXPECT_EQ(at(30, 30), kBlack);
+    EXPECT_EQ(at(9, 15), kBlack);
+    EXPECT_EQ(at(15, 60), kBlack) << "images are clipped too";
+    EXPECT_EQ(c().clip(), Rect(10, 10, 20, 20));
+
+    c().set_clip(Rect(5, 5, 0, 0));
+    c().draw_rect(Rect(0, 0, 100, 100), kGreen);
+    EXPECT_EQ(at(10, 10), kRed) << "an empty clip draws nothing";
+
+    c().fill(kWhite);
+    EXPECT_EQ(at(200, 200), kWhite) << "fill ignores the clip";
+    c().set_clip(std::nullopt);
+    c().draw_rect(Rect(0, 0, 100, 100), kBlue);
+    EXPECT_EQ(at(90, 90), kBlue);
+}
+
+TEST_F(CanvasTest, ImagesWithKeyOpacityScalingRotationAndMirroring) {
+    Image sprite = solid(4, 4, kBlack);
+    sprite.fill_rect(Rect(1, 1, 2, 2), kRed);
+    sprite.set_colorkey(kBlack);
+    c().fill(kGreen);
+    c().blit(sprite, 10, 10);
+    EXPECT_EQ(at(10, 10), kGreen) << "key colour is not drawn";
+    EXPECT_EQ(at(11, 11), kRed);
+
+    Image white = solid(10, 10, kWhite);
+    white.set_alpha(128);
+    c().fill(kBlack);
+    c().blit(white, 0, 0);
+    EXPECT_TRUE(ColorNear(at(5, 5), Color(128, 128, 128)));
+
+    Image q = Image::create(2, 2, false);
+    q.set_at(0, 0, kRed);
+    q.set_at(1, 0, kGreen);
+    q.set_at(0, 1, kBlue);
+    q.set_at(1, 1, kWhite);
+    c().blit_scaled(q, Rect(100, 100, 20, 20));
+    EXPECT_EQ(at(105, 105), kRed);
+    EXPECT_EQ(at(115, 105), kGreen);
+    EXPECT_EQ(at(105, 115), kBlue);
+    EXPECT_EQ(at(119, 119), kWhite);
+    EXPECT_EQ(at(120, 120), kBlack);
+
+    // Left half red, right half blue; a quarter turn counter-clockwise puts the
+    // right half on top.
+    Image bar = solid(4, 2, kRed);
+    bar.fill_rect(Rect(2, 0, 2, 2), kBlue);
+    c().fill(kBlack);
+    c().blit_ex(bar, Rect(200, 100, 40, 20), 90);
+    EXPECT_EQ(at(220, 95), kBlue);
+    EXPECT_EQ(at(220, 125), kRed);
+    c().fill(kBlack);
+    c().blit_ex(bar, Rect(200, 100, 40, 20), 0, true);
+    EXPECT_EQ(at(205, 110), kBlue);
+    EXPECT_EQ(at(235, 110), kRed);
+
+    c().fill(kBlack);
+    c().blit(Image(), 0, 0);  // empty images draw nothing
+    EXPECT_EQ(at(0, 0), kBlack);
+}
+
+TEST_F(CanvasTest, TextureCacheFollowsChangesAndKeepsOpacityOnTheTexture) {
+    Image img = solid(8, 8, kRed);
+    c().blit(img, 0, 0);
+    SDL_Texture* first = c().texture_for(img);
+    EXPECT_EQ(c().texture_for(img), first) << "no re-upload without a change";
+    img.set_alpha(200);
+    EXPECT_EQ(c().texture_for(img), first) << "opacity is applied to the cached texture";
+    img.set_alpha(255);
+    img.fill(kBlue);
+    c().blit(img, 0, 0);
+    EXPECT_EQ(at(3, 3), kBlue) << "changed pixels reach the screen";
+    img.set_colorkey(kBlue);
+    c().fill(kGreen);
+    c().blit(img, 0, 0);
+    EXPECT_EQ(at(3, 3), kGreen) << "a key set later is baked into a new upload";
+}
+
+TEST_F(CanvasTest, DeadImagesNeitherLeakNorHaunt) {
+    // Fresh images of one size often land at a dead one's address: each must
+    // show its own pixels, and the cache must not keep the dead ones.
+    for (int i = 0; i < 3000; ++i) {
+        const Color col = (i % 2) ? kBlue : kRed;
+        Image img = solid(8, 8, col);
+        c().blit(img, 0, 0);
+        if (i % 100 == 0 || i > 2990) {
+            ASSERT_EQ(at(4, 4), col) << "image " << i;
+        }
+    }
+    EXPECT_LT(c().texture_cache_size(), 200u);
+}
+
+TEST(WindowRule, OpensWindowedOrFullScreenAtTheDesktopSize) {
+    mirelune::test::setup();
+    Window& w = Window::instance();
+    const auto [dw, dh] = Window::desktop_size();
+    EXPECT_GT(dw, 0);
+    EXPECT_GT(dh, 0);
+
+    w.open(640, 480, false, "Mirelune");
+    EXPECT_TRUE(w.is_open());
+    EXPECT_EQ(w.width(), 640);
+    EXPECT_EQ(w.height(), 480);
+    EXPECT_FALSE(w.fullscreen());
+    EXPECT_EQ(w.caption(), "Mirelune");
+    SDL_Renderer* ren = w.canvas().renderer();
+
+    w.open(640, 480, false, "Lobby");
+    EXPECT_EQ(w.canvas().renderer(), ren) << "same size and mode keep the renderer";
+    EXPECT_EQ(w.caption(), "Lobby");
+    EXPECT_STREQ(SDL_GetWindowTitle(w.sdl()), "Lobby");
+
+    w.open(1280, 720, true);
+    EXPECT_TRUE(w.fullscreen());
+    EXPECT_EQ(w.width(), dw);
+    EXPECT_EQ(w.height(), dh);
+    w.canvas().fill(kRed);
+    EXPECT_EQ(w.canvas().read_pixel(dw - 1, dh - 1), kRed);
+
+    w.open(1280, 720, false);
+    EXPECT_FALSE(w.fullscreen());
+    EXPECT_EQ(w.width(), 1280);
+    EXPECT_EQ(w.height(), 720);
+    w.canvas().fill(kGreen);
+    w.canvas().blit(solid(4, 4, kBlue), 1276, 716);
+    w.present();
+    EXPECT_EQ(w.canvas().read_pixel(1279, 719), kBlue);
+}

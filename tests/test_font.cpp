@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/errors.h"
+#include "engine/font.h"
+#include "engine/paths.h"
+#include "tests/support/test_support.h"
+
+MIRELUNE_TEST_ENV();
+
+using mirelune::AssetError;
+using mirelune::Color;
+using mirelune::Font;
+using mirelune::Image;
+using mirelune::TextCache;
+
+namespace {
+const Color kWhite(255, 255, 255);
+
+std::string rubik() {
+    return mirelune::game_path("assets/font/rubik.ttf");
+}
+}  // namespace
+
+TEST(FontLoad, GameFontDefaultFontAndFallback) {
+    Font f = Font::load(rubik(), 24);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f.size(), 24);
+    EXPECT_GT(f.line_height(), 20);
+
+    const std::string missing = mirelune::game_path("assets/font/none.ttf");
+    try {
+        Font::load(missing, 24);
+        ADD_FAILURE() << "no error";
+    } catch (const AssetError& e) {
+        EXPECT_EQ(e.file(), missing);
+        EXPECT_NE(std::string(e.what()).find("none.ttf"), std::string::npos);
+    }
+    EXPECT_FALSE(Font::try_load(missing, 24));
+
+    Font fallback = Font::load_or_default(missing, 30);
+    ASSERT_TRUE(fallback);
+    EXPECT_EQ(fallback.size(), 30);
+    EXPECT_EQ(fallback.id(), Font::default_font(30).id()) << "the default font at that size";
+    EXPECT_NE(Font::load_or_default(rubik(), 30).id(), fallback.id());
+}
+
+TEST(FontRender, AntiAliasedOnTransparentOrSolidBackground) {
+    Font f = Font::default_font(28);
+    const auto [w, h] = f.text_size("Round 12");
+    Image text = f.render("Round 12", kWhite);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text.width(), w);
+    EXPECT_EQ(text.height(), h);
+    int clear = 0, solid = 0, partial = 0;
+    for (int y = 0; y < text.height(); ++y)
+        for (int x = 0; x < text.width(); ++x) {
+            const uint8_t a = text.get_at(x, y).a;
+            clear += a == 0;
+            solid += a == 255;
+            partial += a > 0 && a < 255;
+        }
+    EXPECT_GT(clear, 0);
+    EXPECT_GT(solid, 0);
+    EXPECT_GT(partial, 0) << "edges are anti-aliased";
+
+    Image boxed = f.render("Round 12", kWhite, Color(0, 0, 128));
+    EXPECT_EQ(boxed.get_at(0, 0), Color(0, 0, 128));
+    EXPECT_TRUE(boxed.is_opaque());
+
+    Image empty = f.render("", kWhite);
+    EXPECT_EQ(empty.width(), 0);
+    EXPECT_EQ(Font().render("x", kWhite).width(), 0) << "an empty font renders nothing";
+    EXPECT_GT(f.render("é ü ß", kWhite).width(), 0) << "UTF-8 text";
+}
+
+TEST(TextCacheTest, RendersOncePerFontTextAndColour) {
+    Font f = Font::default_font(24);
+    Font g = Font::default_font(32);
+    TextCache cache;
+    const Image& a = cache.get(f, "Score", kWhite);
+    const void* id = a.id();
+    EXPECT_EQ(cache.get(f, "Score", kWhite).id(), id);
+    EXPECT_NE(cache.get(f, "Score", Color(255, 0, 0)).id(), id);
+    EXPECT_NE(cache.get(g, "Score", kWhite).id(), id);
+    EXPECT_NE(cache.get(f, "Score!", kWhite).id(), id);
+    EXPECT_EQ(cache.size(), 4u);
+    cache.clear();
+    EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST(TextCacheTest, BoundedAndEvictsTheLeastRecentlyUsed) {
+    Font f = Font::default_font(20);
+    TextCache cache(3);
+    const void* keep = cache.get(f, "keep", kWhite).id();
+    for (int i = 0; i < 50; ++i) {
+        cache.get(f, std::to_string(i), kWhite);
+        cache.get(f, "keep", kWhite);  // used every frame: never evicted
+    }
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(cache.get(f, "keep", kWhite).id(), keep);
+}
+
+TEST(TextCacheTest, ANewFontIsNeverServedADeadFontsText) {
+    TextCache cache;
+    for (int i = 0; i < 20; ++i) {
+        // Each font dies before the next opens, so addresses are often reused.
+        const int size = (i % 2) ? 12 : 40;
+        Font f = Font::load(rubik(), size);
+        const int expected = f.render("Wave", kWhite).height();
+        EXPECT_EQ(cache.get(f, "Wave", kWhite).height(), expected) << "size " << size;
+    }
+}

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <thread>
+
+#include "engine/clock.h"
+#include "engine/input.h"
+#include "engine/random.h"
+#include "tests/support/test_support.h"
+
+MIRELUNE_TEST_ENV();
+
+using namespace mirelune;
+using mirelune::test::FakePlatform;
+
+TEST(Clock, FakePlatformInstallsAndRestoresTheManualClock) {
+    const int64_t before = now_ms();
+    {
+        FakePlatform outer(1'000'000'000);
+        EXPECT_EQ(now_ms(), 1'000'000'000);
+        outer.clock.advance(3000);
+        EXPECT_EQ(now_ms(), 1'000'003'000);
+        {
+            FakePlatform inner(5);
+            EXPECT_EQ(now_ms(), 5);
+            EXPECT_EQ(&input(), &inner.input);
+        }
+        EXPECT_EQ(now_ms(), 1'000'003'000) << "the inner fake gives back the outer one";
+        EXPECT_EQ(&input(), &outer.input);
+    }
+    const int64_t after = now_ms();
+    EXPECT_GE(after, before);
+    EXPECT_LT(after, 1'000'000'000) << "back on the system clock";
+}
+
+TEST(Clock, SystemClockIsMonotonicMilliseconds) {
+    SystemClock c;
+    const int64_t t0 = c.ticks_ms();
+    EXPECT_GE(t0, 0);
+    EXPECT_LT(t0, 1000) << "counts from its own start";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const int64_t t1 = c.ticks_ms();
+    EXPECT_GE(t1 - t0, 29);
+}
+
+TEST(Clock, FrameLimiterSpacesFramesWhenEnabled) {
+    FrameLimiter::set_enabled(true);
+    FrameLimiter lim;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) lim.wait(100);  // three gaps of at least 10 ms
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    FrameLimiter::set_enabled(false);
+    EXPECT_GE(ms, 29);
+}
+
+TEST(ScriptedInput, EventsInOrderOncePerPollHeldStatePersists) {
+    FakePlatform fake;
+    ScriptedInputSource& in = fake.input;
+    in.hold(SDLK_z);
+    in.press(SDLK_e, KMOD_LSHIFT);
+    in.click(40, 50);
+    in.wheel(-1);
+    in.type_text("é");
+    in.hold_button(SDL_BUTTON_LEFT);
+    in.quit();
+
+    InputSnapshot s = input().poll();
+    ASSERT_EQ(s.events.size(), 5u);
+    EXPECT_EQ(s.events[0].type, EventType::KeyDown);
+    EXPECT_EQ(s.events[0].key, SDLK_e);
+    EXPECT_EQ(s.events[0].mod, KMOD_LSHIFT);
+    EXPECT_EQ(s.events[1].type, EventType::MouseButtonDown);
+    EXPECT_EQ(s.events[1].button, SDL_BUTTON_LEFT);
+    EXPECT_EQ(s.events[1].x, 40);
+    EXPECT_EQ(s.events[2].wheel_y, -1);
+    EXPECT_EQ(s.events[3].text, "é");
+    EXPECT_EQ(s.events[4].type, EventType::Quit);
+    EXPECT_TRUE(s.quit_requested());
+    EXPECT_TRUE(s.key_pressed(SDLK_e));
+    EXPECT_FALSE(s.key_pressed(SDLK_z)) << "held is not pressed";
+    EXPECT_TRUE(s.key_held(SDLK_z));
+    EXPECT_FALSE(s.key_held(SDLK_e)) << "a press is not held";
+    EXPECT_TRUE(s.button_held(SDL_BUTTON_LEFT));
+    EXPECT_EQ(s.mouse_x, 40);
+    EXPECT_EQ(s.mouse_y, 50);
+
+    InputSnapshot next = input().poll();
+    EXPECT_TRUE(next.events.empty()) << "events are consumed";
+    EXPECT_TRUE(next.key_held(SDLK_z));
+    EXPECT_FALSE(next.quit_requested());
+    in.release(SDLK_z);
+    in.release_button(SDL_BUTTON_LEFT);
+    next = input().poll();
+    EXPECT_FALSE(next.key_held(SDLK_z));
+    EXPECT_FALSE(next.button_held(SDL_BUTTON_LEFT));
+}
+
+TEST(SdlInput, TranslatesTheEventQueue) {
+    mirelune::test::setup();
+    SdlInputSource src;
+    src.poll();  // whatever the driver queued so far
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1); };
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_r;
+    e.key.keysym.mod = KMOD_LCTRL;
+    push(e);
+    e.key.repeat = 1;  // auto-repeat of the same key: dropped
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_KEYUP;
+    e.key.keysym.sym = SDLK_r;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = SDL_BUTTON_RIGHT;
+    e.button.x = 7;
+    e.button.y = 9;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = 2;
+    e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "A1");
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_QUIT;
+    push(e);
+
+    InputSnapshot s = src.poll();
+    ASSERT_EQ(s.events.size(), 6u);
+    EXPECT_EQ(s.events[0].type, EventType::KeyDown);
+    EXPECT_EQ(s.events[0].key, SDLK_r);
+    EXPECT_EQ(s.events[0].mod, KMOD_LCTRL);
+    EXPECT_EQ(s.events[1].type, EventType::KeyUp);
+    EXPECT_EQ(s.events[2].type, EventType::MouseButtonDown);
+    EXPECT_EQ(s.events[2].button, SDL_BUTTON_RIGHT);
+    EXPECT_EQ(s.events[2].x, 7);
+    EXPECT_EQ(s.events[2].y, 9);
+    EXPECT_EQ(s.events[3].type, EventType::MouseWheel);
+    EXPECT_EQ(s.events[3].wheel_y, -2) << "flipped wheels are turned back";
+    EXPECT_EQ(s.events[4].text, "A1");
+    EXPECT_TRUE(s.quit_requested());
+    EXPECT_TRUE(src.poll().events.empty());
+}
+
+TEST(Random, InclusiveRangeSeedableAndReversedRangeSafe) {
+    seed_random(42);
+    std::vector<int> first;
+    for (int i = 0; i < 20; ++i) first.push_back(randint(1, 21));
+    seed_random(42);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(randint(1, 21), first[size_t(i)]);
+
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        const int v = randint(1, 4);
+        ASSERT_GE(v, 1);
+        ASSERT_LE(v, 4);
+        seen.insert(v);
+    }
+    EXPECT_EQ(seen.size(), 4u) << "both ends are drawn";
+    EXPECT_EQ(randint(7, 7), 7);
+    for (int i = 0; i < 100; ++i) {
+        const int v = randint(5, 2);
+        ASSERT_GE(v, 2);
+        ASSERT_LE(v, 5);
+    }
+}

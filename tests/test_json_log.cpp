@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/errors.h"
+#include "engine/json_file.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "tests/support/test_support.h"
+
+using namespace mirelune;
+using mirelune::test::TempDir;
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+TEST(JsonDump, PrettyFormByteForByte) {
+    ojson v = ojson::object();
+    v["resolution"] = "1280x720";
+    v["fullscreen"] = false;
+    v["volume"] = 0.5;
+    v["whole"] = 1.0;
+    v["name"] = "Éloïse ☃ 😀";
+    v["keys"] = {{"up", 122}, {"left", 113}};
+    v["empty"] = ojson::object();
+    v["none"] = ojson::array();
+    v["list"] = {1, 2};
+    const std::string expected =
+        "{\n"
+        "  \"resolution\": \"1280x720\",\n"
+        "  \"fullscreen\": false,\n"
+        "  \"volume\": 0.5,\n"
+        "  \"whole\": 1.0,\n"
+        "  \"name\": \"\\u00c9lo\\u00efse \\u2603 \\ud83d\\ude00\",\n"
+        "  \"keys\": {\n"
+        "    \"up\": 122,\n"
+        "    \"left\": 113\n"
+        "  },\n"
+        "  \"empty\": {},\n"
+        "  \"none\": [],\n"
+        "  \"list\": [\n"
+        "    1,\n"
+        "    2\n"
+        "  ]\n"
+        "}";
+    EXPECT_EQ(dump_json_pretty(v), expected);
+    EXPECT_EQ(dump_json_pretty(ojson::object()), "{}");
+    // Bytes that are not UTF-8 are replaced, not thrown.
+    EXPECT_EQ(dump_json_pretty(ojson("a\xff")), "\"a\\ufffd\"");
+}
+
+TEST(JsonRead, KeepsKeyOrderAndRejectsBadFilesQuietly) {
+    TempDir tmp;
+    auto v = read_json_file(tmp.write("ok.json", R"({"zeta": 1, "alpha": {"b": 2, "a": 3}})"));
+    ASSERT_TRUE(v);
+    std::vector<std::string> keys;
+    for (auto it = v->begin(); it != v->end(); ++it) keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "alpha"}));
+    EXPECT_EQ((*v)["alpha"].begin().key(), "b");
+    EXPECT_EQ(dump_json_pretty(*v),
+              "{\n  \"zeta\": 1,\n  \"alpha\": {\n    \"b\": 2,\n    \"a\": 3\n  }\n}");
+
+    EXPECT_FALSE(read_json_file(tmp.file("missing.json")));
+    EXPECT_FALSE(read_json_file(tmp.write("cut.json", R"({"volume": 0.)")));
+    EXPECT_FALSE(read_json_file(tmp.write("text.json", "volume=3")));
+    EXPECT_FALSE(read_json_file(tmp.write("empty.json", "")));
+    EXPECT_FALSE(read_json_file(tmp.path())) << "a folder";
+    EXPECT_TRUE(read_json_file(tmp.write("list.json", "[1, 2]"))) << "any JSON value";
+}
+
+TEST(JsonRead, RequiredFilesThrowNamingTheFile) {
+    TempDir tmp;
+    const std::string missing = tmp.file("weapons.json");
+    const std::string bad = tmp.write("perks.json", "{\"1\": ");
+    for (const auto& path : {missing, bad}) {
+        try {
+            load_json_required(path);
+            ADD_FAILURE() << path;
+        } catch (const AssetError& e) {
+            EXPECT_EQ(e.file(), path);
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos);
+        }
+    }
+    EXPECT_EQ(load_json_required(tmp.write("b.json", R"({"x": [1]})"))["x"][0], 1);
+}
+
+TEST(WriteTextFile, WritesReplacesAndReportsRefusals) {
+    TempDir tmp;
+    const std::string path = tmp.file("settings.json");
+    std::string err;
+    ASSERT_TRUE(write_text_file(path, "{\n  \"a\": 1\n}", &err)) << err;
+    EXPECT_EQ(slurp(path), "{\n  \"a\": 1\n}");
+    ASSERT_TRUE(write_text_file(path, "{}", &err));
+    EXPECT_EQ(slurp(path), "{}");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp")) << "no temporary left behind";
+
+    // Read-only: refused (even for a superuser), old content kept.
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    err.clear();
+    EXPECT_FALSE(write_text_file(path, "new", &err));
+    EXPECT_EQ(err, "Permission denied");
+    EXPECT_EQ(slurp(path), "{}");
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::owner_write,
+              std::filesystem::perms::none);
+
+    err.clear();
+    EXPECT_FALSE(write_text_file(tmp.file("no/such/dir/x.json"), "x", &err));
+    EXPECT_EQ(err, "No such file or directory");
+    EXPECT_FALSE(write_text_file(tmp.path(), "x", &err)) << "a folder";
+    EXPECT_FALSE(err.empty());
+    EXPECT_FALSE(write_text_file(tmp.file("no/x"), "x", nullptr)) << "error pointer is optional";
+}
+
+TEST(Log, OneFlushedLinePerCallAndNestedCaptures) {
+    LogCapture outer;
+    ::testing::internal::CaptureStdout();
+    log_line("[GAME] first");
+    {
+        LogCapture inner;
+        log_line("[NET] second");
+        EXPECT_EQ(inner.lines(), (std::vector<std::string>{"[NET] second"}));
+    }
+    log_line("[WARN] third");
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "[GAME] first\n[NET] second\n[WARN] third\n");
+    EXPECT_EQ(outer.lines().size(), 3u) << "an inner capture does not end the outer one";
+    EXPECT_TRUE(outer.contains("[NET] sec"));
+    EXPECT_FALSE(outer.contains("fourth"));
+    outer.clear();
+    EXPECT_TRUE(outer.lines().empty());
+}
+
+TEST(Log, AsciiFallbackReplacesEachCharacterOnce) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"[SETTINGS] Impossible d'écrire", "[SETTINGS] Impossible d'?crire"},
+        {"a€b", "a?b"},
+        {"😀!", "?!"},
+        {"\x80x", "?x"},  // stray continuation byte
+        {"\xC3"
+         "A",
+         "?A"},  // cut sequence: the next character survives
+        {"end\xE2\x82", "end?"},
+        {"plain", "plain"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ascii_fallback(in), out) << in;
+}
+
+TEST(Paths, GameDirOverrideWithoutTrailingSlash) {
+    const std::string saved = game_dir();
+    EXPECT_FALSE(saved.empty());
+    EXPECT_NE(saved.back(), '/');
+    set_game_dir("/opt/mirelune/");
+    EXPECT_EQ(game_dir(), "/opt/mirelune");
+    EXPECT_EQ(game_path("assets/map/gdt/map.tmx"), "/opt/mirelune/assets/map/gdt/map.tmx");
+    set_game_dir(saved);
+}
+
+TEST(Paths, DefaultIsTheExecutablesFolder) {
+    // This file never calls setup(), so nothing has pointed the game directory elsewhere.
+    const std::string exe = std::filesystem::canonical("/proc/self/exe").parent_path().string();
+    EXPECT_EQ(std::filesystem::canonical(game_dir()).string(), exe);
+}

@@ -1,0 +1,257 @@
+// Main menu, map selection and their buttons, stepped frame by frame with
+// scripted input in a scratch game directory (its own settings.json).
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/sound.h"
+#include "engine/paths.h"
+#include "net/network_manager.h"
+#include "tests/support/test_support.h"
+#include "ui/button.h"
+#include "ui/map.h"
+#include "ui/menu.h"
+
+using namespace mirelune;
+namespace fs = std::filesystem;
+
+MIRELUNE_TEST_ENV();
+
+namespace {
+
+// False on a machine without an audio device: the game then runs silent.
+bool mixer_running() {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&freq, &format, &channels) != 0;
+}
+
+// A game directory whose assets and data are the build's, with a settings
+// file of the test's own.
+class MenuScreens : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::setup();
+        fs::create_directory_symlink(test::game_dir() + "/assets", dir.file("assets"));
+        fs::create_directory_symlink(test::game_dir() + "/data", dir.file("data"));
+        set_game_dir(dir.path());
+        set_screen_pause_hook([this](int ms) { pauses.push_back(ms); });
+    }
+    void TearDown() override {
+        set_screen_pause_hook(nullptr);
+        set_game_dir(test::game_dir());
+    }
+    void settings(const std::string& json) { dir.write("settings.json", json); }
+    // Holds the left button at (x, y) and runs one frame.
+    void hold_at(Screen& s, int x, int y) {
+        fake.input.move_mouse(x, y);
+        fake.input.hold_button(SDL_BUTTON_LEFT);
+        s.frame();
+    }
+    // Saves what the screen shows, for a look by eye (kept in the build folder).
+    static void snapshot(const std::string& name) {
+        Image shot = Window::instance().canvas().read_pixels();
+        const std::string path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
+        fs::create_directories(fs::path(path).parent_path());
+        IMG_SavePNG(shot.surface(), path.c_str());
+    }
+
+    test::TempDir dir;
+    test::FakePlatform fake;
+    std::vector<int> pauses;
+};
+
+bool has_white(Canvas& c, const Rect& r) {
+    for (int y = r.y; y < r.bottom(); y += 2)
+        for (int x = r.x; x < r.right(); x += 2)
+            if (c.read_pixel(x, y).r > 200) return true;
+    return false;
+}
+
+TEST_F(MenuScreens, MenuLaysOutTitleAndButtonsOnTheWindow) {
+    Menu menu(800, 600);  // asked size is ignored: windowed means 1280 x 720
+    ASSERT_EQ(Window::instance().width(), 1280);
+    ASSERT_EQ(Window::instance().height(), 720);
+    EXPECT_EQ(Window::instance().caption(), "Mirelune");
+
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"Maps", 230}, {"Host", 320}, {"Join", 410}, {"Settings", 500}, {"Quit", 590}};
+    ASSERT_EQ(menu.buttons.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(menu.buttons[i].text, expected[i].first);
+        EXPECT_EQ(menu.buttons[i].rect, Rect(480, expected[i].second - 35, 320, 70));
+    }
+
+    menu.frame();
+    snapshot("menu");
+    Canvas& c = Window::instance().canvas();
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(5, 5), Color(0, 0, 0)));
+    // Title: nothing above its top edge (row 80), white below it; labels inside their buttons.
+    EXPECT_FALSE(has_white(c, Rect(300, 0, 680, 80)));
+    EXPECT_TRUE(has_white(c, Rect(300, 80, 680, 100)));
+    for (const Button& b : menu.buttons) EXPECT_TRUE(has_white(c, b.rect)) << b.text;
+    // A button's fill is black: only its label shows.
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(485, 200), Color(0, 0, 0)));
+    EXPECT_TRUE(menu.running);
+}
+
+TEST_F(MenuScreens, MenuButtonsLeaveTheirCodesAfterThePause) {
+    const std::vector<std::pair<int, int>> cases = {
+        {230, 2}, {320, 4}, {410, 5}, {500, 3}, {590, -1}};
+    for (auto [y, code] : cases) {
+        Menu menu(1280, 720);
+        pauses.clear();
+        hold_at(menu, 640, y);
+        EXPECT_FALSE(menu.running) << y;
+        EXPECT_EQ(menu.next_screen, code) << y;
+        EXPECT_EQ(pauses, std::vector<int>{200}) << y;
+        fake.input.release_button(SDL_BUTTON_LEFT);
+    }
+}
+
+TEST_F(MenuScreens, ClickIsTheLeftButtonHeldOverAButton) {
+    Menu menu(1280, 720);
+    // Over "Maps" with no button, then with the right button: nothing.
+    fake.input.move_mouse(640, 230);
+    menu.frame();
+    fake.input.hold_button(SDL_BUTTON_RIGHT);
+    menu.frame();
+    fake.input.release_button(SDL_BUTTON_RIGHT);
+    // Left held outside every button (the right edge x = 800 is outside).
+    hold_at(menu, 800, 230);
+    hold_at(menu, 100, 230);
+    EXPECT_TRUE(menu.running);
+    EXPECT_TRUE(pauses.empty());
+    // Still held, moved onto the button: it fires.
+    hold_at(menu, 799, 264);
+    EXPECT_FALSE(menu.running);
+    EXPECT_EQ(menu.next_screen, 2);
+}
+
+TEST_F(MenuScreens, MenuIgnoresKeysAndQuitsOnWindowClose) {
+    Menu menu(1280, 720);
+    fake.input.press(SDLK_ESCAPE);
+    menu.frame();
+    EXPECT_TRUE(menu.running);
+    fake.input.quit();
+    menu.frame();
+    EXPECT_FALSE(menu.running);
+    EXPECT_EQ(menu.next_screen, -1);
+}
+
+TEST_F(MenuScreens, MenuStartsItsTrackAtTheStoredVolume) {
+    settings(R"({"master_volume": 40})");
+    Menu menu(1280, 720);
+    EXPECT_EQ(Sound::music_track(), "music/mirelunemenu.mp3");
+    if (!mixer_running()) GTEST_SKIP() << "no audio device: the menu runs silent";
+    EXPECT_TRUE(Mix_PlayingMusic());
+    // play_music sets 0.25; the stored 40 % must be applied after it.
+    EXPECT_EQ(Mix_VolumeMusic(-1), static_cast<int>(0.40 * MIX_MAX_VOLUME));
+}
+
+TEST_F(MenuScreens, FullScreenLaysOutOnTheDesktop) {
+    settings(R"({"fullscreen": true})");
+    const auto [dw, dh] = Window::desktop_size();
+    {
+        Menu menu(1280, 720);
+        EXPECT_TRUE(Window::instance().fullscreen());
+        EXPECT_EQ(menu.width, dw);
+        EXPECT_EQ(menu.height, dh);
+        EXPECT_EQ(menu.buttons[0].rect.centery(), dh / 2 - 130);
+        EXPECT_EQ(menu.buttons[0].rect.centerx(), dw / 2);
+    }
+    Map map(1280, 720);
+    EXPECT_EQ(map.buttons[0].rect.centery(), dh / 2 - 90);
+    EXPECT_EQ(map.buttons[1].rect.centery(), 420);  // fixed rows, not offsets
+    EXPECT_EQ(map.buttons[2].rect.centery(), 520);
+    map.frame();
+    snapshot("map_fullscreen");
+}
+
+TEST_F(MenuScreens, MapButtonsChooseTheirMap) {
+    struct Case {
+        int y;
+        const char* code;
+    };
+    // Row 250 is the lower part of "Maps" on the menu: a long press there
+    // lands on the first map as soon as the map screen is up.
+    for (const Case& c :
+         {Case{250, "gdt"}, Case{270, "gdt"}, Case{420, "dotb"}, Case{554, "jnt"}}) {
+        Map map(1280, 720);
+        pauses.clear();
+        hold_at(map, 640, c.y);
+        EXPECT_FALSE(map.running) << c.y;
+        EXPECT_EQ(map.next_screen, 1) << c.y;
+        ASSERT_TRUE(map.selected_map.has_value()) << c.y;
+        EXPECT_EQ(*map.selected_map, c.code) << c.y;
+        EXPECT_EQ(pauses, std::vector<int>{200}) << c.y;
+        fake.input.release_button(SDL_BUTTON_LEFT);
+    }
+}
+
+TEST_F(MenuScreens, MapScreenDrawsAndLeavesByEscapeOrClose) {
+    {
+        Map map(1280, 720);
+        EXPECT_EQ(map.buttons[0].text, "Vozu Rid Uvivu");
+        EXPECT_EQ(map.buttons[1].text, "Varir Ur Idu Rizav");
+        EXPECT_EQ(map.buttons[2].text, "Ravozu Zi Ruzid");
+        hold_at(map, 640, 640);  // held below every button: nothing
+        fake.input.release_button(SDL_BUTTON_LEFT);
+        map.frame();
+        snapshot("map");
+        Canvas& c = Window::instance().canvas();
+        EXPECT_FALSE(has_white(c, Rect(300, 0, 680, 90)));  // title top at 720 // 2 - 270
+        EXPECT_TRUE(has_white(c, Rect(300, 90, 680, 100)));
+        for (const Button& b : map.buttons) EXPECT_TRUE(has_white(c, b.rect)) << b.text;
+        EXPECT_TRUE(map.running);
+        fake.input.press(SDLK_ESCAPE);
+        map.frame();
+        EXPECT_FALSE(map.running);
+        EXPECT_EQ(map.next_screen, 0);
+        EXPECT_FALSE(map.selected_map.has_value());
+    }
+    Map map(1280, 720);
+    fake.input.quit();
+    map.frame();
+    EXPECT_FALSE(map.running);
+    EXPECT_EQ(map.next_screen, -1);
+}
+
+// A transport with an open session and no thread: what the screen sends
+// stays in the queue for the test to read.
+class QueueOnlyNetwork : public NetworkManager {
+  public:
+    QueueOnlyNetwork() { _running = true; }
+    const char* class_name() const override { return "QueueOnlyNetwork"; }
+    std::vector<Message> sent() { return _send_queue.drain(); }
+};
+
+TEST_F(MenuScreens, CoopHostMapChoiceSendsStartAndLeavesSix) {
+    auto net = std::make_shared<QueueOnlyNetwork>();
+    {
+        Map map(1280, 720, net, true);
+        hold_at(map, 640, 420);
+        EXPECT_EQ(map.next_screen, 6);
+        EXPECT_FALSE(map.running);
+        EXPECT_EQ(map.selected_map.value_or(""), "dotb");
+        EXPECT_EQ(map.network, net);
+        EXPECT_EQ(map.is_host, std::optional<bool>(true));
+        EXPECT_EQ(pauses, (std::vector<int>{200, 100}));
+        const auto sent = net->sent();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0], Message({{"type", "start"}, {"map", "dotb"}}));
+        fake.input.release_button(SDL_BUTTON_LEFT);
+    }
+    // Escape on the host's map screen returns to the menu, sending nothing.
+    Map map(1280, 720, net, true);
+    fake.input.press(SDLK_ESCAPE);
+    map.frame();
+    EXPECT_EQ(map.next_screen, 0);
+    EXPECT_TRUE(net->sent().empty());
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The settings store: defaults, merging, the written form and failed writes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/settings_manager.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+
+namespace fs = std::filesystem;
+using namespace mirelune;
+namespace sm = mirelune::settings_manager;
+
+namespace {
+
+class SettingsStore : public ::testing::Test {
+  protected:
+    fs::path dir;
+    std::string saved_dir;
+    void SetUp() override {
+        saved_dir = game_dir();
+        dir = fs::temp_directory_path() /
+              ("mirelune_settings_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        set_game_dir(dir.string());
+    }
+    void TearDown() override {
+        set_game_dir(saved_dir);
+        std::error_code ec;
+        fs::permissions(dir / "settings.json", fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+    }
+    void write(const std::string& text) {
+        std::ofstream f(dir / "settings.json", std::ios::binary);
+        f << text;
+    }
+    std::string read() {
+        std::ifstream f(dir / "settings.json", std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+};
+
+}  // namespace
+
+TEST_F(SettingsStore, NoFileGivesTheDefaults) {
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25);
+    EXPECT_EQ(sm::get_resolution(), std::make_pair(1280, 720));
+    EXPECT_FALSE(sm::get_fullscreen());
+    EXPECT_TRUE(sm::get_music_enabled());
+    const auto controls = sm::get_controls();
+    ASSERT_EQ(controls.size(), 4u);
+    EXPECT_EQ(controls[0], std::make_pair(std::string("MOVE UP"), 122));
+    EXPECT_EQ(controls[1], std::make_pair(std::string("MOVE DOWN"), 115));
+    EXPECT_EQ(controls[2], std::make_pair(std::string("MOVE LEFT"), 113));
+    EXPECT_EQ(controls[3], std::make_pair(std::string("MOVE RIGHT"), 100));
+}
+
+TEST_F(SettingsStore, FileValuesLieOverTheDefaults) {
+    write(R"({"fullscreen": true, "controls": {"MOVE UP": 119, "JUMP": 32}, "extra": [1, 2]})");
+    EXPECT_TRUE(sm::get_fullscreen());
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25);
+    EXPECT_EQ(sm::get_control("MOVE UP"), 119);
+    EXPECT_EQ(sm::get_control("MOVE LEFT"), 113);
+    EXPECT_EQ(sm::get_control("JUMP"), 32);
+    const ojson all = sm::load();
+    EXPECT_TRUE(all.contains("extra"));
+    EXPECT_EQ(all["controls"].size(), 5u);
+}
+
+TEST_F(SettingsStore, ValuesOfTheWrongTypeKeepTheirDefaults) {
+    write(
+        R"({"master_volume": "loud", "fullscreen": 1, "music_enabled": "no", "resolution": 800, "controls": [1]})");
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25);
+    EXPECT_FALSE(sm::get_fullscreen());
+    EXPECT_TRUE(sm::get_music_enabled());
+    EXPECT_EQ(sm::get_resolution(), std::make_pair(1280, 720));
+    EXPECT_EQ(sm::get_control("MOVE DOWN"), 115);
+}
+
+TEST_F(SettingsStore, UnreadableFilesGiveTheDefaults) {
+    for (const char* text : {R"({"master_volume": 80, "fullscr)", "[1, 2, 3]", "", "\xff\xfe{"}) {
+        write(text);
+        EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25) << text;
+        EXPECT_EQ(sm::load(), sm::DEFAULTS()) << text;
+    }
+}
+
+TEST_F(SettingsStore, ResolutionParsing) {
+    const std::vector<std::pair<std::string, std::pair<int, int>>> cases = {
+        {R"("1536x864")", {1536, 864}}, {R"(" 800 x 600 ")", {800, 600}},
+        {R"("800-600")", {1280, 720}},  {R"("1280x720x2")", {1280, 720}},
+        {R"("axb")", {1280, 720}},      {"1280", {1280, 720}},
+        {R"("x720")", {1280, 720}},
+    };
+    for (const auto& [value, expected] : cases) {
+        write(std::string(R"({"resolution": )") + value + "}");
+        EXPECT_EQ(sm::get_resolution(), expected) << value;
+    }
+}
+
+TEST_F(SettingsStore, VolumeIsNotRangeChecked) {
+    write(R"({"master_volume": 250})");
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 2.5);
+}
+
+TEST_F(SettingsStore, WrittenFormByteForByte) {
+    ojson data = ojson::object();
+    data["master_volume"] = 40;
+    data["music_enabled"] = true;
+    data["resolution"] = "1536x864";
+    data["fullscreen"] = true;
+    ojson controls = ojson::object();
+    controls["MOVE UP"] = 1073741906;
+    controls["MOVE DOWN"] = 115;
+    controls["MOVE LEFT"] = 113;
+    controls["MOVE RIGHT"] = 100;
+    data["controls"] = controls;
+    data["note"] = "é";
+    sm::save(data);
+    const std::string expected =
+        "{\n"
+        "  \"master_volume\": 40,\n"
+        "  \"music_enabled\": true,\n"
+        "  \"resolution\": \"1536x864\",\n"
+        "  \"fullscreen\": true,\n"
+        "  \"controls\": {\n"
+        "    \"MOVE UP\": 1073741906,\n"
+        "    \"MOVE DOWN\": 115,\n"
+        "    \"MOVE LEFT\": 113,\n"
+        "    \"MOVE RIGHT\": 100\n"
+        "  },\n"
+        "  \"note\": \"\\u00e9\"\n"
+        "}";
+    EXPECT_EQ(read(), expected);
+    EXPECT_EQ(sm::get_control("MOVE UP"), 1073741906);
+}
+
+TEST_F(SettingsStore, FailedWriteIsLoggedAndKeepsTheOldContent) {
+    write(R"({"master_volume": 70})");
+    LogCapture log;
+    if (::geteuid() == 0) {
+        // Root writes through permission bits: make the file's path unwritable instead.
+        fs::remove(dir / "settings.json");
+        fs::create_directory(dir / "settings.json");
+    } else {
+        fs::permissions(dir / "settings.json", fs::perms::owner_read);
+    }
+    EXPECT_NO_THROW(sm::save(sm::DEFAULTS()));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("[SETTINGS] Impossible d'écrire settings.json : ", 0), 0u)
+        << log.lines()[0];
+    EXPECT_GT(log.lines()[0].size(),
+              std::string("[SETTINGS] Impossible d'écrire settings.json : ").size());
+    if (::geteuid() != 0) EXPECT_EQ(read(), R"({"master_volume": 70})");
+}
+
+TEST_F(SettingsStore, UnknownKeysVanishOnTheNextSaveOfTheFiveKeys) {
+    write(R"({"extra": 1, "master_volume": 10})");
+    ojson loaded = sm::load();
+    ojson five = ojson::object();
+    for (const char* k : {"master_volume", "music_enabled", "resolution", "fullscreen", "controls"})
+        five[k] = loaded[k];
+    sm::save(five);
+    EXPECT_FALSE(sm::load().contains("extra"));
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.10);
+}

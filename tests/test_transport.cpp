@@ -1,0 +1,634 @@
+// The message transport on loopback: host and client of our own, raw sockets that misbehave on
+// purpose, and an independent WebSocket implementation (the npm package ws under Node.js).
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+#include "net/codec_xor.h"
+#include "net/messages.h"
+#include "net/network_client.h"
+#include "net/network_host.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using mirelune::CodecXOR;
+using mirelune::LogCapture;
+using mirelune::Message;
+using mirelune::NetTimings;
+using mirelune::NetworkClient;
+using mirelune::NetworkHost;
+
+NetTimings fast_timings() {
+    NetTimings t;
+    t.ping_interval = 150ms;
+    t.ping_timeout = 150ms;
+    t.open_timeout = 400ms;
+    return t;
+}
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+std::string loopback_code(int port) {
+    return CodecXOR::encode("127.0.0.1", port);
+}
+
+// Collects what get_messages returns until `count` messages have come.
+std::vector<Message> collect(mirelune::NetworkManager& net, size_t count,
+                             std::chrono::milliseconds limit = 3000ms) {
+    std::vector<Message> got;
+    wait_until(
+        [&] {
+            for (auto& m : net.get_messages()) got.push_back(std::move(m));
+            return got.size() >= count;
+        },
+        limit);
+    return got;
+}
+
+int count_lines(const LogCapture& log, const std::string& fragment) {
+    int n = 0;
+    for (const auto& l : log.lines()) n += l.find(fragment) != std::string::npos;
+    return n;
+}
+
+// ---- raw sockets, for peers that break the rules ----
+
+int tcp_connect_loopback(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A loopback listener; the kernel completes TCP connections even if nobody accepts them.
+struct RawListener {
+    int fd = -1;
+    int port = 0;
+    RawListener() {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        ::listen(fd, 8);
+        socklen_t len = sizeof(addr);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+    }
+    ~RawListener() { ::close(fd); }
+};
+
+bool read_until(int fd, std::string& buf, const std::string& marker, int timeout_ms = 2000) {
+    while (buf.find(marker) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeout_ms) <= 0) return false;
+        char tmp[4096];
+        const ssize_t n = ::recv(fd, tmp, sizeof(tmp), 0);
+        if (n <= 0) return false;
+        buf.append(tmp, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// A WebSocket client written by hand: it can send what a library would refuse to, and it can
+// stop reading (and so stop answering pings).
+struct RawPeer {
+    int fd = -1;
+    std::string pending;  // bytes read past the handshake
+
+    explicit RawPeer(int port) {
+        fd = tcp_connect_loopback(port);
+        if (fd < 0) return;
+        const std::string req =
+            "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+            "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+        std::string resp;
+        if (!read_until(fd, resp, "\r\n\r\n") || resp.rfind("HTTP/1.1 101", 0) != 0) {
+            ::close(fd);
+            fd = -1;
+            return;
+        }
+        pending = resp.substr(resp.find("\r\n\r\n") + 4);
+    }
+    ~RawPeer() {
+        if (fd >= 0) ::close(fd);
+    }
+    bool open() const { return fd >= 0; }
+
+    void send_frame(uint8_t opcode, const std::string& payload) {
+        std::string f;
+        f += static_cast<char>(0x80 | opcode);
+        const uint64_t n = payload.size();
+        if (n < 126) {
+            f += static_cast<char>(0x80 | n);
+        } else if (n < 65536) {
+            f += static_cast<char>(0x80 | 126);
+            f += static_cast<char>(n >> 8);
+            f += static_cast<char>(n & 0xFF);
+        } else {
+            f += static_cast<char>(0x80 | 127);
+            for (int i = 7; i >= 0; --i) f += static_cast<char>((n >> (8 * i)) & 0xFF);
+        }
+        const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+        f.append(mask, 4);
+        for (size_t i = 0; i < payload.size(); ++i)
+            f += static_cast<char>(payload[i] ^ mask[i % 4]);
+        size_t sent = 0;
+        while (sent < f.size()) {
+            const ssize_t k = ::send(fd, f.data() + sent, f.size() - sent, MSG_NOSIGNAL);
+            if (k <= 0) return;
+            sent += static_cast<size_t>(k);
+        }
+    }
+    void send_text(const std::string& s) { send_frame(0x1, s); }
+
+    // Next frame from the server (unmasked); false on time-out or end of stream.
+    bool read_frame(uint8_t& opcode, std::string& payload, int timeout_ms = 2000) {
+        auto need = [&](size_t n) {
+            while (pending.size() < n) {
+                pollfd p{fd, POLLIN, 0};
+                if (::poll(&p, 1, timeout_ms) <= 0) return false;
+                char tmp[4096];
+                const ssize_t k = ::recv(fd, tmp, sizeof(tmp), 0);
+                if (k <= 0) return false;
+                pending.append(tmp, static_cast<size_t>(k));
+            }
+            return true;
+        };
+        if (!need(2)) return false;
+        opcode = static_cast<uint8_t>(pending[0]) & 0x0F;
+        uint64_t len = static_cast<uint8_t>(pending[1]) & 0x7F;
+        size_t head = 2;
+        if (len == 126) {
+            if (!need(4)) return false;
+            len = (static_cast<uint8_t>(pending[2]) << 8) | static_cast<uint8_t>(pending[3]);
+            head = 4;
+        } else if (len == 127) {
+            if (!need(10)) return false;
+            len = 0;
+            for (int i = 0; i < 8; ++i) len = (len << 8) | static_cast<uint8_t>(pending[2 + i]);
+            head = 10;
+        }
+        if (!need(head + len)) return false;
+        payload = pending.substr(head, len);
+        pending.erase(0, head + len);
+        return true;
+    }
+
+    // Reads frames until a close frame; its status code, or -1.
+    int read_close_code(int timeout_ms = 2000) {
+        uint8_t op = 0;
+        std::string payload;
+        while (read_frame(op, payload, timeout_ms))
+            if (op == 0x8)
+                return payload.size() >= 2 ? (static_cast<uint8_t>(payload[0]) << 8) |
+                                                 static_cast<uint8_t>(payload[1])
+                                           : 1005;
+        return -1;
+    }
+};
+
+std::vector<std::string> thread_names() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(e.path() / "comm");
+        std::string name;
+        std::getline(in, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+bool has_thread(const std::string& name) {
+    for (const auto& n : thread_names())
+        if (n == name) return true;
+    return false;
+}
+
+// A started host and a client connected to it over 127.0.0.1.
+struct Pair {
+    NetworkHost host;
+    NetworkClient client;
+    explicit Pair(NetTimings t = fast_timings()) : host(t), client(t) {
+        host.start();
+        wait_until([&] { return host.listening(); });
+        client.connect(loopback_code(host.port()));
+    }
+    bool up() {
+        return wait_until([&] { return host.connected() && client.connected(); });
+    }
+};
+
+}  // namespace
+
+TEST(Transport, HostAndClientExchangeMessagesInOrder) {
+    NetworkHost host(fast_timings());
+    const std::string code = host.start();
+    EXPECT_EQ(host.code(), code);
+    EXPECT_EQ(code.size(), 11u);
+    EXPECT_GT(host.port(), 0);
+    host.send({{"type", "early"}});  // nobody there yet: lost
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+
+    NetworkClient client(fast_timings());
+    client.connect(loopback_code(host.port()));
+    ASSERT_TRUE(wait_until([&] { return !client.connecting(); }));
+    // Once the attempt is over the client reads either an open session or an error.
+    ASSERT_TRUE(client.connected()) << client.error().value_or("");
+    EXPECT_FALSE(client.error());
+    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+    EXPECT_TRUE(host.client_joined());
+    EXPECT_TRUE(has_thread("WS-Host"));
+    EXPECT_TRUE(has_thread("WS-Client"));
+
+    for (int i = 0; i < 50; ++i) {
+        client.send({{"type", "n"}, {"n", i}});
+        host.send({{"type", "m"}, {"n", i}, {"text", "é"}});
+    }
+    const auto at_host = collect(host, 50);
+    const auto at_client = collect(client, 50);
+    ASSERT_EQ(at_host.size(), 50u);
+    ASSERT_EQ(at_client.size(), 50u);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(at_host[i], (Message{{"type", "n"}, {"n", i}}));
+        EXPECT_EQ(at_client[i], (Message{{"type", "m"}, {"n", i}, {"text", "é"}}));
+    }
+    EXPECT_TRUE(host.get_messages().empty());
+    EXPECT_TRUE(client.get_messages().empty());
+}
+
+TEST(Transport, HostStopIsImmediateAndThePeerSeesANormalClose) {
+    LogCapture log;
+    Pair p;
+    ASSERT_TRUE(p.up());
+    p.host.stop();
+    EXPECT_FALSE(p.host.connected());
+    p.host.send({{"type", "after_stop"}});
+    ASSERT_TRUE(wait_until([&] { return !p.client.connected(); }));
+    ASSERT_TRUE(wait_until([&] { return log.contains("[NET][CLIENT] fin "); }));
+    EXPECT_TRUE(log.contains("[NET][CLIENT] fin  connected=false  error=none"));
+    EXPECT_TRUE(log.contains("[NET] session WS terminee (NetworkClient)"));
+    EXPECT_FALSE(log.contains("ws_receiver : connexion fermee")) << "a normal close is quiet";
+    EXPECT_TRUE(p.client.get_messages().empty());
+    EXPECT_FALSE(p.client.error());
+    EXPECT_TRUE(p.host.client_joined());
+}
+
+TEST(Transport, ClientJoinedStaysTrueAfterTheClientLeftAndTheHostListensAgain) {
+    LogCapture log;
+    Pair p;
+    ASSERT_TRUE(p.up());
+    p.client.stop();
+    EXPECT_FALSE(p.client.connected());
+    ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }));
+    EXPECT_TRUE(p.host.client_joined());
+    EXPECT_FALSE(log.contains("ws_receiver : connexion fermee"));
+
+    NetworkClient again(fast_timings());
+    again.connect(loopback_code(p.host.port()));
+    ASSERT_TRUE(wait_until([&] { return again.connected() && p.host.connected(); }));
+    again.send(mirelune::HelloMsg{}.to_json());
+    const auto got = collect(p.host, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(mirelune::HelloMsg::from_json(got[0]).name, "Joueur 2");
+}
+
+TEST(Transport, ReceiverSkipsWhatIsNotAJsonObjectAndGoesOn) {
+    LogCapture log;
+    NetworkHost host(fast_timings());
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    RawPeer peer(host.port());
+    ASSERT_TRUE(peer.open());
+    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+
+    const std::string long_text(100, 'x');
+    const std::string deep = std::string(100, '[') + std::string(100, ']');
+    for (const std::string& bad : {std::string("not json"), std::string("[1,2]"), std::string("42"),
+                                   std::string("\"texte\""), long_text, deep})
+        peer.send_text(bad);
+    peer.send_text(R"({"type":"ok","n":1})");
+
+    const auto got = collect(host, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Message{{"type", "ok"}, {"n", 1}}));
+    EXPECT_EQ(count_lines(log, "[NET] JSON invalide ignore : "), 6);
+    EXPECT_TRUE(log.contains("  raw='not json'"));
+    EXPECT_TRUE(log.contains("  raw='[1,2]'"));
+    EXPECT_TRUE(log.contains("  raw='" + std::string(60, 'x') + "'"));  // first 60 characters
+    EXPECT_TRUE(host.connected());
+}
+
+TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
+    LogCapture log;
+    NetworkHost host(fast_timings());
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    RawPeer peer(host.port());
+    ASSERT_TRUE(peer.open());
+    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+
+    const std::string head = R"({"type":"big","pad":")", tail = R"("})";
+    const std::string exact =
+        head + std::string(mirelune::MAX_MESSAGE_SIZE - head.size() - tail.size(), 'a') + tail;
+    ASSERT_EQ(exact.size(), mirelune::MAX_MESSAGE_SIZE);
+    peer.send_text(exact);
+    const auto got = collect(host, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["pad"].get<std::string>().size(), exact.size() - head.size() - tail.size());
+
+    peer.send_text(exact + " ");
+    EXPECT_EQ(peer.read_close_code(), 1009);
+    ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
+    EXPECT_TRUE(log.contains("[NET] ws_receiver : connexion fermee (1009)"));
+    EXPECT_TRUE(host.get_messages().empty());
+}
+
+TEST(Transport, ClientFailuresGiveThePlayersTexts) {
+    // Refused: a port that was free a moment ago and has no listener.
+    const int closed_port = mirelune::_free_port();
+    // Time-out: a listener that takes the TCP connection and never answers the handshake.
+    RawListener silent;
+    // Not a WebSocket server: answers the upgrade with a plain 404.
+    RawListener http;
+    std::thread http_server([&] {
+        const int c = ::accept(http.fd, nullptr, nullptr);
+        if (c < 0) return;
+        std::string req;
+        read_until(c, req, "\r\n\r\n");
+        const std::string resp = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        ::send(c, resp.data(), resp.size(), MSG_NOSIGNAL);
+        ::close(c);
+    });
+
+    const struct {
+        int port;
+        std::string error_start;
+        std::string log_start;
+    } cases[] = {
+        {closed_port, "Connexion refusee - verifiez le code.",
+         "[NET][CLIENT] ConnectionRefused : "},
+        {silent.port, "Connexion expiree - verifiez que vous etes sur le meme reseau.",
+         "[NET][CLIENT] TimeoutError : "},
+        {http.port, "Handshake WS echoue : le serveur a refuse la connexion WebSocket : HTTP 404",
+         "[NET][CLIENT] InvalidHandshake : "},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        NetworkClient client(fast_timings());
+        client.connect(loopback_code(c.port));
+        EXPECT_TRUE(client.connecting());
+        ASSERT_TRUE(wait_until([&] { return !client.connecting(); })) << c.error_start;
+        EXPECT_FALSE(client.connected());
+        EXPECT_EQ(client.error().value_or("(none)"), c.error_start);
+        EXPECT_TRUE(log.contains(c.log_start)) << c.log_start;
+        ASSERT_TRUE(wait_until([&] { return log.contains("[NET][CLIENT] fin "); }));
+        EXPECT_TRUE(log.contains("[NET][CLIENT] fin  connected=false  error=" + c.error_start));
+    }
+    http_server.join();
+}
+
+TEST(Transport, BadCodeFailsAtOnceWithoutAnAttempt) {
+    LogCapture log;
+    NetworkClient client(fast_timings());
+    client.connect(" - ");
+    EXPECT_FALSE(client.connecting());
+    EXPECT_EQ(client.error().value_or(""), "Code vide.");
+    EXPECT_TRUE(log.contains("[NET][CLIENT] code invalide : Code vide."));
+    client.connect("abc_d");
+    EXPECT_EQ(client.error().value_or(""), "Code invalide : '_'");
+    EXPECT_FALSE(log.contains("connexion WebSocket vers"));
+    EXPECT_FALSE(has_thread("WS-Client"));
+}
+
+TEST(Transport, SecondConnectAfterAFailureWorks) {
+    NetworkClient client(fast_timings());
+    client.connect(loopback_code(mirelune::_free_port()));
+    ASSERT_TRUE(wait_until([&] { return !client.connecting(); }));
+    ASSERT_TRUE(client.error());
+
+    NetworkHost host(fast_timings());
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    client.connect(loopback_code(host.port()));
+    EXPECT_TRUE(client.connecting());
+    EXPECT_FALSE(client.error()) << "a new attempt clears the old text";
+    ASSERT_TRUE(wait_until([&] { return client.connected() && host.connected(); }));
+    EXPECT_FALSE(client.error());
+}
+
+TEST(Transport, StopCancelsAnAttemptUnderWay) {
+    RawListener silent;
+    NetTimings t = fast_timings();
+    t.open_timeout = 3000ms;
+    NetworkClient client(t);
+    client.connect(loopback_code(silent.port));
+    std::this_thread::sleep_for(50ms);
+    client.stop();
+    ASSERT_TRUE(wait_until([&] { return !client.connecting(); }, 1000ms));
+    EXPECT_FALSE(client.connected());
+    EXPECT_FALSE(client.error());
+}
+
+TEST(Transport, KeepAliveHoldsAHealthyPeerAndDropsASilentOne) {
+    LogCapture log;
+    Pair p;  // pings every 150 ms on both sides, answered by the peer's reads
+    ASSERT_TRUE(p.up());
+    std::this_thread::sleep_for(700ms);
+    EXPECT_TRUE(p.host.connected());
+    EXPECT_TRUE(p.client.connected());
+    p.client.stop();
+    ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }));
+
+    RawPeer silent(p.host.port());  // completes the handshake, then never reads again
+    ASSERT_TRUE(silent.open());
+    ASSERT_TRUE(wait_until([&] { return p.host.connected(); }));
+    ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }, 2000ms));
+    EXPECT_TRUE(log.contains("[NET] ws_receiver : connexion fermee (1011)"));
+}
+
+TEST(Transport, ASecondClientIsTurnedAwayWhileASessionIsOpen) {
+    LogCapture log;
+    Pair p;
+    ASSERT_TRUE(p.up());
+    NetworkClient second(fast_timings());
+    second.connect(loopback_code(p.host.port()));
+    ASSERT_TRUE(wait_until([&] { return !second.connecting() && !second.connected(); }));
+    EXPECT_TRUE(log.contains("un client est deja connecte"));
+    EXPECT_TRUE(p.host.connected());
+    p.client.send({{"type", "still_here"}});
+    const auto got = collect(p.host, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["type"], "still_here");
+}
+
+// ---- against the independent implementation ----
+
+namespace {
+
+struct NodePeer {
+    pid_t pid = -1;
+    int out = -1;
+    std::string buf;
+
+    static std::string why_unavailable() {
+        bool node = false;
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "";
+        size_t start = 0;
+        while (start <= dirs.size() && !node) {
+            const size_t end = dirs.find(':', start);
+            const std::string dir =
+                dirs.substr(start, end == std::string::npos ? end : end - start);
+            node = !dir.empty() && ::access((dir + "/node").c_str(), X_OK) == 0;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+        if (!node) return "node is not installed";
+        if (!std::filesystem::exists(modules() + "/ws/package.json"))
+            return "the npm package ws is missing from " + modules() +
+                   " (run scripts/install_node_deps)";
+        return "";
+    }
+    static std::string modules() {
+        return std::string(MIRELUNE_SOURCE_DIR) + "/build/deps/node/node_modules";
+    }
+
+    explicit NodePeer(std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+        posix_spawn_file_actions_addclose(&fa, fds[0]);
+        std::vector<std::string> all = {"node",
+                                        std::string(MIRELUNE_SOURCE_DIR) + "/tests/e2e/ws_peer.js"};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_store = {"NODE_PATH=" + modules()};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "NODE_PATH=", 10) != 0) env_store.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env_store) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawnp(&pid, "node", &fa, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(fds[1]);
+        out = fds[0];
+    }
+    ~NodePeer() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (out >= 0) ::close(out);
+    }
+
+    // The next line that starts with `prefix` (other lines are skipped), or "" on time-out.
+    std::string line_starting(const std::string& prefix, int timeout_ms = 4000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            size_t nl;
+            while ((nl = buf.find('\n')) != std::string::npos) {
+                std::string line = buf.substr(0, nl);
+                buf.erase(0, nl + 1);
+                if (line.rfind(prefix, 0) == 0) return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return "";
+            pollfd p{out, POLLIN, 0};
+            if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+            char tmp[4096];
+            const ssize_t n = ::read(out, tmp, sizeof(tmp));
+            if (n <= 0) return "";
+            buf.append(tmp, static_cast<size_t>(n));
+        }
+    }
+};
+
+}  // namespace
+
+TEST(WsPeer, ClientTalksToAnIndependentServerAndClosesNormally) {
+    const std::string missing = NodePeer::why_unavailable();
+    if (!missing.empty()) GTEST_SKIP() << "skipped: " << missing;
+    LogCapture log;
+    NodePeer server({"server"});
+    const std::string port_line = server.line_starting("PORT ");
+    ASSERT_FALSE(port_line.empty()) << "the ws server did not start";
+
+    NetworkClient client(fast_timings());
+    client.connect(loopback_code(std::stoi(port_line.substr(5))));
+    ASSERT_TRUE(wait_until([&] { return client.connected(); })) << client.error().value_or("");
+    for (int i = 0; i < 10; ++i) client.send({{"type", "n"}, {"n", i}});
+    const auto got = collect(client, 11);  // the welcome, then ten echoes
+    ASSERT_EQ(got.size(), 11u);
+    EXPECT_EQ(got[0], (Message{{"type", "welcome"}, {"text", "Connecté"}}));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(got[i + 1], (Message{{"type", "echo"}, {"n", i}}));
+    EXPECT_TRUE(log.contains("raw='pas du json'"));
+
+    std::this_thread::sleep_for(400ms);  // a few keep-alive rounds with the other library
+    EXPECT_TRUE(client.connected());
+    client.stop();
+    EXPECT_EQ(server.line_starting("CLOSED "), "CLOSED 1000");
+}
+
+TEST(WsPeer, HostServesAnIndependentClient) {
+    const std::string missing = NodePeer::why_unavailable();
+    if (!missing.empty()) GTEST_SKIP() << "skipped: " << missing;
+    LogCapture log;
+    NetworkHost host(fast_timings());
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    NodePeer client({"client", std::to_string(host.port())});
+    ASSERT_FALSE(client.line_starting("OPEN").empty());
+    const auto got = collect(host, 21);
+    ASSERT_EQ(got.size(), 21u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(got[i], (Message{{"type", "n"}, {"n", i}}));
+    EXPECT_EQ(got[20], (Message{{"type", "last"}}));
+    EXPECT_TRUE(log.contains("raw='{cassé'"));
+
+    host.send(mirelune::StartMsg{"dotb"}.to_json());
+    host.send({{"type", "done"}});
+    EXPECT_EQ(client.line_starting("GOT "), R"(GOT {"type":"start","map":"dotb"})");
+    EXPECT_EQ(client.line_starting("CLOSED "), "CLOSED 1000");
+    ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
+    EXPECT_FALSE(log.contains("ws_receiver : connexion fermee"));
+}

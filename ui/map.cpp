@@ -1,0 +1,88 @@
+#include "ui/map.h"
+
+#include <utility>
+
+#include "engine/input.h"
+#include "engine/paths.h"
+#include "net/messages.h"
+#include "net/network_manager.h"
+
+namespace mirelune {
+
+namespace {
+struct MapEntry {
+    const char* label;
+    const char* code;
+};
+constexpr MapEntry MAP_BUTTONS[] = {
+    {"Vozu Rid Uvivu", "gdt"},
+    {"Varir Ur Idu Rizav", "dotb"},
+    {"Ravozu Zi Ruzid", "jnt"},
+};
+}  // namespace
+
+Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkManager> network_,
+         bool is_host_) {
+    network = std::move(network_);
+    is_host = is_host_;
+    Window& win = open_screen_window("Mirelune");
+    width = win.width();
+    height = win.height();
+    win.canvas().fill(MENU_BLACK);
+
+    title_font = Font::load(game_path("assets/font/rubik.ttf"), 100);
+    button_font = Font::load(game_path("assets/font/rubik.ttf"), 36);
+    title_ = title_font.render("Maps", MENU_WHITE);
+    // Only the first centre follows the window; the other two are fixed rows,
+    // so on a tall display the first button can overlap the second.
+    const int centres[] = {height / 2 - 90, 420, 520};
+    for (int i = 0; i < 3; ++i)
+        buttons.emplace_back(MAP_BUTTONS[i].label, centres[i], MAP_BUTTONS[i].code, button_font,
+                             MENU_WHITE, win.canvas());
+}
+
+void Map::choose(const Button& b) {
+    screen_pause(200);
+    selected_map = b.action;
+    if (network) {
+        // The co-op host: tell the client which map, give the transport's
+        // thread a moment to send it, then start the co-op game.
+        network->send(StartMsg{b.action}.to_json());
+        screen_pause(100);
+        next_screen = 6;
+    } else {
+        next_screen = 1;
+    }
+    running = false;
+}
+
+void Map::frame() {
+    const InputSnapshot in = input().poll();
+    Canvas& canvas = Window::instance().canvas();
+
+    canvas.fill(MENU_BLACK);
+    canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 270);
+
+    for (const Button& b : buttons) {
+        b.draw(canvas);
+        if (b.is_clicked(in.mouse_x, in.mouse_y, in.buttons)) {
+            choose(b);
+            return;
+        }
+    }
+
+    for (const InputEvent& e : in.events) {
+        if (e.type == EventType::Quit) {
+            running = false;
+            next_screen = -1;
+        } else if (e.type == EventType::KeyDown && e.key == SDLK_ESCAPE && running) {
+            // Back to the menu; the co-op host's transport stays up.
+            next_screen = 0;
+            running = false;
+            return;
+        }
+    }
+    Window::instance().present();
+}
+
+}  // namespace mirelune

@@ -1,0 +1,33 @@
+#pragma once
+// The map selection screen: three maps. Reached from the main menu it starts
+// a single-player game; given the co-op host's transport it starts the co-op
+// game on both machines.
+#include <memory>
+#include <vector>
+
+#include "engine/font.h"
+#include "engine/image.h"
+#include "engine/screen.h"
+#include "ui/button.h"
+
+namespace mirelune {
+
+class Map : public Screen {
+public:
+    // The sizes do not decide the window (see open_screen_window).
+    Map(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network = nullptr,
+        bool is_host = true);
+
+    void frame() override;
+
+    int width = 0, height = 0;  // the window's actual size
+    Font title_font;            // game font, 100 px
+    Font button_font;           // game font, 36 px
+    std::vector<Button> buttons;
+
+private:
+    void choose(const Button& b);
+    Image title_;
+};
+
+}  // namespace mirelune

@@ -1,0 +1,80 @@
+#include "ui/menu.h"
+
+#include "app/settings_manager.h"
+#include "audio/sound.h"
+#include "engine/input.h"
+#include "engine/paths.h"
+
+namespace mirelune {
+
+namespace {
+struct MenuEntry {
+    const char* label;
+    const char* action;
+    int offset;  // from window height // 2
+    int code;
+};
+constexpr MenuEntry MENU_BUTTONS[] = {
+    {"Maps", "map", -130, 2},          {"Host", "host", -40, 4},
+    {"Join", "join", 50, 5},           {"Settings", "settings", 140, 3},
+    {"Quit", "quit", 230, -1},
+};
+
+int code_for(const std::string& action) {
+    for (const auto& e : MENU_BUTTONS)
+        if (action == e.action) return e.code;
+    return 0;
+}
+}  // namespace
+
+Menu::Menu(int /*screen_width*/, int /*screen_height*/) {
+    Window& win = open_screen_window("Mirelune");
+    // SDL's clipboard (pasted into the join lobby) is ready once video is up.
+    win.set_icon(Image::load(game_path("assets/icon/icon.ico")));
+    width = win.width();
+    height = win.height();
+    win.canvas().fill(MENU_BLACK);
+
+    title_font = Font::load(game_path("assets/font/rubik.ttf"), 100);
+    button_font = Font::load(game_path("assets/font/rubik.ttf"), 36);
+    title_ = title_font.render("MIRELUNE", MENU_WHITE);
+    const int cy = height / 2;
+    for (const auto& e : MENU_BUTTONS)
+        buttons.emplace_back(e.label, cy + e.offset, e.action, button_font, MENU_WHITE,
+                             win.canvas());
+
+    // A new bank loads the menu track, which stops whatever was playing, so
+    // the track starts from its beginning on every visit.
+    sound = std::make_unique<Sound>();
+    sound->play_music();
+    settings_manager::apply_audio();
+}
+
+Menu::~Menu() = default;
+
+void Menu::frame() {
+    const InputSnapshot in = input().poll();
+    Canvas& canvas = Window::instance().canvas();
+
+    canvas.fill(MENU_BLACK);
+    canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 280);
+
+    for (const Button& b : buttons) {
+        b.draw(canvas);
+        if (b.is_clicked(in.mouse_x, in.mouse_y, in.buttons)) {
+            screen_pause(200);
+            next_screen = code_for(b.action);
+            running = false;
+            return;
+        }
+    }
+
+    // Keys do nothing here; only closing the window counts.
+    if (in.quit_requested()) {
+        running = false;
+        next_screen = -1;
+    }
+    Window::instance().present();
+}
+
+}  // namespace mirelune

@@ -1,0 +1,33 @@
+#pragma once
+// The main menu: the title, five buttons and the menu music.
+#include <memory>
+#include <vector>
+
+#include "engine/font.h"
+#include "engine/image.h"
+#include "engine/screen.h"
+#include "ui/button.h"
+
+namespace mirelune {
+
+class Sound;
+
+class Menu : public Screen {
+public:
+    // The sizes do not decide the window (see open_screen_window).
+    Menu(int screen_width, int screen_height);
+    ~Menu() override;
+
+    void frame() override;
+
+    int width = 0, height = 0;  // the window's actual size
+    Font title_font;            // game font, 100 px
+    Font button_font;           // game font, 36 px
+    std::vector<Button> buttons;
+    std::unique_ptr<Sound> sound;
+
+private:
+    Image title_;
+};
+
+}  // namespace mirelune

@@ -1,0 +1,123 @@
+#include "ui/tutorial.h"
+
+#include <array>
+#include <cmath>
+
+#include "engine/clock.h"
+#include "engine/paths.h"
+
+namespace mirelune {
+
+namespace {
+const std::array<std::string, 8> MESSAGES = {
+    "Shoot zombies using the LEFT MOUSE BUTTON  \u2014  kill 5 to continue",
+    "Head to the Uzi crate and press [E] to buy it",
+    "After having killed a total of 10 zombies, collect the green item off the ground",
+    "Find the hidden extractor tool somewhere on the map and press [E] to pick it up",
+    "Keep playing until the boss zombie appears...",
+    "A Boss has appeared!  Eliminate it to proceed",
+    "Use the extractor on the heart left by the boss \u2014 press [E] near it",
+    "A new Perk has been added to your inventory!  Explore its power and enjoy the game!",
+};
+const std::string NO_MESSAGE;
+}  // namespace
+
+const std::string& Tutorial::message(int s) {
+    if (s < 0 || s >= static_cast<int>(MESSAGES.size())) return NO_MESSAGE;
+    return MESSAGES[s];
+}
+
+void Tutorial::advance(int next_step) {
+    if (step != next_step - 1 || next_step > STEP_DONE) return;
+    step = next_step;
+    if (step == STEP_DONE) {
+        _done_timer = now_ms();
+        done_started_ = true;
+    }
+}
+
+void Tutorial::notify_kill(int kill_counter) {
+    if (step == STEP_SHOOT && kill_counter >= 5) advance(STEP_BUY_UZI);
+}
+
+void Tutorial::notify_uzi_bought(const std::vector<std::string>& weapon_names) {
+    if (step != STEP_BUY_UZI) return;
+    for (const std::string& n : weapon_names) {
+        if (n == "Uzi") {
+            advance(STEP_BONUS);
+            return;
+        }
+    }
+}
+
+void Tutorial::notify_bonus_collected() {
+    if (step == STEP_BONUS) advance(STEP_FIND_TOOL);
+}
+void Tutorial::notify_tool_picked() {
+    if (step == STEP_FIND_TOOL) advance(STEP_WAIT_BOSS);
+}
+void Tutorial::notify_boss_spawned() {
+    if (step == STEP_WAIT_BOSS) advance(STEP_KILL_BOSS);
+}
+void Tutorial::notify_boss_killed() {
+    if (step == STEP_KILL_BOSS) advance(STEP_EXTRACT_BLOOD);
+}
+void Tutorial::notify_blood_extracted() {
+    if (step == STEP_EXTRACT_BLOOD) advance(STEP_DONE);
+}
+
+void Tutorial::update() {
+    _pulse = std::fmod(_pulse + _PULSE_SPEED, _PULSE_PERIOD);
+    if (step == STEP_DONE && done_started_ && now_ms() - _done_timer >= _DONE_DURATION)
+        _finished = true;
+}
+
+Rect Tutorial::banner_rect(int tw, int th, int sw, int sh) {
+    return Rect(sw / 2 - tw / 2 - 18, sh - 120, tw + 36, th + 20);
+}
+
+void Tutorial::draw(Canvas& screen) {
+    if (_finished) return;
+    if (!_font) {
+        _font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);
+        if (!_font) _font = Font::default_font(28);
+    }
+    if (text_step_ != step) {
+        text_ = _font.render(message(step), _TEXT_CLR);
+        text_step_ = step;
+    }
+    if (!text_) return;
+    const Rect banner = banner_rect(text_.width(), text_.height(), screen.width(), screen.height());
+    screen.draw_rect(banner, Color(_BG_CLR.r, _BG_CLR.g, _BG_CLR.b, _BG_ALPHA));
+    screen.draw_rect(banner, _TEXT_CLR, 2, 6);
+    screen.blit(text_, banner.x + 18, banner.y + 10);
+}
+
+bool Tutorial::sells_uzi(const TmxProperties& properties) {
+    const TmxProperty* p = find_property(properties, "weapons");
+    if (!p) return false;
+    switch (p->type) {
+        case TmxProperty::Type::Int:
+            return p->int_value == UZI_ID;
+        case TmxProperty::Type::Float:
+            return p->float_value == UZI_ID;
+        default:
+            return false;
+    }
+}
+
+void Tutorial::draw_uzi_highlight_rects(Canvas& screen, const std::vector<Rect>& uzi_zones,
+                                        const Rect& view_rect, int zoom) const {
+    if (step != STEP_BUY_UZI) return;
+    const int a = static_cast<int>(140 + 80 * std::sin(_pulse));
+    const Color fill(_HIGHLIGHT_CLR.r, _HIGHLIGHT_CLR.g, _HIGHLIGHT_CLR.b,
+                     static_cast<uint8_t>(a));
+    for (const Rect& r : uzi_zones) {
+        const Rect s((r.x - view_rect.x) * zoom, (r.y - view_rect.y) * zoom, r.w * zoom,
+                     r.h * zoom);
+        screen.draw_rect(s, fill);
+        screen.draw_rect(s, _HIGHLIGHT_CLR, 3, 4);
+    }
+}
+
+}  // namespace mirelune

@@ -1,0 +1,113 @@
+#pragma once
+// The step-by-step banner of a single-player game. The game owns it and
+// passes in what it needs at each call, so it knows nothing of the game.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/color.h"
+#include "engine/font.h"
+#include "engine/image.h"
+#include "engine/rect.h"
+#include "engine/tmx.h"
+#include "engine/window.h"
+
+namespace mirelune {
+
+class Tutorial {
+public:
+    static constexpr int STEP_SHOOT = 0;
+    static constexpr int STEP_BUY_UZI = 1;
+    static constexpr int STEP_BONUS = 2;
+    static constexpr int STEP_FIND_TOOL = 3;
+    static constexpr int STEP_WAIT_BOSS = 4;
+    static constexpr int STEP_KILL_BOSS = 5;
+    static constexpr int STEP_EXTRACT_BLOOD = 6;
+    static constexpr int STEP_DONE = 7;
+
+    static constexpr double _PULSE_SPEED = 0.06;
+    static constexpr double _PULSE_PERIOD = 6.28318;
+    static constexpr Color _HIGHLIGHT_CLR{50, 220, 80};
+    static constexpr Color _TEXT_CLR{255, 230, 80};
+    static constexpr Color _BG_CLR{20, 20, 20};
+    static constexpr int _BG_ALPHA = 190;
+    static constexpr int64_t _DONE_DURATION = 4000;
+    static constexpr int UZI_ID = 31;
+
+    // The banner text of a step (empty for an unknown step).
+    static const std::string& message(int step);
+
+    Tutorial() = default;
+
+    bool is_active() const { return !_finished; }
+    // Moves on only from next_step - 1: steps are never skipped nor undone.
+    void advance(int next_step);
+
+    // Each acts only in its own step; an event seen earlier is not kept.
+    void notify_kill(int kill_counter);
+    void notify_uzi_bought(const std::vector<std::string>& weapon_names);
+    // Any inventory with `weapons_inventory` slots holding weapons (by value
+    // or behind a pointer or optional) that have a `name`.
+    template <class Inventory>
+        requires requires(const Inventory& i) { i.weapons_inventory; }
+    void notify_uzi_bought(const Inventory& inventory);
+    void notify_bonus_collected();
+    void notify_tool_picked();
+    void notify_boss_spawned();
+    void notify_boss_killed();
+    void notify_blood_extracted();
+
+    // Once per frame: the pulse, and the end of the last message.
+    void update();
+    void draw(Canvas& screen);
+    // Buy zones are records with `rect` (the inflated rectangle, world
+    // pixels) and `properties` (the map object's custom properties).
+    template <class Zones>
+    void draw_uzi_highlight(Canvas& screen, const Zones& buy_zones, const Rect& view_rect,
+                            int zoom);
+    // The same, given the world rectangles of the zones that sell the Uzi.
+    void draw_uzi_highlight_rects(Canvas& screen, const std::vector<Rect>& uzi_zones,
+                                  const Rect& view_rect, int zoom) const;
+    // The "weapons" property names the Uzi.
+    static bool sells_uzi(const TmxProperties& properties);
+    // The banner's rectangle for a rendered text of tw x th on a sw x sh window.
+    static Rect banner_rect(int tw, int th, int sw, int sh);
+
+    int step = STEP_SHOOT;
+    double _pulse = 0.0;
+    int64_t _done_timer = 0;
+    bool _finished = false;
+    Font _font;  // loaded at the first draw
+
+private:
+    // Kept apart from _done_timer: a clock reading of 0 is a valid start.
+    bool done_started_ = false;
+    Image text_;
+    int text_step_ = -1;
+};
+
+template <class Inventory>
+    requires requires(const Inventory& i) { i.weapons_inventory; }
+void Tutorial::notify_uzi_bought(const Inventory& inventory) {
+    std::vector<std::string> names;
+    for (const auto& slot : inventory.weapons_inventory) {
+        if constexpr (requires { slot->name; }) {
+            if (slot) names.push_back(slot->name);
+        } else {
+            names.push_back(slot.name);
+        }
+    }
+    notify_uzi_bought(names);
+}
+
+template <class Zones>
+void Tutorial::draw_uzi_highlight(Canvas& screen, const Zones& buy_zones, const Rect& view_rect,
+                                  int zoom) {
+    if (step != STEP_BUY_UZI) return;
+    std::vector<Rect> rects;
+    for (const auto& zone : buy_zones)
+        if (sells_uzi(zone.properties)) rects.push_back(zone.rect);
+    draw_uzi_highlight_rects(screen, rects, view_rect, zoom);
+}
+
+}  // namespace mirelune
