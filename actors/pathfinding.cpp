@@ -108,21 +108,19 @@ Path_finder::Path_finder(Nav_grid nav) : nav_(std::move(nav)), empty_(std::make_
     stamp_.assign(padded, 0);
 }
 
-bool Path_finder::after(const Entry& a, const Entry& b) {
-    // One wide comparison of (f, g) keeps the heap's inner loop free of
-    // hard-to-predict branches.
-    const unsigned __int128 ka = (static_cast<unsigned __int128>(a.f) << 64) | a.g;
-    const unsigned __int128 kb = (static_cast<unsigned __int128>(b.f) << 64) | b.g;
-    return ka > kb || (ka == kb && a.cell > b.cell);
+inline bool Path_finder::After::operator()(const Entry& a, const Entry& b) const {
+    if (a.f != b.f) return a.f > b.f;
+    if (a.g != b.g) return a.g > b.g;
+    return a.cell > b.cell;
 }
 
-void Path_finder::heap_push(const Entry& e) {
+inline void Path_finder::heap_push(const Entry& e) {
     heap_.push_back(e);
-    std::push_heap(heap_.begin(), heap_.end(), after);
+    std::push_heap(heap_.begin(), heap_.end(), After{});
 }
 
-Path_finder::Entry Path_finder::heap_pop() {
-    std::pop_heap(heap_.begin(), heap_.end(), after);
+inline Path_finder::Entry Path_finder::heap_pop() {
+    std::pop_heap(heap_.begin(), heap_.end(), After{});
     Entry e = heap_.back();
     heap_.pop_back();
     return e;

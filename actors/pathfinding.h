@@ -99,7 +99,10 @@ private:
         uint64_t f, g;
         uint64_t cell;  // (col + PAD) << 32 | (row + PAD)
     };
-    static bool after(const Entry& a, const Entry& b);
+    // Heap order: a comes out after b. A type, not a function pointer, so that it inlines.
+    struct After {
+        bool operator()(const Entry& a, const Entry& b) const;
+    };
     void heap_push(const Entry& e);
     Entry heap_pop();
 

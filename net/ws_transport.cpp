@@ -212,7 +212,7 @@ class Session : public std::enable_shared_from_this<Session> {
         } else if (ec == websocket::condition::protocol_violation) {
             _log("[NET] ws_receiver : connexion fermee (1002) : " + ec.message());
         } else if (is_drop(ec)) {
-            _log("[NET] ws_receiver : connexion fermee (1006)");
+            _log("[NET] ws_receiver : connexion fermee (1006)" + ec.message());
         } else {
             _log("[NET] ws_receiver exception : " + ec_kind(ec) + " : " + ec.message());
         }

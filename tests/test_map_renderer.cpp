@@ -110,7 +110,7 @@ TEST(MapRendererView, HeldInsideTheMapOrCentredWhenSmaller) {
         {200, 100, 1, 1000, 1000, Rect(120, 140, 200, 100)},
         {200, 100, 2, 10, 10, Rect(0, 0, 100, 50)},
         {200, 100, 2, 100.9, 60.2, Rect(50, 35, 100, 50)},
-        {1280, 720, 3, 160, 120, Rect(0, 0, 426, 240)},   // 240 high: exactly the map
+        {1280, 720, 3, 160, 120, Rect(-53, 0, 426, 240)},  // narrower: centred; height held
         {800, 600, 1, 0, 0, Rect(-240, -180, 800, 600)},  // smaller map: centred
     };
     for (const Case& c : cases) {

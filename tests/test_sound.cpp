@@ -122,6 +122,7 @@ TEST(SoundMusic, MenuThenGameSequence) {
 class SoundFiles : public ::testing::Test {
   protected:
     void SetUp() override {
+        fs::create_directories(tmp.file("assets"));
         for (const char* d : {"assets/fx", "assets/music", "data"})
             fs::copy(test::game_dir() + "/" + d, tmp.file(d), fs::copy_options::recursive);
         set_game_dir(tmp.path());

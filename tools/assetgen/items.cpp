@@ -60,10 +60,10 @@ Pixels material_grid(const std::vector<std::string>& rows) {
 Pixels glock() {
     return material_grid({
         "kkkkkkkkkkkkkks",
-        "kkkkkkkkkkkkkk ",
+        "kxkxkkkkkkkkkk ",
         "ppppppppppppp  ",
-        "pppppx.p       ",
-        " ppppppp       ",
+        "ppppp x p      ",
+        " pppppppp      ",
         " pppp          ",
         " pppp          ",
         "  ppp          ",
@@ -72,16 +72,15 @@ Pixels glock() {
 
 Pixels deagle() {
     return material_grid({
-        "h               ",
-        "sssssssssssssssss",
-        "sssssssssssssssss",
-        "sssssssssssssssss",
-        "kkkkkkkkkkkkkks  ",
-        "ppppx.kk         ",
-        " pppkkk          ",
-        " pppp            ",
-        " pppp            ",
-        "  ppp            ",
+        " hssssssssssssss",
+        "sxsxssssssssssss",
+        "ssssssssssssssss",
+        "kkkkkkkkkkkkkkk ",
+        "pppp x k        ",
+        "pppppkkk        ",
+        "pppp            ",
+        "pppp            ",
+        " ppp            ",
     });
 }
 

@@ -56,7 +56,7 @@ void write_contact_sheet(const std::string& assets_dir, const std::string& png_p
         write_png((dir / "characters.png").string(), close.sheet);
         Layout small(8 + 6 * (32 * 5 + 12), 200);
         for (auto& a : images)
-            if (a.frame_w == 0) small.place(a.image, 5, floor_tone);
+            if (a.frame_w == 0) small.place(a.image, a.image.h <= 12 ? 8 : 5, floor_tone);
         small.newline();
         small.grow(small.y + 8);
         write_png((dir / "items.png").string(), small.sheet);

@@ -70,16 +70,6 @@ float pnoise(float x, float y, int period, int cells, int seed) {
 
 constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
 
-// Picks a ramp step for v in [0, 1], dithering between neighbouring steps.
-uint32_t pick(const std::vector<uint32_t>& ramp, float v, int x, int y) {
-    v = std::clamp(v, 0.0f, 0.999f) * float(ramp.size() - 1);
-    int i = int(v);
-    float f = v - float(i);
-    float t = (float(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f;
-    if (f > t && i + 1 < int(ramp.size())) ++i;
-    return ramp[size_t(i)];
-}
-
 uint32_t with_alpha(uint32_t c, int a) {
     return (c & 0xffffff00u) | uint32_t(a & 0xff);
 }
@@ -120,24 +110,32 @@ struct ThemeDef {
     uint32_t overlay_edge[3];
 };
 
-void noise_fill(const Img& im, const std::vector<uint32_t>& ramp, int seed, float bias = 0) {
+// Smooth two-octave noise through a three-step ramp: mostly the middle colour, patches of the
+// dark and light ones, dithered only in a narrow band at their edges.
+void noise_fill(const Img& im, const std::vector<uint32_t>& ramp, int seed, float lo = 0.3f,
+                float hi = 0.7f) {
     int T = im.w;
     for (int y = 0; y < im.h; ++y)
         for (int x = 0; x < im.w; ++x) {
-            float n = 0.55f * pnoise(x, y, T, 4, seed) + 0.3f * pnoise(x, y, T, 8, seed + 1) +
-                      0.15f * rnd(x, y, seed + 2) + bias;
-            im.put(x, y, pick(ramp, n, x, y));
+            float n = 0.5f * pnoise(x, y, T, 4, seed) + 0.3f * pnoise(x, y, T, 8, seed + 1) +
+                      0.2f * pnoise(x, y, T, 2, seed + 2);
+            float t = (float(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
+            n += t * 0.08f;
+            size_t i = n < lo ? 0 : (n > hi ? 2 : 1);
+            if (ramp.size() > 3 && n > hi + 0.08f) i = 3;
+            im.put(x, y, ramp[std::min(i, ramp.size() - 1)]);
         }
 }
 
 void grass(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t blade,
            uint32_t blade_hi) {
     int T = im.w;
-    noise_fill(im, ramp, 11 + v * 7, -0.05f);
-    int blades = T * T / 24;
+    noise_fill(im, ramp, 11 + v * 7, 0.32f, 0.7f);
+    int blades = T * T / 40;
     for (int i = 0; i < blades; ++i) {
         int x = int(rnd(i, v, 3) * T), y = int(rnd(i, v, 4) * T);
-        int len = 1 + int(rnd(i, v, 5) * (T / 8 + 1));
+        int len = 2 + int(rnd(i, v, 5) * (T / 10 + 1));
+        im.put(x, (y + 1) % T, ramp[0]);  // the blade's shadow at its root
         for (int k = 0; k < len; ++k) im.put(x, (y - k + T) % T, k == len - 1 ? blade_hi : blade);
     }
     if (v >= 5) {  // a few flowers or pebbles
@@ -159,7 +157,7 @@ void grass(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t bla
 void dirt(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t pebble_lo,
           uint32_t pebble_hi) {
     int T = im.w;
-    noise_fill(im, ramp, 31 + v * 5);
+    noise_fill(im, ramp, 31 + v * 5, 0.25f, 0.72f);
     int n = 2 + v % 4;
     for (int i = 0; i < n; ++i) {
         int x = 1 + int(rnd(i, v, 12) * (T - 3)), y = 1 + int(rnd(i, v, 13) * (T - 3));
@@ -170,50 +168,50 @@ void dirt(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t pebb
     }
 }
 
-// Stones in running bond, mortar between them.
-void cobbles(const Img& im, int v, const Ramp& r, uint32_t mortar, int rows_per_tile, bool moss) {
+// Stones in running bond, mortar between them; each stone has its own tone and is lit from the
+// top-left. Stones that cross the tile's edge wrap, so the tile repeats without seams.
+void cobbles(const Img& im, int v, const Ramp& r, uint32_t mortar, int rows_per_tile,
+             bool moss) {
     int T = im.w;
     fill(im, 0, 0, T, T, mortar);
     int sh = T / rows_per_tile;
     for (int row = 0; row < rows_per_tile; ++row) {
         int off = (row % 2) ? sh / 2 : 0;
-        for (int k = -1; k < rows_per_tile + 1; ++k) {
+        for (int k = -1; k <= rows_per_tile; ++k) {
             int x0 = k * sh + off, y0 = row * sh;
-            int id = (k + rows_per_tile) * 7 + row;
-            bool missing = v >= 6 && rnd(id, v, 21) < 0.25f;
-            auto inside = [&](int x, int y) {
-                int lx = x - x0, ly = y - y0;
+            int id = ((k + rows_per_tile) % rows_per_tile) * 7 + row;
+            if (v >= 6 && rnd(id, v, 21) < 0.3f) continue;  // a stone gone, mortar showing
+            float tone = rnd(id, v, 22);
+            uint32_t base = tone < 0.18f ? r.dark : (tone > 0.82f ? r.light : r.mid);
+            uint32_t lit = base == r.light ? r.hi : r.light;
+            uint32_t shade = base == r.dark ? mortar : r.dark;
+            auto inside = [&](int lx, int ly) {
                 if (lx < 1 || ly < 1 || lx > sh - 1 || ly > sh - 1) return false;
                 bool corner = (lx == 1 || lx == sh - 1) && (ly == 1 || ly == sh - 1);
                 return !corner;
             };
-            Ramp rr = r;
-            if (rnd(id, v, 22) < 0.3f) rr = {r.dark, r.dark, r.mid, r.light};
-            if (missing) continue;
-            for (int y = 0; y < T; ++y)
-                for (int x = 0; x < T; ++x) {
-                    // sample in a wrapped frame so stones crossing the edge continue
-                    int wx = x, wy = y;
-                    if (!inside(wx, wy) && !inside(wx + T, wy) && !inside(wx - T, wy)) continue;
-                    int sx = inside(wx, wy) ? wx : (inside(wx + T, wy) ? wx + T : wx - T);
-                    auto in2 = [&](int a, int b) { return inside(a, b); };
-                    uint32_t c = rr.mid;
-                    if (!in2(sx - 1, wy) || !in2(sx, wy - 1))
-                        c = rr.light;
-                    else if (!in2(sx + 1, wy) || !in2(sx, wy + 1))
-                        c = rr.dark;
-                    else if (rnd(x, y, v + 40) < 0.1f)
-                        c = rr.light;
-                    if (moss && rnd(x / 2, y / 2, v + id) < 0.12f) c = kOliveDark;
+            for (int ly = 0; ly < sh; ++ly)
+                for (int lx = 0; lx < sh; ++lx) {
+                    if (!inside(lx, ly)) continue;
+                    uint32_t c = base;
+                    if (!inside(lx, ly - 1)) c = lit;
+                    else if (!inside(lx, ly + 1) || !inside(lx + 1, ly)) c = shade;
+                    else if (rnd(lx + x0, ly + y0, v + 40) < 0.06f) c = shade;
+                    int x = ((x0 + lx) % T + T) % T, y = y0 + ly;
                     im.put(x, y, c);
                 }
         }
     }
+    if (moss)  // moss in the joints
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x)
+                if (im.get(x, y) == mortar && pnoise(x, y, T, 4, v + 45) > 0.55f)
+                    im.put(x, y, (x + y) % 3 ? kOliveDark : kRotDark);
     if (v == 5 || v == 7) {  // a crack
         int x = int(rnd(v, 1, 50) * T), y = 0;
         for (; y < T; ++y) {
-            im.put(x, y, kNight);
-            if (rnd(x, y, 51) < 0.4f) x += rnd(x, y, 52) < 0.5f ? -1 : 1;
+            im.put(x, y, mortar);
+            if (rnd(x, y, 51) < 0.4f) x = (x + (rnd(x, y, 52) < 0.5f ? T - 1 : 1)) % T;
         }
     }
 }
@@ -247,13 +245,14 @@ void concrete(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t 
     int T = im.w;
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
-            float n = 0.5f + 0.25f * (pnoise(x, y, T, 4, v + 70) - 0.5f) +
-                      0.25f * (rnd(x, y, v + 71) - 0.5f);
-            im.put(x, y, pick(ramp, n, x, y));
+            float n = 0.6f * pnoise(x, y, T, 4, v + 70) + 0.4f * pnoise(x, y, T, 8, v + 71);
+            uint32_t c = n < 0.3f ? ramp[0] : (n > 0.72f ? ramp[2] : ramp[1]);
+            if (rnd(x, y, v + 72) < 0.04f) c = ramp[0];
+            im.put(x, y, c);
         }
     for (int i = 0; i < T; ++i) {  // slab joints on the top and left edges
-        im.put(i, 0, joint);
-        im.put(0, i, joint);
+        im.put(i, 0, ramp[0]);
+        im.put(0, i, ramp[0]);
     }
     if (v == 3 || v == 6) {  // hairline crack
         int x = T / 4 + int(rnd(v, 2, 72) * T / 2), y = 1;
@@ -284,10 +283,8 @@ void tread_plate(const Img& im, int v, const Ramp& r) {
             if (rnd(x, y, v + 80) < 0.05f) im.put(x, y, r.dark);
         }
     for (int i = 0; i < T; ++i) {
-        im.put(i, 0, r.hi);
-        im.put(0, i, r.hi);
-        im.put(i, T - 1, kNight);
-        im.put(T - 1, i, kNight);
+        im.put(i, T - 1, r.dark);
+        im.put(T - 1, i, r.dark);
     }
     int d = std::max(2, T / 8);
     for (int cx : {d, T - 1 - d})
@@ -295,10 +292,11 @@ void tread_plate(const Img& im, int v, const Ramp& r) {
             im.put(cx, cy, r.hi);
             im.put(cx + 1, cy + 1, kNight);
         }
-    if (v >= 6)
+    if (v >= 6)  // rust specks
         for (int y = 0; y < T; ++y)
             for (int x = 0; x < T; ++x)
-                if (pnoise(x, y, T, 4, v + 81) > 0.66f) im.put(x, y, kRust);
+                if (pnoise(x, y, T, 4, v + 81) > 0.7f && rnd(x, y, v + 82) < 0.35f)
+                    im.put(x, y, kRust);
 }
 
 void floor_tiles(const Img& im, int v, uint32_t a, uint32_t b, uint32_t grout) {
@@ -344,7 +342,7 @@ ThemeDef make_theme(Theme th) {
                 dirt(im, v, {kUmber, kBark, kLeather}, kUmber, kTan);
             },
             [](const Img& im, int v) {
-                cobbles(im, v, {kSlate, kIron, kSteel, kAsh}, kNight, 3, false);
+                cobbles(im, v, {kIron, kSteel, kSteel, kAsh}, kSlate, 2, false);
             },
             [](const Img& im, int v) {
                 planks(im, v, {kBark, kLeather, kTan, kSand}, kUmber);
@@ -472,8 +470,8 @@ void draw_masonry(const Img& im, int m, const WallStyle& s, int T, int seed) {
     // cap: the top of the wall
     for (int y = 0; y < cap_h; ++y)
         for (int x = 0; x < T; ++x) {
-            float nn = rnd(x / 2 + seed, y / 2, m & 15);
-            uint32_t c = nn < 0.2f ? s.cap.light : (nn > 0.85f ? s.cap.dark : s.cap.mid);
+            float nn = rnd(x + seed, y, m & 15);
+            uint32_t c = nn < 0.06f ? s.cap.light : (nn > 0.95f ? s.cap.dark : s.cap.mid);
             im.put(x, y, c);
         }
     // face: courses of stone with mortar, darker at the foot
@@ -1194,18 +1192,23 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
                  ellipse(t * (0.2f + 0.6f * rnd(k, i, 760)), t * (0.2f + 0.6f * rnd(k, i, 761)),
                          t * 0.09f, t * 0.07f),
                  stone, kInk, k);
-    for (int i = 8; i < 10; ++i) {  // 8-9 blood
+    for (int i = 8; i < 10; ++i) {  // 8-9 blood: a splat off centre and its droplets
         Img im = D(i);
+        float cx = t * (0.4f + 0.2f * rnd(i, 1, 770)), cy = t * (0.4f + 0.2f * rnd(i, 2, 770));
+        float rad = t * (i == 8 ? 0.16f : 0.11f);
         for (int y = 0; y < T; ++y)
             for (int x = 0; x < T; ++x) {
-                float dx = x - t * 0.5f, dy = y - t * 0.5f;
-                float r = std::sqrt(dx * dx + dy * dy) / t;
-                float n = pnoise(x, y, T, 4, 770 + i);
-                if (r < 0.18f + 0.25f * n)
-                    im.put(x, y, r < 0.12f + 0.1f * n ? kBlood : kBloodDark);
-                else if (rnd(x, y, 771 + i) < 0.02f && r < 0.45f)
-                    im.put(x, y, kBlood);
+                float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
+                float r = std::sqrt(dx * dx + dy * dy);
+                float n = pnoise(x, y, T, 4, 772 + i);
+                if (r < rad * (0.7f + 0.8f * n)) im.put(x, y, r < rad * 0.6f ? kBloodDark : kBlood);
             }
+        for (int k = 0; k < 5; ++k) {
+            float a = rnd(k, i, 773) * 6.283f, d = rad * (1.3f + 1.2f * rnd(k, i, 774));
+            int x = int(cx + std::cos(a) * d), y = int(cy + std::sin(a) * d);
+            im.put(x, y, kBlood);
+            if (k % 2 && T >= 32) im.put(x + 1, y, kBloodDark);
+        }
     }
     {  // 10 bones / shell casings / skull
         Img im = D(10);

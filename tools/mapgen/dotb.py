@@ -177,7 +177,7 @@ def build(weapons):
     conc = lambda x, y: m.overlay[CONCOV][y][x] or m.ground[y][x] in (CONCRETE, PLATE)
     m.scatter("decals_ground", [TL.D_TUFT, TL.D_TUFT + 1, TL.D_TUFT + 2], 0.05, 31, conc)
     m.scatter("decals_litter", [TL.D_BONES, TL.D_LEAVES, TL.D_DEBRIS, TL.D_PEBBLE], 0.04, 32)
-    m.scatter("decals_blood", [TL.D_BLOOD, TL.D_BLOOD + 1], 0.015, 33)
+    m.scatter("decals_blood", [TL.D_BLOOD, TL.D_BLOOD + 1], 0.006, 33)
     m.scatter("decals_growth", [TL.D_TUFT + 3], 0.03, 34, lambda x, y: not conc(x, y))
     for x in range(39, 45):  # hazard paint at the gates
         m.put("detail_1", x, 17, TL.DECAL + TL.D_FLOWER)

@@ -170,6 +170,6 @@ def build(weapons):
               lambda x, y: m.overlay[PATH][y][x])
     m.scatter("decals_litter", [TL.D_DEBRIS, TL.D_LEAVES, TL.D_PEBBLE], 0.1, 23,
               lambda x, y: m.ground[y][x] == PLANKS and m.wall[y][x] < 0)
-    m.scatter("decals_blood", [TL.D_BLOOD, TL.D_BLOOD + 1, TL.D_BONES], 0.012, 24)
+    m.scatter("decals_blood", [TL.D_BLOOD, TL.D_BLOOD + 1, TL.D_BONES], 0.006, 24)
     m.scatter("decals_litter", [TL.D_PUDDLE], 0.01, 25, lambda x, y: m.overlay[PATH][y][x])
     return m

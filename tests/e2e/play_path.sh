@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Starts the real game under a virtual X server and plays the first path a
+# player takes: Maps -> a map -> walk and fire -> Escape -> Quit. Checks the
+# window title and size, that no step shows a blank screen, and exit status 0.
+# Skips (exit 77) where no X server can be started.
+set -u
+game="$1"
+work="$(mktemp -d)"
+trap 'kill $xpid $gpid 2>/dev/null; rm -rf "$work"' EXIT
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+disp=":$((90 + RANDOM % 100))"
+Xvfb "$disp" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY="$disp"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: no X server could be started"; exit 77; }
+
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+cd "$work"
+"$game" >"$work/log.txt" 2>&1 &
+gpid=$!
+
+fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
+wid=""
+for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
+[ -n "$wid" ] || fail "no window titled Mirelune"
+geom=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
+[ "$geom" = "1280x720" ] || fail "window is $geom, expected 1280x720"
+
+shot() {  # a screenshot that is not one flat colour
+  sleep "${2:-1}"
+  import -window root "$work/$1.png" || fail "screenshot $1"
+  sd=$(convert "$work/$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "screen blank at $1 (deviation $sd)"
+  echo "ok: $1 (deviation $sd)"
+}
+click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
+
+shot menu 1.5
+click 640 230          # Maps (window height // 2 - 130)
+shot maps
+click 640 270          # the first map (window height // 2 - 90)
+shot game 3
+xdotool mousemove 900 300
+xdotool keydown d; sleep 0.8; xdotool keyup d
+xdotool keydown z; sleep 0.5; xdotool keyup z
+for _ in 1 2 3; do click 900 300; sleep 0.2; done
+shot fight 0.5
+kill -0 $gpid 2>/dev/null || fail "the game ended during play"
+xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
+shot back_to_menu 1.5
+click 640 590          # Quit (window height // 2 + 230)
+for _ in $(seq 50); do kill -0 $gpid 2>/dev/null || break; sleep 0.1; done
+kill -0 $gpid 2>/dev/null && fail "the game did not quit"
+wait $gpid; status=$?
+[ "$status" -eq 0 ] || fail "exit status $status"
+echo "ok: quit with status 0"
