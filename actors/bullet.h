@@ -10,7 +10,7 @@ namespace mirelune {
 class Canvas;
 
 class Bullet {
-public:
+  public:
     static constexpr double SPEED = 10.0;  // world pixels per frame
     static constexpr int LIFETIME = 150;   // frames
     static constexpr int RADIUS = 3;       // screen pixels, whatever the zoom

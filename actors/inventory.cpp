@@ -12,10 +12,14 @@ namespace mirelune {
 
 const char* to_string(Purchase p) {
     switch (p) {
-        case Purchase::bought: return "bought";
-        case Purchase::ammo: return "ammo";
-        case Purchase::full: return "full";
-        case Purchase::refused: return "refused";
+        case Purchase::bought:
+            return "bought";
+        case Purchase::ammo:
+            return "ammo";
+        case Purchase::full:
+            return "full";
+        case Purchase::refused:
+            return "refused";
     }
     return "refused";
 }
@@ -24,7 +28,8 @@ void check_weapons_table(const ojson& table, const std::string& path) {
     if (!table.is_object()) throw AssetError(path, "un objet JSON est attendu");
     for (auto it = table.begin(); it != table.end(); ++it) check_weapon_row(it.key(), *it, path);
     for (const char* needed : {"Glock 17", "AK-47", "SPAS-12"})
-        if (!table.contains(needed)) throw AssetError(path, std::string("l'arme \"") + needed + "\" manque");
+        if (!table.contains(needed))
+            throw AssetError(path, std::string("l'arme \"") + needed + "\" manque");
     if (table["Glock 17"]["price"].get<int>() > Inventory::START_POINTS)
         throw AssetError(path, "\"Glock 17\" coûte plus que les points de départ");
 }
@@ -34,15 +39,17 @@ ojson load_weapons_table(const std::string& path) {
     check_weapons_table(table, path);
     // Every row's image is required: a missing one fails now, not at the first purchase.
     for (const auto& row : table) {
-        const std::string image = game_path("assets/weapons/" + row["category"].get<std::string>() + "/" +
-                                            std::to_string(row["id"].get<int>()) + ".png");
+        const std::string image = game_path("assets/weapons/" + row["category"].get<std::string>() +
+                                            "/" + std::to_string(row["id"].get<int>()) + ".png");
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(image, ec)) throw AssetError(image, "image d'arme introuvable");
+        if (!std::filesystem::is_regular_file(image, ec))
+            throw AssetError(image, "image d'arme introuvable");
     }
     return table;
 }
 
-Inventory::Inventory(Player& owner) : Inventory(owner, load_weapons_table(game_path("data/weapons.json"))) {}
+Inventory::Inventory(Player& owner)
+    : Inventory(owner, load_weapons_table(game_path("data/weapons.json"))) {}
 
 Inventory::Inventory(Player& owner, ojson table) : player(&owner), weapons_data(std::move(table)) {
     weapons_inventory.resize(3);
@@ -94,7 +101,9 @@ bool Inventory::replace_weapon(int slot, const std::string& weapon_name, Player&
     return true;
 }
 
-void Inventory::update_points(int delta) { points += delta; }
+void Inventory::update_points(int delta) {
+    points += delta;
+}
 
 bool Inventory::add_perks(int perks_id) {
     for (const auto& p : perks_inventory)

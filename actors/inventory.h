@@ -25,7 +25,7 @@ ojson load_weapons_table(const std::string& path);
 void check_weapons_table(const ojson& table, const std::string& path);
 
 class Inventory {
-public:
+  public:
     static constexpr int START_POINTS = 1000;
     static constexpr int RESTOCK_PRICE = 500;
     static constexpr int64_t EXTRACT_TIME_MS = 5000;
@@ -58,7 +58,7 @@ public:
     int _extract_perks_id = 0;
     int64_t _extract_start = 0;
 
-private:
+  private:
     const ojson* row_of(const std::string& weapon_name) const;
 };
 

@@ -229,17 +229,17 @@ std::shared_ptr<const Path> Path_finder::compute_path(double from_x, double from
 }
 
 bool Path_follower::follow(Path_finder& finder, double& x, double& y, double tx, double ty,
-                           double speed) {
+                           double speed, double ox, double oy) {
     timer += 1;
     if (timer >= SEARCH_INTERVAL || (empty() && timer >= RETRY_INTERVAL)) {
         timer = 0;
-        set_path(finder.compute_path(x, y, tx, ty));
+        set_path(finder.compute_path(x + ox, y + oy, tx + ox, ty + oy));
     }
     if (empty()) return false;
     const Cell c = *begin();
     const int t = finder.nav().tile;
-    const double dx = double(c.col * t + t / 2) - x;
-    const double dy = double(c.row * t + t / 2) - y;
+    const double dx = double(c.col * t + t / 2) - (x + ox);
+    const double dy = double(c.row * t + t / 2) - (y + oy);
     const double dist = std::sqrt(dx * dx + dy * dy);
     if (dist <= t / 2) {
         ++next_;

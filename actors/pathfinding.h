@@ -137,7 +137,12 @@ public:
     // centre. Returns false when there is no path to walk: the caller then walks
     // straight at the target. A reached waypoint is dropped and the entity does
     // not move that frame.
-    bool follow(Path_finder& finder, double& x, double& y, double tx, double ty, double speed);
+    //
+    // (ox, oy) is the point of the entity that is steered, relative to its
+    // top-left corner; it is also the point whose cell starts and ends a search
+    // (the target taken with the same offset). (0, 0) steers the corner itself.
+    bool follow(Path_finder& finder, double& x, double& y, double tx, double ty, double speed,
+                double ox = 0.0, double oy = 0.0);
 
     // Cells still to walk, the next one first.
     const Cell* begin() const { return path_ ? path_->data() + next_ : nullptr; }

@@ -40,7 +40,9 @@ void Player::init(double x, double y) {
     weapon = inventory->weapons_inventory[0].get();
 }
 
-void Player::show_frame() { image = facing == -1 ? images_flipped[direction] : images[direction]; }
+void Player::show_frame() {
+    image = facing == -1 ? images_flipped[direction] : images[direction];
+}
 
 void Player::set_facing(int new_facing) {
     if (new_facing == facing) return;
@@ -62,9 +64,13 @@ void Player::move(double dx, double dy) {
     update();
 }
 
-void Player::update() { sync_rect(); }
+void Player::update() {
+    sync_rect();
+}
 
-void Player::move_back() { Sprite::move_back(); }
+void Player::move_back() {
+    Sprite::move_back();
+}
 
 Purchase Player::buy_weapon(const std::string& weapon_name) {
     const Purchase outcome = inventory->add_weapon(weapon_name, *this);

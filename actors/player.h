@@ -25,9 +25,9 @@ struct Controls {
 };
 
 class Player : public Sprite {
-public:
+  public:
     static constexpr int FRAME = 32;
-    static constexpr int FRAMES = 8;      // frames cut from the sheet
+    static constexpr int FRAMES = 8;       // frames cut from the sheet
     static constexpr int WALK_FRAMES = 6;  // frames of the walk cycle
 
     // Loads assets/player/player.png (AssetError when missing) and buys the
@@ -62,7 +62,7 @@ public:
     int64_t _resurrection_end = 0;
     Controls controls;
 
-private:
+  private:
     void init(double x, double y);
     void show_frame();
 };

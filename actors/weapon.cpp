@@ -17,7 +17,9 @@ constexpr Color EMPTY_RED(220, 60, 60);
 constexpr int BAR_W = 220, BAR_H = 12, BAR_RADIUS = 4;
 constexpr int GRIP = 8, HAND_DROP = 18;  // window pixels from the player's centre
 
-double deg2rad(double d) { return d * M_PI / 180.0; }
+double deg2rad(double d) {
+    return d * M_PI / 180.0;
+}
 
 }  // namespace
 
@@ -25,13 +27,18 @@ const char* const Weapon::RELOADING_TEXT = "RELOADING...";
 const char* const Weapon::EMPTY_TEXT = "MAGAZINE EMPTY  \u2014  press R";
 
 void check_weapon_row(const std::string& name, const ojson& row, const std::string& file) {
-    auto fail = [&](const std::string& why) { throw AssetError(file, "arme \"" + name + "\" : " + why); };
+    auto fail = [&](const std::string& why) {
+        throw AssetError(file, "arme \"" + name + "\" : " + why);
+    };
     if (!row.is_object()) fail("un objet est attendu");
     for (const char* key : {"id", "damage", "magazine_size", "price"})
-        if (!row.contains(key) || !row[key].is_number_integer()) fail(std::string("\"") + key + "\" entier attendu");
+        if (!row.contains(key) || !row[key].is_number_integer())
+            fail(std::string("\"") + key + "\" entier attendu");
     for (const char* key : {"category", "sound"})
-        if (!row.contains(key) || !row[key].is_string()) fail(std::string("\"") + key + "\" texte attendu");
-    if (!row.contains("automatic") || !row["automatic"].is_boolean()) fail("\"automatic\" booléen attendu");
+        if (!row.contains(key) || !row[key].is_string())
+            fail(std::string("\"") + key + "\" texte attendu");
+    if (!row.contains("automatic") || !row["automatic"].is_boolean())
+        fail("\"automatic\" booléen attendu");
     if (row["magazine_size"].get<int>() <= 0) fail("\"magazine_size\" doit être positif");
 }
 
@@ -48,7 +55,8 @@ std::pair<int, int> rotated_size(int w, int h, double degrees) {
             static_cast<int>(std::ceil(w * std::fabs(s) + h * std::fabs(c) - 1e-7))};
 }
 
-Weapon::Weapon(const std::string& name_, const ojson& row, Player& owner) : name(name_), player(&owner) {
+Weapon::Weapon(const std::string& name_, const ojson& row, Player& owner)
+    : name(name_), player(&owner) {
     check_weapon_row(name, row, game_path("data/weapons.json"));
     id = row["id"].get<int>();
     category = row["category"].get<std::string>();
@@ -61,7 +69,8 @@ Weapon::Weapon(const std::string& name_, const ojson& row, Player& owner) : name
 
     const Image art =
         Image::load(game_path("assets/weapons/" + category + "/" + std::to_string(id) + ".png"));
-    weapon_image = art.scaled(static_cast<int>(art.width() * IMAGE_SCALE), static_cast<int>(art.height() * IMAGE_SCALE));
+    weapon_image = art.scaled(static_cast<int>(art.width() * IMAGE_SCALE),
+                              static_cast<int>(art.height() * IMAGE_SCALE));
     weapon_image_flipped = weapon_image.flipped(true, false);
     image = weapon_image;
     rect = weapon_image.get_rect();
@@ -115,7 +124,8 @@ void Weapon::update(std::pair<int, int> player_screen_center, int mouse_x, int m
     const auto [cx, cy] = player_screen_center;
     // Integer differences: a mouse level with the player gives +0, never -0,
     // so atan2 answers 180 (not -180) straight to the left.
-    double raw = std::atan2(static_cast<double>(cy - mouse_y), static_cast<double>(mouse_x - cx)) * 180.0 / M_PI;
+    double raw = std::atan2(static_cast<double>(cy - mouse_y), static_cast<double>(mouse_x - cx)) *
+                 180.0 / M_PI;
     double gx;
     int hand_x;
     if (player->facing >= 0) {
@@ -136,7 +146,8 @@ void Weapon::update(std::pair<int, int> player_screen_center, int mouse_x, int m
     const double r = deg2rad(rotation);
     const auto [w, h] = rotated_size(image.width(), image.height(), rotation);
     rect = Rect(0, 0, w, h);
-    rect.set_center(static_cast<int>(hand_x - gx * std::cos(r)), static_cast<int>(hand_y - gx * std::sin(r)));
+    rect.set_center(static_cast<int>(hand_x - gx * std::cos(r)),
+                    static_cast<int>(hand_y - gx * std::sin(r)));
 }
 
 void Weapon::draw(Canvas& surface) const {
@@ -161,10 +172,12 @@ void Weapon::draw_hud(Canvas& surface) {
         const int fill = static_cast<int>(BAR_W * progress);
         if (fill > 0) surface.draw_rect(Rect(x, y, fill, BAR_H), BAR_FILL, 0, BAR_RADIUS);
         if (!reloading_img_) reloading_img_ = font().render(RELOADING_TEXT, BAR_FILL);
-        surface.blit(reloading_img_, sw / 2 - reloading_img_.width() / 2, sh - 75 - reloading_img_.height() / 2);
+        surface.blit(reloading_img_, sw / 2 - reloading_img_.width() / 2,
+                     sh - 75 - reloading_img_.height() / 2);
     } else if (current_ammo == 0) {
         if (!empty_img_) empty_img_ = font().render(EMPTY_TEXT, EMPTY_RED);
-        surface.blit(empty_img_, sw / 2 - empty_img_.width() / 2, sh - 65 - empty_img_.height() / 2);
+        surface.blit(empty_img_, sw / 2 - empty_img_.width() / 2,
+                     sh - 65 - empty_img_.height() / 2);
     }
 }
 

@@ -18,7 +18,7 @@ class Canvas;
 class Player;
 
 class Weapon {
-public:
+  public:
     static constexpr int RELOAD_TIME = 90;  // frames
     static constexpr int SPARE_MAGAZINES = 5;
     static constexpr int BURST_ID = 32;  // the weapon that fires three-round bursts
@@ -74,7 +74,7 @@ public:
     static const char* const RELOADING_TEXT;
     static const char* const EMPTY_TEXT;
 
-private:
+  private:
     Font font_;
     Image reloading_img_, empty_img_;  // rendered on first need
     const Font& font();

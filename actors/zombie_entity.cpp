@@ -46,6 +46,8 @@ Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_,
     position = {x, y};
     save_location();
     sync_rect();
+    _nav_dx = feet.centerx() - rect.x;
+    _nav_dy = feet.y + feet.h / 2.0 - rect.y;
 }
 
 Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_, Zombie_target player,
@@ -83,7 +85,7 @@ void Zombie_entity::follow_player() {
     if (!target || d == 0.0) return;
     const Vec2 tp = target->sprite->position;
     const bool on_path =
-        _nav && _path.follow(*_nav, position.x, position.y, tp.x, tp.y, speed);
+        _nav && _path.follow(*_nav, position.x, position.y, tp.x, tp.y, speed, _nav_dx, _nav_dy);
     if (!on_path) {
         position.x += (tp.x - position.x) / d * speed;
         position.y += (tp.y - position.y) / d * speed;

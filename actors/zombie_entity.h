@@ -65,6 +65,11 @@ public:
     // Whether it has struck yet: the first strike needs no wait, even in the
     // first half second of the game clock.
     bool has_attacked = false;
+    // The point steered along paths, from the top-left corner: the centre of
+    // the feet, the part that walls stop. Steering the corner itself would walk
+    // the feet into walls below and to the right of a path and hold the zombie
+    // there for good.
+    double _nav_dx = 0.0, _nav_dy = 0.0;
     std::shared_ptr<Path_finder> _nav;
     Path_follower _path;  // the cells still to walk, and `timer`: frames since the last search
 };

@@ -22,12 +22,15 @@ constexpr const char* ZOMBIE_ATTACK = "fx/zombie/zombie_attack.wav";
 constexpr int GROWLS = 21;
 constexpr int QUARTER_VOLUME = MIX_MAX_VOLUME / 4;  // 0.25 of the mixer's 128
 
-std::string asset(const std::string& relative) { return game_path("assets/" + relative); }
+std::string asset(const std::string& relative) {
+    return game_path("assets/" + relative);
+}
 
 void require_file(const std::string& relative) {
     const std::string path = asset(relative);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw AssetError(path, "fichier son introuvable");
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw AssetError(path, "fichier son introuvable");
 }
 
 // The mixer is process-wide: opened by the first bank, kept open after.
@@ -84,9 +87,11 @@ MusicStream& stream() {
 Sound::Sound() {
     open_mixer();
     // Every file is checked now, so a broken installation fails before play.
-    for (const char* f : {MENU_MUSIC, BACKGROUND, BONUS, NEXT_ROUND, PURCHASE, ERROR_FX, ZOMBIE_ATTACK})
+    for (const char* f :
+         {MENU_MUSIC, BACKGROUND, BONUS, NEXT_ROUND, PURCHASE, ERROR_FX, ZOMBIE_ATTACK})
         require_file(f);
-    for (int n = 1; n <= GROWLS; ++n) require_file("fx/zombie/ambient" + std::to_string(n) + ".wav");
+    for (int n = 1; n <= GROWLS; ++n)
+        require_file("fx/zombie/ambient" + std::to_string(n) + ".wav");
     const std::string table_path = game_path("data/weapons.json");
     const ojson table = load_json_required(table_path);
     if (!table.is_object()) throw AssetError(table_path, "un objet JSON est attendu");
@@ -113,8 +118,12 @@ Sound::~Sound() {
     if (_bonus) Mix_FreeChunk(_bonus);
 }
 
-bool Sound::mixer_open() { return g_available; }
-std::string Sound::music_track() { return stream().track; }
+bool Sound::mixer_open() {
+    return g_available;
+}
+std::string Sound::music_track() {
+    return stream().track;
+}
 
 Mix_Chunk* Sound::chunk(const std::string& relative) {
     auto it = _cache.find(relative);
@@ -139,11 +148,21 @@ void Sound::play_shoot(const std::string& file) {
     play_effect("fx/weapons/" + file);
 }
 
-void Sound::play_zombie() { play_effect("fx/zombie/ambient" + std::to_string(randint(1, GROWLS)) + ".wav"); }
-void Sound::play_purchase() { play_effect(PURCHASE); }
-void Sound::play_error() { play_effect(ERROR_FX); }
-void Sound::play_next_round() { play_effect(NEXT_ROUND); }
-void Sound::play_zombie_attack() { play_effect(ZOMBIE_ATTACK); }
+void Sound::play_zombie() {
+    play_effect("fx/zombie/ambient" + std::to_string(randint(1, GROWLS)) + ".wav");
+}
+void Sound::play_purchase() {
+    play_effect(PURCHASE);
+}
+void Sound::play_error() {
+    play_effect(ERROR_FX);
+}
+void Sound::play_next_round() {
+    play_effect(NEXT_ROUND);
+}
+void Sound::play_zombie_attack() {
+    play_effect(ZOMBIE_ATTACK);
+}
 
 void Sound::play_bonus() {
     played.push_back(BONUS);

@@ -13,7 +13,7 @@
 namespace mirelune {
 
 class Sound {
-public:
+  public:
     // Opens the mixer when it is not open, checks every sound file (AssetError
     // naming the first missing one), loads the menu music into the stream
     // (stopping whatever played) and loads the jingle.
@@ -46,7 +46,7 @@ public:
     // also when silent: tests read it, the game never does.
     std::vector<std::string> played;
 
-private:
+  private:
     void play_effect(const std::string& relative);
     Mix_Chunk* chunk(const std::string& relative);
 

@@ -198,6 +198,12 @@ class Session : public std::enable_shared_from_this<Session> {
             receive();
             return;
         }
+        if (ec == asio::error::operation_aborted && close_started_ && !ping_timed_out_) {
+            // Our own close took the reading over: its outcome says how the session ended.
+            receiver_awaits_close_ = true;
+            if (close_done_) receiver_end_after_close();
+            return;
+        }
         if (ec == websocket::error::closed) {
             const auto code = ws_->reason().code;
             if (code != websocket::close_code::normal && code != websocket::close_code::going_away)
@@ -212,10 +218,21 @@ class Session : public std::enable_shared_from_this<Session> {
         } else if (ec == websocket::condition::protocol_violation) {
             _log("[NET] ws_receiver : connexion fermee (1002) : " + ec.message());
         } else if (is_drop(ec)) {
-            _log("[NET] ws_receiver : connexion fermee (1006)" + ec.message());
+            _log("[NET] ws_receiver : connexion fermee (1006)");
         } else {
             _log("[NET] ws_receiver exception : " + ec_kind(ec) + " : " + ec.message());
         }
+        receiver_end();
+    }
+
+    void receiver_end_after_close() {
+        receiver_awaits_close_ = false;
+        if (close_ec_ && close_ec_ != websocket::error::closed)
+            _log("[NET] ws_receiver : connexion fermee (1006)");
+        receiver_end();
+    }
+
+    void receiver_end() {
         receiver_active_ = false;
         mgr_._end_running(gen_);
         _log(std::string("[NET] ws_receiver fin (") + mgr_.class_name() + ")");
@@ -260,7 +277,16 @@ class Session : public std::enable_shared_from_this<Session> {
     void begin_close() {
         if (close_started_ || socket_closed_ || !ws_->is_open()) return;
         close_started_ = true;
-        ws_->async_close(websocket::close_code::normal, [self = shared_from_this()](error_code) {});
+        ws_->async_close(websocket::close_code::normal,
+                         [self = shared_from_this()](error_code ec) { self->on_closed(ec); });
+    }
+
+    // Failures while closing are not reported on their own; the receiver mentions a close
+    // that did not complete as a dropped connection.
+    void on_closed(const error_code& ec) {
+        close_done_ = true;
+        close_ec_ = ec;
+        if (receiver_awaits_close_) receiver_end_after_close();
     }
 
     void task_ended() {
@@ -303,6 +329,9 @@ class Session : public std::enable_shared_from_this<Session> {
     bool ping_in_flight_ = false;
     bool awaiting_pong_ = false;
     bool ping_timed_out_ = false;
+    bool receiver_awaits_close_ = false;
+    bool close_done_ = false;
+    error_code close_ec_;
     bool finished_ = false;
 };
 

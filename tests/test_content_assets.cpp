@@ -6,6 +6,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -57,21 +58,25 @@ struct Img {
     }
 };
 
+// Opens the libraries once for the whole file. A failure fails every test instead of
+// being reported as a skip by CTest.
+bool open_media() {
+    static const bool ok = [] {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);  // Mix_OpenAudio works on the dummy driver
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        if (SDL_Init(SDL_INIT_AUDIO) != 0) return false;
+        IMG_Init(IMG_INIT_PNG);
+        if (TTF_Init() != 0) return false;
+        Mix_Init(MIX_INIT_MP3);
+        return Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+    }();
+    return ok;
+}
+
 class ContentAssets : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
-        IMG_Init(IMG_INIT_PNG);
-        ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
-        Mix_Init(MIX_INIT_MP3);
-        ASSERT_EQ(Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024), 0) << Mix_GetError();
-    }
-    static void TearDownTestSuite() {
-        Mix_CloseAudio();
-        Mix_Quit();
-        TTF_Quit();
-        IMG_Quit();
-        SDL_Quit();
+    void SetUp() override {
+        ASSERT_TRUE(open_media()) << SDL_GetError() << " / " << Mix_GetError();
     }
 };
 

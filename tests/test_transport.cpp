@@ -627,7 +627,9 @@ TEST(WsPeer, HostServesAnIndependentClient) {
 
     host.send(mirelune::StartMsg{"dotb"}.to_json());
     host.send({{"type", "done"}});
-    EXPECT_EQ(client.line_starting("GOT "), R"(GOT {"type":"start","map":"dotb"})");
+    const std::string got_line = client.line_starting("GOT ");
+    ASSERT_FALSE(got_line.empty());
+    EXPECT_EQ(Message::parse(got_line.substr(4)), (Message{{"type", "start"}, {"map", "dotb"}}));
     EXPECT_EQ(client.line_starting("CLOSED "), "CLOSED 1000");
     ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
     EXPECT_FALSE(log.contains("ws_receiver : connexion fermee"));

@@ -31,7 +31,10 @@ struct Event {
 const std::vector<Event>& all_events() {
     static const std::vector<Event> events = {
         {"kill #5", [](Tutorial& t) { t.notify_kill(5); }},
-        {"E with an Uzi", [](Tutorial& t) { t.notify_uzi_bought({"Glock 17", "Uzi"}); }},
+        {"E with an Uzi",
+         [](Tutorial& t) {
+             t.notify_uzi_bought({"Glock 17", "Uzi"});
+         }},
         {"bonus", [](Tutorial& t) { t.notify_bonus_collected(); }},
         {"tool", [](Tutorial& t) { t.notify_tool_picked(); }},
         {"boss spawned", [](Tutorial& t) { t.notify_boss_spawned(); }},
@@ -174,11 +177,10 @@ TEST(TutorialSteps, MessagesAsWritten) {
 
 TEST(TutorialSteps, PulseWrapsOnItsPeriod) {
     Tutorial t;
-    for (int i = 0; i < 105; ++i) t.update();
-    EXPECT_NEAR(t._pulse, 6.3, 1e-9);  // 105 x 0.06 before the wrap...
-    t.update();
-    EXPECT_GE(t._pulse, 0.0);
-    EXPECT_LT(t._pulse, 0.1);  // ...wrapped after it
+    for (int i = 0; i < 104; ++i) t.update();
+    EXPECT_NEAR(t._pulse, 6.24, 1e-9);
+    t.update();  // 6.30 is past the period: about 105 frames a pulse
+    EXPECT_NEAR(t._pulse, 6.30 - 6.28318, 1e-9);
 }
 
 // ---- drawing -------------------------------------------------------------
@@ -225,11 +227,11 @@ TEST(TutorialDrawing, UziCrateHighlightPulsesOverTheZone) {
     snapshot("tutorial_highlight");
     // World (100, 50) at zoom 3 from the view's corner: screen (60, 30), 60 x 60.
     EXPECT_TRUE(test::ColorNear(c.read_pixel(90, 60), Color(27, 121, 44), 3));
-    EXPECT_TRUE(test::ColorNear(c.read_pixel(90, 31), Color(50, 220, 80)));   // border
-    EXPECT_TRUE(test::ColorNear(c.read_pixel(90, 29), Color(0, 0, 0)));       // outside
-    EXPECT_TRUE(test::ColorNear(c.read_pixel(121, 60), Color(0, 0, 0)));      // outside
-    EXPECT_TRUE(test::ColorNear(c.read_pixel(390, 60), Color(0, 0, 0)));      // id 30
-    EXPECT_TRUE(test::ColorNear(c.read_pixel(690, 60), Color(0, 0, 0)));      // no id
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(90, 31), Color(50, 220, 80)));  // border
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(90, 29), Color(0, 0, 0)));      // outside
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(121, 60), Color(0, 0, 0)));     // outside
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(390, 60), Color(0, 0, 0)));     // id 30
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(690, 60), Color(0, 0, 0)));     // no id
 
     // A quarter period on, sin = 1: opacity 220.
     t._pulse = 3.14159265 / 2;

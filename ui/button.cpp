@@ -30,7 +30,9 @@ void screen_pause(int ms) {
     SDL_Delay(static_cast<Uint32>(ms));
 }
 
-void set_screen_pause_hook(std::function<void(int)> hook) { pause_hook() = std::move(hook); }
+void set_screen_pause_hook(std::function<void(int)> hook) {
+    pause_hook() = std::move(hook);
+}
 
 Button::Button(std::string text_, int center_y_, std::string action_, const Font& font_,
                Color font_color_, const Canvas& window)

@@ -50,15 +50,15 @@ void screen_pause(int ms);
 void set_screen_pause_hook(std::function<void(int)> hook);
 
 class Button {
-public:
+  public:
     static constexpr int WIDTH = 320;
     static constexpr int HEIGHT = 70;
     static constexpr int RADIUS = 16;
 
     // Centred horizontally in `window`; `rect` is fixed here, from the
     // window's width at construction.
-    Button(std::string text, int center_y, std::string action, const Font& font,
-           Color font_color, const Canvas& window);
+    Button(std::string text, int center_y, std::string action, const Font& font, Color font_color,
+           const Canvas& window);
 
     // Rounded black fill and the centred label; a button has no hover look.
     void draw(Canvas& window) const;
@@ -76,7 +76,7 @@ public:
     Font font;
     Rect rect;
 
-private:
+  private:
     Image label_;  // rendered once: the label never changes
 };
 

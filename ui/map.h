@@ -13,7 +13,7 @@
 namespace mirelune {
 
 class Map : public Screen {
-public:
+  public:
     // The sizes do not decide the window (see open_screen_window).
     Map(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network = nullptr,
         bool is_host = true);
@@ -25,7 +25,7 @@ public:
     Font button_font;           // game font, 36 px
     std::vector<Button> buttons;
 
-private:
+  private:
     void choose(const Button& b);
     Image title_;
 };

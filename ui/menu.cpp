@@ -15,9 +15,8 @@ struct MenuEntry {
     int code;
 };
 constexpr MenuEntry MENU_BUTTONS[] = {
-    {"Maps", "map", -130, 2},          {"Host", "host", -40, 4},
-    {"Join", "join", 50, 5},           {"Settings", "settings", 140, 3},
-    {"Quit", "quit", 230, -1},
+    {"Maps", "map", -130, 2},         {"Host", "host", -40, 4},  {"Join", "join", 50, 5},
+    {"Settings", "settings", 140, 3}, {"Quit", "quit", 230, -1},
 };
 
 int code_for(const std::string& action) {

@@ -13,7 +13,7 @@ namespace mirelune {
 class Sound;
 
 class Menu : public Screen {
-public:
+  public:
     // The sizes do not decide the window (see open_screen_window).
     Menu(int screen_width, int screen_height);
     ~Menu() override;
@@ -26,7 +26,7 @@ public:
     std::vector<Button> buttons;
     std::unique_ptr<Sound> sound;
 
-private:
+  private:
     Image title_;
 };
 

@@ -71,12 +71,18 @@ Settings::Settings(int /*screen_width*/, int /*screen_height*/) {
 
 // ---- layout ---------------------------------------------------------------
 
-Rect Settings::_tab_rect(int i) const { return Rect(30, 120 + i * 82, TAB_PANEL_W - 20, 72); }
-Rect Settings::_resume_rect() const { return Rect(30, height - 120, 260, 60); }
+Rect Settings::_tab_rect(int i) const {
+    return Rect(30, 120 + i * 82, TAB_PANEL_W - 20, 72);
+}
+Rect Settings::_resume_rect() const {
+    return Rect(30, height - 120, 260, 60);
+}
 Rect Settings::_row_rect(int i) const {
     return Rect(OPT_PANEL_X, CONTENT_Y + i * (ROW_H + ROW_MARGIN), width - 360, ROW_H);
 }
-Rect Settings::_label_rect(const Rect& row) const { return Rect(row.x + 16, row.y, 220, row.h); }
+Rect Settings::_label_rect(const Rect& row) const {
+    return Rect(row.x + 16, row.y, 220, row.h);
+}
 Rect Settings::_control_rect(const Rect& row) const {
     return Rect(row.x + 240, row.y + 14, row.w - 260, row.h - 28);
 }
@@ -216,7 +222,9 @@ ojson Settings::_settings_object() const {
     return out;
 }
 
-void Settings::_save_to_file() { settings_manager::save(_settings_object()); }
+void Settings::_save_to_file() {
+    settings_manager::save(_settings_object());
+}
 
 void Settings::_load_from_file() {
     const ojson s = settings_manager::load();

@@ -26,7 +26,7 @@ struct OptionRow {
 };
 
 class Settings : public Screen {
-public:
+  public:
     static constexpr int TAB_PANEL_W = 280;
     static constexpr int OPT_PANEL_X = 320;
     static constexpr int ROW_H = 72;
@@ -72,7 +72,7 @@ public:
     std::optional<int> _slider_drag;
     int _click_cd = 0;
 
-private:
+  private:
     void leave_saving();
     void draw(int mx, int my);
     void draw_row(const OptionRow& row, const Rect& r, int mx, int my);

@@ -110,8 +110,7 @@ void Tutorial::draw_uzi_highlight_rects(Canvas& screen, const std::vector<Rect>&
                                         const Rect& view_rect, int zoom) const {
     if (step != STEP_BUY_UZI) return;
     const int a = static_cast<int>(140 + 80 * std::sin(_pulse));
-    const Color fill(_HIGHLIGHT_CLR.r, _HIGHLIGHT_CLR.g, _HIGHLIGHT_CLR.b,
-                     static_cast<uint8_t>(a));
+    const Color fill(_HIGHLIGHT_CLR.r, _HIGHLIGHT_CLR.g, _HIGHLIGHT_CLR.b, static_cast<uint8_t>(a));
     for (const Rect& r : uzi_zones) {
         const Rect s((r.x - view_rect.x) * zoom, (r.y - view_rect.y) * zoom, r.w * zoom,
                      r.h * zoom);

@@ -15,7 +15,7 @@
 namespace mirelune {
 
 class Tutorial {
-public:
+  public:
     static constexpr int STEP_SHOOT = 0;
     static constexpr int STEP_BUY_UZI = 1;
     static constexpr int STEP_BONUS = 2;
@@ -49,7 +49,7 @@ public:
     // Any inventory with `weapons_inventory` slots holding weapons (by value
     // or behind a pointer or optional) that have a `name`.
     template <class Inventory>
-        requires requires(const Inventory& i) { i.weapons_inventory; }
+    requires requires(const Inventory& i) { i.weapons_inventory; }
     void notify_uzi_bought(const Inventory& inventory);
     void notify_bonus_collected();
     void notify_tool_picked();
@@ -79,7 +79,7 @@ public:
     bool _finished = false;
     Font _font;  // loaded at the first draw
 
-private:
+  private:
     // Kept apart from _done_timer: a clock reading of 0 is a valid start.
     bool done_started_ = false;
     Image text_;
@@ -87,7 +87,9 @@ private:
 };
 
 template <class Inventory>
-    requires requires(const Inventory& i) { i.weapons_inventory; }
+requires requires(const Inventory& i) {
+    i.weapons_inventory;
+}
 void Tutorial::notify_uzi_bought(const Inventory& inventory) {
     std::vector<std::string> names;
     for (const auto& slot : inventory.weapons_inventory) {

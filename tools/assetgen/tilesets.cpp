@@ -22,7 +22,7 @@ namespace assetgen {
 namespace {
 
 constexpr int kCols = 16;
-constexpr int kRows = 64;
+constexpr int kRows = 70;
 constexpr int kGround = 0, kOverlay = 32, kWall = 80, kDecal = 848, kShadow = 880, kProp = 896,
               kOver = 912, kStampRow = 58;
 
@@ -158,7 +158,7 @@ void dirt(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t pebb
           uint32_t pebble_hi) {
     int T = im.w;
     noise_fill(im, ramp, 31 + v * 5, 0.25f, 0.72f);
-    int n = 2 + v % 4;
+    int n = (v % 3) + (T >= 32 ? 1 : 0);
     for (int i = 0; i < n; ++i) {
         int x = 1 + int(rnd(i, v, 12) * (T - 3)), y = 1 + int(rnd(i, v, 13) * (T - 3));
         int s = T >= 32 ? 2 : 1;
@@ -216,6 +216,50 @@ void cobbles(const Img& im, int v, const Ramp& r, uint32_t mortar, int rows_per_
     }
 }
 
+// Paving slabs: per variant a different split of the tile into slabs, each lit from the top,
+// some chipped or cracked; moss grows in the joints.
+void flagstones(const Img& im, int v, const Ramp& r, uint32_t joint, bool moss) {
+    int T = im.w, h = T / 2;
+    struct S {
+        int x, y, w, h;
+    };
+    std::vector<S> slabs;
+    switch (v % 4) {
+        case 0: slabs = {{0, 0, h, h}, {h, 0, h, h}, {0, h, h, h}, {h, h, h, h}}; break;
+        case 1: slabs = {{0, 0, T, h}, {0, h, h, h}, {h, h, h, h}}; break;
+        case 2: slabs = {{0, 0, h, T}, {h, 0, h, h}, {h, h, h, h}}; break;
+        default: slabs = {{0, 0, T, T}}; break;
+    }
+    fill(im, 0, 0, T, T, joint);
+    for (size_t k = 0; k < slabs.size(); ++k) {
+        const S& s = slabs[k];
+        float tone = rnd(int(k), v, 120);
+        uint32_t base = tone < 0.2f ? r.dark : (tone > 0.85f ? r.light : r.mid);
+        for (int y = s.y + 1; y < s.y + s.h; ++y)
+            for (int x = s.x + 1; x < s.x + s.w; ++x) {
+                uint32_t c = base;
+                if (y == s.y + 1) c = base == r.light ? r.hi : r.light;
+                else if (y == s.y + s.h - 1 || x == s.x + s.w - 1) c = base == r.dark ? joint : r.dark;
+                else if (pnoise(x, y, T, 8, v * 5 + int(k)) > 0.72f) c = base == r.dark ? r.mid : r.dark;
+                im.put(x, y, c);
+            }
+        if (rnd(int(k), v, 121) < 0.3f)  // a chipped corner
+            fill(im, s.x + s.w - 3, s.y + s.h - 3, 3, 3, joint);
+    }
+    if (v >= 5) {  // a crack across
+        int x = T / 4 + int(rnd(v, 3, 122) * T / 2);
+        for (int y = 0; y < T; ++y) {
+            im.put(x, y, joint);
+            if (rnd(x, y, 123) < 0.45f) x = std::clamp(x + (rnd(x, y, 124) < 0.5f ? -1 : 1), 1, T - 2);
+        }
+    }
+    if (moss)
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x)
+                if (im.get(x, y) == joint && pnoise(x, y, T, 4, v + 125) > 0.45f)
+                    im.put(x, y, (x * 3 + y) % 4 ? kOliveDark : kOlive);
+}
+
 void planks(const Img& im, int v, const Ramp& r, uint32_t line) {
     int T = im.w, ph = std::max(4, T / 4);
     for (int y = 0; y < T; ++y) {
@@ -246,8 +290,10 @@ void concrete(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t 
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
             float n = 0.6f * pnoise(x, y, T, 4, v + 70) + 0.4f * pnoise(x, y, T, 8, v + 71);
-            uint32_t c = n < 0.3f ? ramp[0] : (n > 0.72f ? ramp[2] : ramp[1]);
-            if (rnd(x, y, v + 72) < 0.04f) c = ramp[0];
+            float t = (float(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
+            n += t * 0.06f;
+            uint32_t c = n > 0.7f ? ramp[2] : ramp[1];
+            if (rnd(x, y, v + 72) < 0.03f) c = ramp[0];
             im.put(x, y, c);
         }
     for (int i = 0; i < T; ++i) {  // slab joints on the top and left edges
@@ -392,7 +438,7 @@ ThemeDef make_theme(Theme th) {
                 }
             },
             [](const Img& im, int v) {
-                cobbles(im, v, {kSlate, kIron, kSteel, kAsh}, kNight, 2, true);
+                flagstones(im, v, {kSlate, kIron, kSteel, kAsh}, kNight, true);
             },
             [](const Img& im, int v) {
                 dirt(im, v, {kNight, kUmber, kBark}, kNight, kLeather);
@@ -406,10 +452,10 @@ ThemeDef make_theme(Theme th) {
         };
         d.overlay_kind[0] = 1;
         d.overlay_kind[1] = 2;
-        d.overlay_kind[2] = 3;
+        d.overlay_kind[2] = 0;
         d.overlay_edge[0] = kUmber;
         d.overlay_edge[1] = kNight;
-        d.overlay_edge[2] = kNight;
+        d.overlay_edge[2] = kRotDark;
     }
     return d;
 }
@@ -810,6 +856,8 @@ constexpr Stamp kStamps[] = {
     {4, 4, 2, 2},   // 6 blocking prop C
     {6, 4, 3, 2},   // 7 blocking prop D
     {0, 1, 2, 2},   // 8 ground decoration 2x2 (non blocking)
+    {9, 3, 3, 3},   // 9 shadow of the small canopy
+    {0, 6, 4, 4},   // 10 shadow of the large canopy
 };
 
 Img stamp_img(Pixels& sheet, int T, int slot) {
@@ -1149,6 +1197,22 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
         fill(P(11), T / 3, T / 2 - 1, T / 3, 2, kGold);
     }
 
+    {  // 12 railing (east-west) and 13 its end post
+        Ramp rail = th == Theme::Bunker ? metal : (th == Theme::Forest ? stone : wood);
+        int rh = std::max(3, T / 4);
+        for (int k = 0; k < 2; ++k) {
+            Img im = P(12 + k);
+            fill(im, 0, T / 2 + rh / 2 + 1, T, std::max(1, T / 8), with_alpha(kInk, 0x60));
+            if (k == 0) {
+                blob(im, rect_shape(-1, T / 2 - rh / 2, T + 2, rh), rail);
+                blob(im, rect_shape(T / 2 - rh / 2, T / 2 - rh, rh, 2 * rh), rail);
+            } else {
+                blob(im, rect_shape(T / 4, T / 4, T / 2, T / 2 + 1), rail);
+                fill(im, T / 4 + 1, T / 4 + 1, T / 2 - 2, 1, rail.hi);
+            }
+        }
+    }
+
     // decals (not blocking)
     for (int i = 0; i < 4; ++i) {  // 0-3 tufts / cracks
         Img im = D(i);
@@ -1171,10 +1235,14 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
     for (int i = 4; i < 6; ++i) {  // 4-5 flowers / warning paint
         Img im = D(i);
         uint32_t c = i == 4 ? kGold : kLilac;
-        if (th == Theme::Bunker) {
+        if (th == Theme::Bunker) {  // 4 hazard stripes, 5 a painted guide line, both worn
             for (int x = 0; x < T; ++x)
-                for (int y = T / 3; y < T * 2 / 3; ++y)
-                    im.put(x, y, ((x + y + i) / 4) % 2 ? kGold : with_alpha(kInk, 0));
+                for (int y = 0; y < T; ++y) {
+                    bool paint = i == 4 ? (y >= T / 3 && y < T * 2 / 3 && ((x + y) / 4) % 2)
+                                        : (y >= T / 2 - 2 && y < T / 2 + 1);
+                    if (paint && rnd(x, y, 752 + i) > 0.12f) im.put(x, y, i == 4 ? kGold : kAmber);
+                    else if (i == 4 && y >= T / 3 && y < T * 2 / 3) im.put(x, y, kInk);
+                }
             continue;
         }
         for (int k = 0; k < 4; ++k) {
@@ -1238,15 +1306,22 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
             if (T >= 32) im.put(x, y + 1, c);
         }
     }
-    {  // 12 puddle
+    {  // 12 puddle: dark water with a lit rim and a glint of sky
         Img im = D(12);
+        auto in = [&](int x, int y) {
+            float dx = (x + 0.5f - t * 0.5f) / (t * 0.4f), dy = (y + 0.5f - t * 0.5f) / (t * 0.26f);
+            return dx * dx + dy * dy < 0.75f + 0.45f * pnoise(x, y, T, 4, 800);
+        };
         for (int y = 0; y < T; ++y)
             for (int x = 0; x < T; ++x) {
-                float dx = (x - t * 0.5f) / (t * 0.42f), dy = (y - t * 0.5f) / (t * 0.3f);
-                float n = pnoise(x, y, T, 4, 800);
-                if (dx * dx + dy * dy < 0.7f + 0.5f * n)
-                    im.put(x, y, (y % 3 == 0 && x % 4 < 2) ? kBlue : kDeepBlue);
+                if (!in(x, y)) continue;
+                uint32_t c = kDeepBlue;
+                if (!in(x, y - 1)) c = kNight;
+                else if (!in(x, y + 1)) c = kBlue;
+                im.put(x, y, c);
             }
+        im.put(T / 2, T / 2 - 1, kSky);
+        im.put(T / 2 + 1, T / 2 - 1, kIce);
     }
     {  // 13 debris planks / cable
         Img im = D(13);
@@ -1374,6 +1449,18 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
         sarcophagus(stamp_img(sheet, T, 7));
     }
     plaza_mosaic(stamp_img(sheet, T, 8), th);
+    for (int k = 9; k <= 10; ++k) {  // canopy shadows, cast down and to the right
+        Img im = stamp_img(sheet, T, k);
+        float cx = im.w * 0.58f, cy = im.h * 0.6f, r = std::min(im.w, im.h) * 0.4f;
+        for (int y = 0; y < im.h; ++y)
+            for (int x = 0; x < im.w; ++x) {
+                float dx = x + 0.5f - cx, dy = (y + 0.5f - cy) * 1.15f;
+                float d = std::sqrt(dx * dx + dy * dy) / r + 0.25f * (pnoise(x, y, im.w, 6, 900 + k) - 0.5f);
+                float dither = (float(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f;
+                if (d < 0.85f || (d < 1.0f && dither > (d - 0.85f) / 0.15f))
+                    im.put(x, y, with_alpha(kInk, 0x58));
+            }
+    }
 }
 
 Pixels build_sheet(Theme th) {

@@ -139,7 +139,7 @@ class Map:
         for dy in range(h):
             for dx in range(w):
                 self.put(layer, x + dx, y + dy, TL.stamp_tile(name, dx, dy))
-                if not layer.startswith("over"):
+                if layer in ("props", "decals_ground"):
                     if self.inb(x + dx, y + dy):
                         self.no_decor[y + dy][x + dx] = True
         if blocking:
@@ -152,9 +152,11 @@ class Map:
             self.prop(x, y, TL.P_BIG_TRUNK_L)
             self.prop(x + 1, y, TL.P_BIG_TRUNK_R)
             self.stamp("canopy_l", x - 1, y - 3, "canopy")
+            self.stamp("shadow_l", x - 1, y - 2, "wall_decor")
         else:
             self.prop(x, y, TL.P_TRUNK)
             self.stamp("canopy_s", x - 1, y - 2, "canopy")
+            self.stamp("shadow_s", x - 1, y - 1, "wall_decor")
 
     def roof(self, x, y, w, h):
         """A roof (or what is left of it) that sprites pass under."""

@@ -21,21 +21,34 @@ def build(weapons):
     m.wall_rect(0, 0, 2, H, HEDGE)
     m.wall_rect(W - 2, 0, 2, H, HEDGE)
 
-    # the river, meandering north to south, crossed by three bridges
+    # the river, meandering north to south, crossed by three railed timber bridges
     bridges = [(11, 7), (37, 8), (63, 7)]
+    river_x = {}
     for y in range(2, H - 2):
-        x0 = 52 + int(round(2.2 * math.sin(y / 8.0)))
-        on_bridge = any(b <= y < b + n for b, n in bridges)
+        river_x[y] = 52 + int(round(2.2 * math.sin(y / 8.0)))
+    for b, n in bridges:
+        for y in range(b, b + n):
+            river_x[y] = river_x[b]
+    for y in range(2, H - 2):
+        x0 = river_x[y]
+        bridge = [(b, n) for b, n in bridges if b <= y < b + n]
         for x in range(x0, x0 + 4):
-            if on_bridge:
+            if bridge:
                 m.ground[y][x] = PLANKS
             else:
                 m.wall[y][x] = WATER
-        if on_bridge:  # the timber ramps either side of the deck
-            m.ground[y][x0 - 1] = PLANKS
-            m.ground[y][x0 + 4] = PLANKS
-            m.ground_var[(x0 - 1, y)] = 1
-            m.ground_var[(x0 + 4, y)] = 1
+        if bridge:
+            b, n = bridge[0]
+            for x in (x0 - 1, x0 + 4):  # the ramps either side of the deck
+                m.ground[y][x] = PLANKS
+                m.ground_var[(x, y)] = 1
+            if y in (b, b + n - 1):
+                for x in range(x0 - 1, x0 + 5):
+                    m.prop(x, y, TL.P_POST if x in (x0 - 1, x0 + 4) else TL.P_RAIL)
+    for y in range(2, H - 2):  # muddy banks
+        for x in range(river_x[y] - 2, river_x[y] + 6):
+            if m.wall[y][x] < 0 and m.ground[y][x] != PLANKS and rnd(x, y, 3) < 0.75:
+                m.overlay[PATH][y][x] = True
 
     # roads
     m.overlay_path(PATH, [(2, 40), (30, 41), (50, 41), (60, 41), (84, 41), (117, 40)], 5)
@@ -61,7 +74,7 @@ def build(weapons):
     # --- east bank: houses around the plaza
     # house A (north-west of the plaza), part of its roof still up
     m.room(64, 22, 15, 11, MASONRY, PLANKS, doors=[("s", 5, 5), ("e", 3, 4)])
-    m.roof(65, 23, 13, 3)
+    m.roof(64, 22, 15, 4)
     m.prop(66, 28, TL.P_BARREL)
     m.prop(76, 30, TL.P_CRATE)
     m.prop(67, 30, TL.P_RUBBLE)
@@ -71,7 +84,7 @@ def build(weapons):
     m.room(94, 20, 18, 13, MASONRY, PLANKS, doors=[("s", 3, 5), ("w", 6, 4)])
     m.wall_rect(103, 20, 1, 13, MASONRY)
     m.clear_wall(103, 24, 1, 5)
-    m.roof(104, 21, 7, 4)
+    m.roof(103, 20, 9, 5)
     m.prop(96, 22, TL.P_CRATE)
     m.prop(97, 22, TL.P_CRATE)
     m.prop(110, 30, TL.P_BARREL)
@@ -86,7 +99,7 @@ def build(weapons):
 
     # the church and its graveyard
     m.room(92, 48, 22, 16, MASONRY, COBBLE, doors=[("w", 5, 6), ("s", 8, 5)], thick=2)
-    m.roof(95, 51, 16, 3)
+    m.roof(92, 48, 22, 5)
     for y in (56, 59):  # pews
         for x in (98, 99, 100, 105, 106, 107):
             m.prop(x, y, TL.P_BOX if (x + y) % 3 else TL.P_CRATE)
@@ -117,12 +130,12 @@ def build(weapons):
             if rnd(x, y, 11) < 0.8:
                 m.put("decals_growth", x, y, TL.DECAL + TL.D_TUFT + (x + y) % 4)
     m.room(10, 14, 16, 12, MASONRY, PLANKS, doors=[("s", 6, 5), ("e", 2, 4)])
-    m.roof(11, 15, 14, 3)
+    m.roof(10, 14, 16, 4)
     m.prop(12, 22, TL.P_BARREL)
     m.prop(23, 22, TL.P_CRATE)
     m.crate(14, 19, 38, weapons[38])
     m.room(32, 6, 14, 14, MASONRY, PLANKS, doors=[("s", 4, 6), ("w", 4, 4)])  # barn
-    m.roof(33, 7, 12, 2)
+    m.roof(32, 6, 14, 3)
     m.stamp("big_d", 41, 15, "props", blocking=True)
     m.stamp("big_c", 34, 10, "props", blocking=True)
     m.crate(39, 11, 37, weapons[37])

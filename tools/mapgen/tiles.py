@@ -4,7 +4,7 @@ Every map sheet has the same layout, 16 tiles a row; keep both files in step.
 """
 
 COLS = 16
-ROWS = 64
+ROWS = 70
 
 GROUND = 0  # kind * 8 + variant, 4 kinds
 OVERLAY = 32  # kind * 16 + corner mask (1 NW, 2 NE, 4 SW, 8 SE), 3 kinds
@@ -40,6 +40,8 @@ P_LAMP = 8
 P_STUMP = 9
 P_BARRIER = 10
 P_BOX = 11
+P_RAIL = 12  # railing, runs east-west
+P_POST = 13  # the post at the end of a railing
 
 # Overhead slots (1x1, above the sprites).
 O_PIPE_H = 0
@@ -66,6 +68,8 @@ STAMPS = {
     "big_c": (4, 4, 2, 2),
     "big_d": (6, 4, 3, 2),
     "mosaic": (0, 1, 2, 2),
+    "shadow_s": (9, 3, 3, 3),
+    "shadow_l": (0, 6, 4, 4),
 }
 
 
