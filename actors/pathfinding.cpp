@@ -1,8 +1,8 @@
 #include "actors/pathfinding.h"
 
 #include <algorithm>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 
 namespace mirelune {
@@ -33,9 +33,11 @@ Nav_grid build_nav_grid(int map_w_tiles, int map_h_tiles, int tile_w, int tile_h
     for (const Rect& w : walls) {
         // 64-bit so that absurd object sizes in a map file cannot overflow.
         const int64_t c0 = std::max<int64_t>(0, floor_div(int64_t(w.x) - tile, tile));
-        const int64_t c1 = std::min<int64_t>(cols - 1, floor_div(int64_t(w.x) + w.w + tile - 1, tile));
+        const int64_t c1 =
+            std::min<int64_t>(cols - 1, floor_div(int64_t(w.x) + w.w + tile - 1, tile));
         const int64_t r0 = std::max<int64_t>(0, floor_div(int64_t(w.y) - tile, tile));
-        const int64_t r1 = std::min<int64_t>(rows - 1, floor_div(int64_t(w.y) + w.h + tile - 1, tile));
+        const int64_t r1 =
+            std::min<int64_t>(rows - 1, floor_div(int64_t(w.y) + w.h + tile - 1, tile));
         for (int64_t r = r0; r <= r1; ++r)
             for (int64_t c = c0; c <= c1; ++c) nav.grid[int(r)][int(c)] = 1;
     }

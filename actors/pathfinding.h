@@ -25,13 +25,15 @@ using Path = std::vector<Cell>;
 
 // Blocked flags stored flat, read as grid[row][col].
 class Nav_cells {
-public:
+  public:
     Nav_cells() = default;
     Nav_cells(int cols, int rows) : cols_(cols), data_(static_cast<size_t>(cols) * rows, 0) {}
-    const uint8_t* operator[](int row) const { return data_.data() + static_cast<size_t>(row) * cols_; }
+    const uint8_t* operator[](int row) const {
+        return data_.data() + static_cast<size_t>(row) * cols_;
+    }
     uint8_t* operator[](int row) { return data_.data() + static_cast<size_t>(row) * cols_; }
 
-private:
+  private:
     int cols_ = 0;
     std::vector<uint8_t> data_;
 };
@@ -44,7 +46,8 @@ struct Nav_grid {
     int rows = 1;
 
     Nav_grid() : grid(1, 1) {}
-    Nav_grid(int tile_, int cols_, int rows_) : grid(cols_, rows_), tile(tile_), cols(cols_), rows(rows_) {}
+    Nav_grid(int tile_, int cols_, int rows_)
+        : grid(cols_, rows_), tile(tile_), cols(cols_), rows(rows_) {}
 
     bool inside(int col, int row) const { return col >= 0 && row >= 0 && col < cols && row < rows; }
     bool is_free(int col, int row) const { return inside(col, row) && !grid[row][col]; }
@@ -70,7 +73,7 @@ Path astar(Cell start, Cell goal, const Nav_grid& nav, int max_iter = 2000);
 // static grid and their two end cells, so results are kept and handed out again;
 // a wave of zombies standing in a few cells costs a few searches.
 class Path_finder {
-public:
+  public:
     explicit Path_finder(Nav_grid nav);
 
     const Nav_grid& nav() const { return nav_; }
@@ -91,7 +94,7 @@ public:
     uint64_t requests() const { return requests_; }
     void clear_cache() { cache_.clear(); }
 
-private:
+  private:
     // A heap entry (f, g, col, row). f and g are never negative, so their bit
     // patterns order like the values; col and row are kept offset by PAD so
     // that they are never negative either and order as one integer.
@@ -110,9 +113,9 @@ private:
     int32_t pidx(int col, int row) const { return int32_t(row + PAD) * stride_ + (col + PAD); }
 
     Nav_grid nav_;
-    int stride_ = 0;                 // padded row length
-    std::vector<uint8_t> pfree_;     // padded free flags, border blocked
-    std::vector<int32_t> component_; // 4-connected component of each free cell, -1 blocked
+    int stride_ = 0;                  // padded row length
+    std::vector<uint8_t> pfree_;      // padded free flags, border blocked
+    std::vector<int32_t> component_;  // 4-connected component of each free cell, -1 blocked
     // Scratch of one search, reset by bumping the stamp instead of clearing.
     std::vector<double> best_;
     std::vector<int32_t> parent_;
@@ -128,7 +131,7 @@ private:
 // A zombie's path state: the cells still to walk and the frames since its last
 // search, with the per-frame steering rule.
 class Path_follower {
-public:
+  public:
     static constexpr int SEARCH_INTERVAL = 45;  // frames between searches with a path
     static constexpr int RETRY_INTERVAL = 15;   // frames between searches without one
 
@@ -161,7 +164,7 @@ public:
 
     int timer = 0;  // frames since the last search
 
-private:
+  private:
     std::shared_ptr<const Path> path_;
     size_t next_ = 0;
 };

@@ -37,6 +37,8 @@ int64_t Round::npc_hp(int64_t hp) const {
     return static_cast<int64_t>(next);
 }
 
-double Round::npc_speed(double /*speed*/, int x) const { return 2 - 1.9 * std::exp(-0.05 * x); }
+double Round::npc_speed(double /*speed*/, int x) const {
+    return 2 - 1.9 * std::exp(-0.05 * x);
+}
 
 }  // namespace mirelune

@@ -13,7 +13,7 @@ struct Round_values {
 };
 
 class Round {
-public:
+  public:
     // Zombie-count multipliers of rounds 1 to 10.
     static constexpr std::array<double, 10> multipliers = {0.25, 0.3, 0.5, 0.7, 0.9,
                                                            1.0,  1.0, 1.0, 1.0, 1.0};

@@ -53,8 +53,8 @@ Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_,
 Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_, Zombie_target player,
                              Sound* sound_, std::string type_, std::shared_ptr<Path_finder> nav,
                              double scale)
-    : Zombie_entity(x, y, hp_, speed_, std::vector<Zombie_target>{player}, sound_,
-                    std::move(type_), std::move(nav), scale) {}
+    : Zombie_entity(x, y, hp_, speed_, std::vector<Zombie_target>{player}, sound_, std::move(type_),
+                    std::move(nav), scale) {}
 
 std::pair<const Zombie_target*, double> Zombie_entity::_nearest_player() const {
     const Zombie_target* best = nullptr;

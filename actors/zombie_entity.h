@@ -30,7 +30,7 @@ using Zombie_frames = std::array<Image, 8>;
 std::shared_ptr<const Zombie_frames> zombie_frames(const std::string& type, double sprite_scale);
 
 class Zombie_entity : public Sprite {
-public:
+  public:
     static constexpr double attack_range = 30.0;  // world pixels between top-left corners
     static constexpr int64_t damage = 25;
     static constexpr int64_t attack_cooldown = 500;  // milliseconds

@@ -10,7 +10,9 @@ void Zombies_global::set_nav_data(Nav_grid nav) {
     _nav = std::make_shared<Path_finder>(std::move(nav));
 }
 
-void Zombies_global::set_nav_data(std::shared_ptr<Path_finder> finder) { _nav = std::move(finder); }
+void Zombies_global::set_nav_data(std::shared_ptr<Path_finder> finder) {
+    _nav = std::move(finder);
+}
 
 void Zombies_global::generate_zombies(int n, const std::vector<Zombie_target>& players) {
     update_spawner_number();

@@ -14,7 +14,7 @@ namespace mirelune {
 class Sound;
 
 class Zombies_global {
-public:
+  public:
     explicit Zombies_global(Sound* sound);
 
     // Stored for zombies created afterwards. The grid becomes a search engine

@@ -26,8 +26,8 @@ std::vector<bench_arena::Point> wave_positions(int n) {
         const size_t s = i % a.spawners.size();
         const int k = per_spawn[s]++;
         const double ring = std::sqrt(double(k)) * 14.0, angle = k * 2.39996;
-        out.push_back({a.spawners[s].x + ring * std::cos(angle),
-                       a.spawners[s].y + ring * std::sin(angle)});
+        out.push_back(
+            {a.spawners[s].x + ring * std::cos(angle), a.spawners[s].y + ring * std::sin(angle)});
     }
     return out;
 }
@@ -35,7 +35,8 @@ std::vector<bench_arena::Point> wave_positions(int n) {
 void BM_SearchSpawnToPlayer(benchmark::State& state) {
     Path_finder finder(arena().nav());
     const auto& a = arena();
-    const Cell goal = nearest_free_cell(finder.nav(), world_to_cell(finder.nav(), a.player.x, a.player.y));
+    const Cell goal =
+        nearest_free_cell(finder.nav(), world_to_cell(finder.nav(), a.player.x, a.player.y));
     size_t i = 0, cells = 0;
     for (auto _ : state) {
         const auto& sp = a.spawners[i++ % a.spawners.size()];

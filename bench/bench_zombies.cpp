@@ -91,7 +91,8 @@ void BM_WaveChase(benchmark::State& state, bench_arena::Arena arena) {
         for (int f = 0; f < FRAMES; ++f) {
             // The player circles in the middle of the map, 1.5 pixels a frame.
             const double a = f * 0.02;
-            player.position = {arena.player.x + 75 * std::cos(a), arena.player.y + 75 * std::sin(a)};
+            player.position = {arena.player.x + 75 * std::cos(a),
+                               arena.player.y + 75 * std::sin(a)};
             const uint64_t before = director._nav->searches();
             const auto t0 = Clock::now();
             for (auto& z : director.zombies) z->update();

@@ -60,22 +60,29 @@ inline uint32_t over(uint32_t dst, uint32_t src, uint32_t opacity) {
     return (oa << 24) | ch(16) | ch(8) | ch(0);
 }
 
-void compose(SDL_Surface* dst, const SDL_Surface* src, int x, int y, uint32_t opacity) {
+// `opaque`: every source pixel has alpha 255, so at full opacity rows are copied.
+void compose(SDL_Surface* dst, const SDL_Surface* src, int x, int y, uint32_t opacity,
+             bool opaque) {
     const int x0 = std::max(0, x), y0 = std::max(0, y);
     const int x1 = std::min(dst->w, x + src->w), y1 = std::min(dst->h, y + src->h);
+    if (x0 >= x1) return;
     for (int yy = y0; yy < y1; ++yy) {
         uint32_t* d = row_of(dst, yy);
         const uint32_t* s = reinterpret_cast<const uint32_t*>(
-                                static_cast<const uint8_t*>(src->pixels) + (yy - y) * src->pitch) -
-                            x;
-        for (int xx = x0; xx < x1; ++xx) d[xx] = over(d[xx], s[xx], opacity);
+            static_cast<const uint8_t*>(src->pixels) + (yy - y) * src->pitch);
+        if (opaque && opacity == 255) {
+            std::memcpy(d + x0, s + (x0 - x), size_t(x1 - x0) * 4);
+            continue;
+        }
+        for (int xx = x0; xx < x1; ++xx) d[xx] = over(d[xx], s[xx - x], opacity);
     }
 }
 
-Fill classify(SDL_Surface* s, int x, int y, int w, int h) {
+Fill classify(const SDL_Surface* s, int x, int y, int w, int h) {
     bool any = false, all = true;
     for (int yy = y; yy < y + h; ++yy) {
-        const uint32_t* r = row_of(s, yy);
+        const uint32_t* r = reinterpret_cast<const uint32_t*>(
+            static_cast<const uint8_t*>(s->pixels) + yy * s->pitch);
         for (int xx = x; xx < x + w; ++xx) {
             const uint32_t a = r[xx] >> 24;
             any |= a != 0;
@@ -109,7 +116,9 @@ struct MapRenderer::Baked {
 };
 
 MapRenderer::MapRenderer(const TmxMap& map, int screen_w, int screen_h)
-    : map_(map), screen_w_(std::max(1, screen_w)), screen_h_(std::max(1, screen_h)),
+    : map_(map),
+      screen_w_(std::max(1, screen_w)),
+      screen_h_(std::max(1, screen_h)),
       baked_(std::make_unique<Baked>()) {
     cx_ = map_pixel_left() + map_pixel_width() / 2.0;
     cy_ = map_pixel_top() + map_pixel_height() / 2.0;
@@ -118,11 +127,21 @@ MapRenderer::MapRenderer(const TmxMap& map, int screen_w, int screen_h)
 
 MapRenderer::~MapRenderer() = default;
 
-int MapRenderer::map_pixel_width() const { return map_.width * map_.tilewidth; }
-int MapRenderer::map_pixel_height() const { return map_.height * map_.tileheight; }
-int MapRenderer::map_pixel_left() const { return map_.x0 * map_.tilewidth; }
-int MapRenderer::map_pixel_top() const { return map_.y0 * map_.tileheight; }
-int MapRenderer::tile_layer_count() const { return static_cast<int>(map_.tile_layers.size()); }
+int MapRenderer::map_pixel_width() const {
+    return map_.width * map_.tilewidth;
+}
+int MapRenderer::map_pixel_height() const {
+    return map_.height * map_.tileheight;
+}
+int MapRenderer::map_pixel_left() const {
+    return map_.x0 * map_.tilewidth;
+}
+int MapRenderer::map_pixel_top() const {
+    return map_.y0 * map_.tileheight;
+}
+int MapRenderer::tile_layer_count() const {
+    return static_cast<int>(map_.tile_layers.size());
+}
 
 void MapRenderer::set_zoom(int zoom) {
     zoom_ = std::max(1, zoom);
@@ -159,10 +178,10 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
     for (Baked::Range& r : baked_->ranges)
         if (r.first == first && r.last == last) range = &r;
     if (!range) {
-        baked_->ranges.push_back(Baked::Range{
-            first, last,
-            Baked::bake(map_, first, last, map_pixel_left(), map_pixel_top(), map_pixel_width(),
-                 map_pixel_height())});
+        baked_->ranges.push_back(
+            Baked::Range{first, last,
+                         Baked::bake(map_, first, last, map_pixel_left(), map_pixel_top(),
+                                     map_pixel_width(), map_pixel_height())});
         range = &baked_->ranges.back();
     }
     // The world area on screen; one map pixel more than the view when the
@@ -193,8 +212,8 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
 }
 
 std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& map, int first,
-                                                                 int last, int left, int top,
-                                                                 int width, int height) {
+                                                                int last, int left, int top,
+                                                                int width, int height) {
     std::vector<Chunk> chunks;
     if (width <= 0 || height <= 0) return chunks;
     const int tw = map.tilewidth, th = map.tileheight;
@@ -224,6 +243,7 @@ std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& ma
     struct Src {
         const SDL_Surface* s;
         int ox, oy;
+        Fill fill;
     };
     std::vector<std::unique_ptr<ArgbView>> views;
     std::unordered_map<uint32_t, Src> srcs;
@@ -231,7 +251,9 @@ std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& ma
         if (!img) continue;
         views.push_back(std::make_unique<ArgbView>(img.surface()));
         const TmxTileset* ts = map.tileset_for(gid);
-        srcs.emplace(gid, Src{views.back()->s, ts->offset_x, ts->offset_y});
+        SDL_Surface* v = views.back()->s;
+        const Fill fill = classify(v, 0, 0, v->w, v->h);
+        if (fill != Fill::Empty) srcs.emplace(gid, Src{v, ts->offset_x, ts->offset_y, fill});
     }
 
     // Tiled's render order only matters where tiles overlap.
@@ -240,7 +262,8 @@ std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& ma
 
     for (int cy = top; cy < top + height; cy += CHUNK)
         for (int cx = left; cx < left + width; cx += CHUNK) {
-            const int w = std::min(CHUNK, left + width - cx), h = std::min(CHUNK, top + height - cy);
+            const int w = std::min(CHUNK, left + width - cx),
+                      h = std::min(CHUNK, top + height - cy);
             Image chunk = Image::create(w, h, true);
             SDL_Surface* dst = chunk.surface();
             if (!dst) continue;
@@ -254,7 +277,9 @@ std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& ma
                 const int lox = static_cast<int>(std::floor(l.offset_x));
                 const int loy = static_cast<int>(std::floor(l.offset_y));
                 // Cells whose tiles can touch this chunk.
-                const auto floordiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+                const auto floordiv = [](int a, int b) {
+                    return a >= 0 ? a / b : -((-a + b - 1) / b);
+                };
                 const int c0 = std::max(l.x0, floordiv(cx - reach_right, tw) - 1);
                 const int c1 = std::min(l.x0 + l.width - 1, floordiv(cx + w + reach_left, tw) + 1);
                 const int r0 = std::max(l.y0, floordiv(cy - reach_down, th) - 1);
@@ -271,7 +296,7 @@ std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& ma
                         // Tiles sit on the bottom-left corner of their cell.
                         const int px = col * tw + lox + s.ox - cx;
                         const int py = (row + 1) * th - s.s->h + loy + s.oy - cy;
-                        compose(dst, s.s, px, py, opacity);
+                        compose(dst, s.s, px, py, opacity, s.fill == Fill::Opaque);
                         painted = true;
                     }
                 }
@@ -294,8 +319,8 @@ std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& ma
                         i < ncols ? classify(dst, x, y, std::min(CELL, w - x), ch) : Fill::Empty;
                     if (i > 0 && (f != run || i == ncols)) {
                         if (run != Fill::Empty)
-                            c.pieces.push_back(
-                                {SDL_Rect{run_x, y, std::min(x, w) - run_x, ch}, run == Fill::Opaque});
+                            c.pieces.push_back({SDL_Rect{run_x, y, std::min(x, w) - run_x, ch},
+                                                run == Fill::Opaque});
                         run_x = x;
                     }
                     if (i == 0 || f != run) run = f;
@@ -338,7 +363,9 @@ void SpriteGroup::remove(const Sprite* s) {
                                 [s](const std::shared_ptr<Sprite>& p) { return p.get() == s; }));
 }
 
-bool SpriteGroup::has(const Sprite* s) const { return members_.count(s) != 0; }
+bool SpriteGroup::has(const Sprite* s) const {
+    return members_.count(s) != 0;
+}
 
 void SpriteGroup::clear() {
     sprites_.clear();

@@ -14,7 +14,7 @@
 namespace mirelune {
 
 class MapRenderer {
-public:
+  public:
     MapRenderer(const TmxMap& map, int screen_w, int screen_h);
     ~MapRenderer();
     MapRenderer(const MapRenderer&) = delete;
@@ -41,7 +41,7 @@ public:
     // World point -> screen point ((x - view.left) * zoom, ...), truncated.
     std::pair<int, int> to_screen(double x, double y) const;
 
-private:
+  private:
     struct Baked;
     const TmxMap& map_;
     int screen_w_, screen_h_;
@@ -53,7 +53,7 @@ private:
 };
 
 class SpriteGroup {
-public:
+  public:
     SpriteGroup(MapRenderer& renderer, int default_layer);
 
     // Insertion order; a sprite added again after removal goes to the end;
@@ -75,7 +75,7 @@ public:
     MapRenderer& renderer() { return renderer_; }
     int default_layer() const { return layer_; }
 
-private:
+  private:
     MapRenderer& renderer_;
     int layer_;
     std::vector<std::shared_ptr<Sprite>> sprites_;

@@ -15,9 +15,9 @@ struct TmxProperty {
     enum class Type { String, Int, Float, Bool, Color, File, Object };
     Type type = Type::String;
     std::string text;  // the value as written (string, file, color "#aarrggbb", multi-line text)
-    int64_t int_value = 0;    // Int, Object (object id), Bool (0/1)
-    double float_value = 0;   // Float (and Int as double)
-    bool bool_value = false;  // Bool
+    int64_t int_value = 0;          // Int, Object (object id), Bool (0/1)
+    double float_value = 0;         // Float (and Int as double)
+    bool bool_value = false;        // Bool
     Color color_value{0, 0, 0, 0};  // Color ("" or unreadable: transparent black)
 };
 
@@ -71,7 +71,7 @@ struct TmxMap {
     TmxProperties properties;  // the map's own custom properties
     std::vector<TmxTileset> tilesets;
     std::vector<TmxTileLayer> tile_layers;  // document order, groups flattened, bottom first
-    std::vector<TmxObject> objects;          // every object layer, file order
+    std::vector<TmxObject> objects;         // every object layer, file order
 
     // Throws AssetError naming the file (map, tile set or image) on any failure.
     static TmxMap load(const std::string& path);

@@ -23,27 +23,65 @@ struct Canvas::TextureCache {
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
     };
+    struct ScaledKey {
+        const void* id;
+        int w, h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledHash {
+        size_t operator()(const ScaledKey& k) const {
+            return std::hash<const void*>()(k.id) ^ (size_t(k.w) << 20) ^ size_t(k.h);
+        }
+    };
     std::unordered_map<const void*, Entry> entries;
-    size_t sweep_at = 64;
+    // Pre-scaled copies of small images drawn scaled with blending (sprites at
+    // the map's zoom), software renderer only.
+    std::unordered_map<ScaledKey, Entry, ScaledHash> scaled;
+    size_t sweep_at = 64, scaled_sweep_at = 64;
+    bool software = false;
+    SDL_Texture* scratch = nullptr;  // render target for large scaled blends
+    int scratch_w = 0, scratch_h = 0;
+    SDL_Texture* solid = nullptr;  // one colour, for large translucent fills
+    int solid_w = 0, solid_h = 0;
+    uint32_t solid_rgb = 0;  // ARGB of the fill (alpha 0 never drawn)
 
     void destroy_all() {
         for (auto& [id, e] : entries)
             if (e.tex) SDL_DestroyTexture(e.tex);
+        for (auto& [k, e] : scaled)
+            if (e.tex) SDL_DestroyTexture(e.tex);
         entries.clear();
-        sweep_at = 64;
+        scaled.clear();
+        if (scratch) SDL_DestroyTexture(scratch);
+        if (solid) SDL_DestroyTexture(solid);
+        scratch = solid = nullptr;
+        scratch_w = scratch_h = solid_w = solid_h = 0;
+        solid_rgb = 0;
+        sweep_at = scaled_sweep_at = 64;
     }
-    // Drops the textures of images that no longer exist. Run when the map has
-    // doubled since the last sweep, so the cost stays constant per insertion.
-    void sweep() {
-        for (auto it = entries.begin(); it != entries.end();) {
+    // Drops the textures of images that no longer exist. Run when a map has
+    // doubled since its last sweep, so the cost stays constant per insertion.
+    template <class Map>
+    static size_t sweep_map(Map& m) {
+        for (auto it = m.begin(); it != m.end();) {
             if (it->second.owner.expired()) {
                 if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-                it = entries.erase(it);
+                it = m.erase(it);
             } else {
                 ++it;
             }
         }
-        sweep_at = std::max<size_t>(64, entries.size() * 2);
+        return std::max<size_t>(64, m.size() * 2);
+    }
+    void sweep() { sweep_at = sweep_map(entries); }
+    void sweep_scaled() {
+        scaled_sweep_at = sweep_map(scaled);
+        if (scaled.size() > 4096) {  // many live sizes: start over rather than grow
+            for (auto& [k, e] : scaled)
+                if (e.tex) SDL_DestroyTexture(e.tex);
+            scaled.clear();
+            scaled_sweep_at = 64;
+        }
     }
 };
 
@@ -54,6 +92,9 @@ void Canvas::attach(SDL_Renderer* ren, int w, int h) {
     w_ = w;
     h_ = h;
     clip_.reset();
+    SDL_RendererInfo info;
+    cache_->software =
+        ren && SDL_GetRendererInfo(ren, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 size_t Canvas::texture_cache_size() const {
@@ -61,6 +102,8 @@ size_t Canvas::texture_cache_size() const {
 }
 
 namespace {
+constexpr int64_t kScaledCacheMaxArea = 256 * 256;
+
 // Uploads the pixels with the colour key baked into alpha 0.
 void upload(SDL_Texture* tex, const Image& img) {
     SDL_Surface* s = img.surface();
@@ -113,6 +156,109 @@ SDL_Texture* Canvas::texture_for(const Image& img) {
     return tex;
 }
 
+SDL_Texture* Canvas::scaled_texture_for(const Image& img, int w, int h) {
+    auto& m = cache_->scaled;
+    const TextureCache::ScaledKey key{img.id(), w, h};
+    auto it = m.find(key);
+    if (it != m.end()) {
+        auto& e = it->second;
+        if (!e.owner.expired() && e.owner.lock().get() == img.state_.get() &&
+            e.content_version == img.content_version())
+            return e.tex;
+        if (e.tex) SDL_DestroyTexture(e.tex);
+        m.erase(it);
+    }
+    if (m.size() >= cache_->scaled_sweep_at) cache_->sweep_scaled();
+    Image big = img.scaled(w, h);
+    SDL_Texture* tex =
+        SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    upload(tex, big);
+    TextureCache::Entry e;
+    e.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+    e.content_version = img.content_version();
+    e.tex = tex;
+    e.w = w;
+    e.h = h;
+    m.emplace(key, e);
+    return tex;
+}
+
+bool Canvas::draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst) {
+    // Only whole-number zooms: cropping then samples exactly as the full copy would.
+    if (dst.w % img.width() != 0 || dst.h % img.height() != 0) return false;
+    const int zx = dst.w / img.width(), zy = dst.h / img.height();
+    SDL_Rect bounds{0, 0, w_, h_};
+    if (clip_) {
+        SDL_Rect c = clip_->sdl();
+        if (!SDL_IntersectRect(&bounds, &c, &bounds)) return true;
+    }
+    SDL_Rect vis;
+    if (!SDL_IntersectRect(&dst, &bounds, &vis)) return true;  // nothing on screen
+    const int sx0 = (vis.x - dst.x) / zx, sy0 = (vis.y - dst.y) / zy;
+    const int sx1 = (vis.x + vis.w - dst.x + zx - 1) / zx;
+    const int sy1 = (vis.y + vis.h - dst.y + zy - 1) / zy;
+    const SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    const int cw = src.w * zx, ch = src.h * zy;
+    const SDL_Rect out{dst.x + sx0 * zx, dst.y + sy0 * zy, cw, ch};
+    if (img.is_opaque() && !img.colorkey() && img.alpha() == 255) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        return SDL_RenderCopy(ren_, tex, &src, &out) == 0;
+    }
+    auto& c = *cache_;
+    if (!c.scratch || c.scratch_w < cw || c.scratch_h < ch) {
+        if (c.scratch) SDL_DestroyTexture(c.scratch);
+        c.scratch_w = std::max(cw, c.scratch_w);
+        c.scratch_h = std::max(ch, c.scratch_h);
+        c.scratch = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      c.scratch_w, c.scratch_h);
+        if (!c.scratch) {
+            c.scratch_w = c.scratch_h = 0;
+            return false;
+        }
+    }
+    // Step one: a plain stretch of the visible part into the scratch target.
+    const SDL_Rect sd{0, 0, cw, ch};
+    SDL_SetRenderTarget(ren_, c.scratch);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderCopy(ren_, tex, &src, &sd);
+    SDL_SetRenderTarget(ren_, nullptr);
+    set_clip(clip_);
+    // Step two: an unscaled blend, which SDL does on its fast path.
+    SDL_SetTextureBlendMode(c.scratch, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(c.scratch, img.alpha());
+    return SDL_RenderCopy(ren_, c.scratch, &sd, &out) == 0;
+}
+
+bool Canvas::fill_translucent(const Rect& r, Color col) {
+    SDL_Rect bounds{0, 0, w_, h_}, want = r.sdl(), vis;
+    if (!SDL_IntersectRect(&want, &bounds, &vis)) return true;
+    auto& c = *cache_;
+    // The alpha is baked into the pixels: SDL's blend with an alpha modulation
+    // is its slow path. A fade refills the texture, still cheaper than that.
+    const uint32_t argb =
+        (uint32_t(col.a) << 24) | (uint32_t(col.r) << 16) | (uint32_t(col.g) << 8) | col.b;
+    if (!c.solid || c.solid_w != w_ || c.solid_h != h_) {
+        if (c.solid) SDL_DestroyTexture(c.solid);
+        c.solid =
+            SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w_, h_);
+        c.solid_w = w_;
+        c.solid_h = h_;
+        c.solid_rgb = 0;
+        if (!c.solid) return false;
+    }
+    if (c.solid_rgb != argb) {
+        std::vector<uint32_t> px(size_t(w_) * size_t(h_), argb);
+        SDL_UpdateTexture(c.solid, nullptr, px.data(), w_ * 4);
+        c.solid_rgb = argb;
+    }
+    SDL_SetTextureBlendMode(c.solid, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(c.solid, 255);
+    const SDL_Rect src{0, 0, vis.w, vis.h};
+    return SDL_RenderCopy(ren_, c.solid, &src, &vis) == 0;
+}
+
 // ---------------------------------------------------------------- drawing
 
 namespace {
@@ -158,6 +304,10 @@ void Canvas::draw_rect(const Rect& r, Color c, int border, int radius) {
     const bool filled = border == 0 || border * 2 >= std::min(r.w, r.h);
     std::vector<SDL_Rect> spans;
     if (radius == 0) {
+        // SDL blends a filled rectangle pixel by pixel; a texture blends on its fast path.
+        if (filled && c.a < 255 && cache_ && cache_->software && int64_t(r.w) * r.h > 4096 &&
+            fill_translucent(r, c))
+            return;
         if (filled) {
             spans.push_back(r.sdl());
         } else {
@@ -245,6 +395,18 @@ bool Canvas::draw_image(const Image& img, const SDL_Rect* dst, double degrees, b
     SDL_Texture* tex = texture_for(img);
     if (!tex) return false;
     const bool plain = img.is_opaque() && !img.colorkey() && img.alpha() == 255;
+    const bool scaled = dst->w != img.width() || dst->h != img.height();
+    if (cache_->software && scaled) {
+        // Small images (zoomed sprites) are scaled once and kept; large ones
+        // (a baked map layer) are stretched then blended, cropped to the screen.
+        // Plain small copies SDL stretches fast: nothing to cache for them.
+        if (int64_t(dst->w) * dst->h <= kScaledCacheMaxArea) {
+            if (!plain)
+                if (SDL_Texture* st = scaled_texture_for(img, dst->w, dst->h)) tex = st;
+        } else if (degrees == 0.0 && !flip_h && draw_large_scaled(img, tex, *dst)) {
+            return true;
+        }
+    }
     SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureAlphaMod(tex, img.alpha());
     if (degrees == 0.0 && !flip_h) return SDL_RenderCopy(ren_, tex, nullptr, dst) == 0;

@@ -61,6 +61,11 @@ class Canvas {
     void attach(SDL_Renderer* ren, int w, int h);
     void draw_spans(const std::vector<SDL_Rect>& spans, Color c);
     bool draw_image(const Image& img, const SDL_Rect* dst, double degrees, bool flip_h);
+    // Software-renderer fast paths (SDL's scaled blending is several times
+    // slower than scaling and blending in two steps).
+    SDL_Texture* scaled_texture_for(const Image& img, int w, int h);
+    bool draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst);
+    bool fill_translucent(const Rect& r, Color c);
 };
 
 class Window {

@@ -36,6 +36,21 @@ std::optional<int> BuyZone::weapon_id() const {
     return std::nullopt;
 }
 
+MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects) {
+    MapObstacles out;
+    for (const TmxObject& o : objects) {
+        if (o.type == "collision") {
+            out.walls.push_back(Rect::from_floats(o.x, o.y, o.width, o.height));
+        } else if (o.type == "buy_zone") {
+            // Truncate the crate first, then grow it: 2 pixels left and top, 4 right and bottom.
+            const Rect crate = Rect::from_floats(o.x, o.y, o.width, o.height);
+            out.buy_zone.push_back(BuyZone{Rect(crate.x - 2, crate.y - 2, crate.w + 6, crate.h + 6), o.properties});
+            out.buy_zone_collid.push_back(crate);
+        }
+    }
+    return out;
+}
+
 Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls) {
     return build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, walls);
 }
@@ -124,16 +139,10 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     zombies->update_spawner_number();
 
     // 14. Walls and buy zones in one pass.
-    for (const TmxObject& o : tmx->objects) {
-        if (o.type == "collision") {
-            walls.push_back(Rect::from_floats(o.x, o.y, o.width, o.height));
-        } else if (o.type == "buy_zone") {
-            Rect crate = Rect::from_floats(o.x, o.y, o.width, o.height);
-            Rect inflated = Rect::from_floats(o.x - 2, o.y - 2, o.width + 6, o.height + 6);
-            buy_zone.push_back(BuyZone{inflated, o.properties});
-            buy_zone_collid.push_back(crate);
-        }
-    }
+    MapObstacles obstacles = collect_map_obstacles(tmx->objects);
+    walls = std::move(obstacles.walls);
+    buy_zone = std::move(obstacles.buy_zone);
+    buy_zone_collid = std::move(obstacles.buy_zone_collid);
 
     // 15. Navigation grid.
     nav = build_game_nav_grid(*tmx, walls);

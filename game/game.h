@@ -49,6 +49,14 @@ struct DeathRecord {
     double ss = 1.0;
 };
 
+// Walls and weapon crates, read from the map objects in file order.
+struct MapObstacles {
+    std::vector<Rect> walls;
+    std::vector<BuyZone> buy_zone;
+    std::vector<Rect> buy_zone_collid;
+};
+MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects);
+
 // Grid of the map for zombie path-finding: a wall blocks every cell that
 // overlaps it grown by one cell on every side.
 Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);

@@ -12,9 +12,13 @@ NetworkHost::~NetworkHost() {
 }
 
 std::string NetworkHost::start() {
+    return _start_on_port(_started ? _port : _free_port());
+}
+
+std::string NetworkHost::_start_on_port(int port) {
     if (_started) return _code;
     _started = true;
-    _port = _free_port();
+    _port = port;
     const std::string ip = get_local_ip();
     _code = CodecXOR::encode(ip, _port);
     _open_firewall_port(_port);

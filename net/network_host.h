@@ -28,6 +28,8 @@ class NetworkHost : public NetworkManager {
   protected:
     friend class ws_detail::HostServer;
     void _main_coroutine(ws_detail::Loop& loop, std::uint64_t gen) override;
+    // start() on a given port: lets a test make the server fail on a port already taken.
+    std::string _start_on_port(int port);
     void _set_error(const std::string& text);
 
     int _port = 0;

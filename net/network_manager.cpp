@@ -68,6 +68,7 @@ void NetworkManager::_run_in_thread(std::shared_ptr<ws_detail::Loop> loop, std::
     try {
         _main_coroutine(*loop, gen);
         ws_detail::run(*loop);
+        _close_session(gen);  // the loop may have been halted with a session open
     } catch (const std::exception& e) {
         _log("[NET] event loop exception : " + ws_detail::error_kind(e) + " : " + e.what());
         _close_session(gen);

@@ -221,12 +221,77 @@ TEST_F(CanvasTest, DeadImagesNeitherLeakNorHaunt) {
     for (int i = 0; i < 3000; ++i) {
         const Color col = (i % 2) ? kBlue : kRed;
         Image img = solid(8, 8, col);
+        img.set_colorkey(kGreen);  // keyed: the zoomed copy is cached too
         c().blit(img, 0, 0);
+        c().blit_scaled(img, Rect(20, 0, 16, 16));
         if (i % 100 == 0 || i > 2990) {
             ASSERT_EQ(at(4, 4), col) << "image " << i;
+            ASSERT_EQ(at(30, 10), col) << "zoomed image " << i;
         }
     }
     EXPECT_LT(c().texture_cache_size(), 200u);
+}
+
+TEST_F(CanvasTest, ScaledBlendedImagesMatchTheirPixels) {
+    // A keyed sprite drawn at zoom 3 (kept pre-scaled by the canvas).
+    Image sprite = solid(4, 4, kBlack);
+    sprite.set_at(1, 2, kRed);
+    sprite.set_colorkey(kBlack);
+    c().fill(kGreen);
+    c().blit_scaled(sprite, Rect(30, 30, 12, 12));
+    EXPECT_EQ(at(33, 36), kRed);
+    EXPECT_EQ(at(35, 38), kRed);
+    EXPECT_EQ(at(36, 36), kGreen);
+    EXPECT_EQ(at(30, 30), kGreen);
+    sprite.set_at(1, 2, kBlue);  // the pre-scaled copy follows the image
+    c().blit_scaled(sprite, Rect(30, 30, 12, 12));
+    EXPECT_EQ(at(34, 37), kBlue);
+
+    // A large layer at zoom 3, mostly transparent, hanging over every edge.
+    Image layer = Image::create(200, 120, true);
+    layer.fill_rect(Rect(10, 10, 1, 1), kRed);    // screen (30 - 30, ...) below
+    layer.fill_rect(Rect(110, 80, 2, 1), kBlue);  // near the bottom-right
+    layer.fill_rect(Rect(50, 40, 1, 1), Color(255, 255, 255, 128));
+    const Rect dst(-30, -30, 600, 360);
+    c().fill(kBlack);
+    c().blit_scaled(layer, dst);
+    auto screen = [&](int lx, int ly, int dx = 1, int dy = 1) {
+        return at(dst.x + lx * 3 + dx, dst.y + ly * 3 + dy);
+    };
+    EXPECT_EQ(screen(10, 10), kRed);
+    EXPECT_EQ(screen(10, 10, 0, 0), kRed);
+    EXPECT_EQ(screen(10, 10, 3, 1), kBlack);
+    EXPECT_EQ(screen(111, 80, 2, 2), kBlue);
+    EXPECT_EQ(screen(112, 80), kBlack);
+    EXPECT_TRUE(ColorNear(screen(50, 40), Color(128, 128, 128)));
+    EXPECT_EQ(at(3, 3), kBlack);
+
+    layer.set_alpha(128);
+    c().fill(kBlack);
+    c().blit_scaled(layer, dst);
+    EXPECT_TRUE(ColorNear(screen(10, 10), Color(128, 0, 0)));
+
+    layer.set_alpha(255);
+    c().fill(kBlack);
+    c().set_clip(Rect(100, 100, 50, 50));
+    c().blit_scaled(layer, dst);
+    c().set_clip(std::nullopt);
+    EXPECT_EQ(screen(10, 10), kBlack) << "clipped away";
+    c().blit_scaled(layer, dst);
+    EXPECT_EQ(screen(10, 10), kRed) << "the clip is back after the two-step draw";
+}
+
+TEST_F(CanvasTest, LargeTranslucentFillsBlendAndFollowTheColour) {
+    c().fill(kBlack);
+    c().draw_rect(Rect(-10, -10, 400, 300), Color(255, 0, 0, 128));
+    EXPECT_TRUE(ColorNear(at(0, 0), Color(128, 0, 0)));
+    EXPECT_TRUE(ColorNear(at(319, 239), Color(128, 0, 0)));
+    c().fill(kBlack);
+    c().set_clip(Rect(0, 0, 100, 100));
+    c().draw_rect(Rect(0, 0, 320, 240), Color(0, 0, 255, 64));
+    c().set_clip(std::nullopt);
+    EXPECT_TRUE(ColorNear(at(50, 50), Color(0, 0, 64)));
+    EXPECT_EQ(at(150, 150), kBlack);
 }
 
 TEST(WindowRule, OpensWindowedOrFullScreenAtTheDesktopSize) {

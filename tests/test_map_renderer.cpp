@@ -111,7 +111,7 @@ TEST(MapRendererView, HeldInsideTheMapOrCentredWhenSmaller) {
         {200, 100, 2, 10, 10, Rect(0, 0, 100, 50)},
         {200, 100, 2, 100.9, 60.2, Rect(50, 35, 100, 50)},
         {1280, 720, 3, 160, 120, Rect(-53, 0, 426, 240)},  // narrower: centred; height held
-        {800, 600, 1, 0, 0, Rect(-240, -180, 800, 600)},  // smaller map: centred
+        {800, 600, 1, 0, 0, Rect(-240, -180, 800, 600)},   // smaller map: centred
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message()

@@ -46,6 +46,13 @@ NetTimings fast_timings() {
     return t;
 }
 
+// For hosts whose peer is a RawPeer, which never answers pings unless asked to.
+NetTimings no_ping_timings() {
+    NetTimings t = fast_timings();
+    t.ping_interval = 60000ms;
+    return t;
+}
+
 bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
@@ -257,11 +264,17 @@ struct Pair {
 }  // namespace
 
 TEST(Transport, HostAndClientExchangeMessagesInOrder) {
+    LogCapture log;
     NetworkHost host(fast_timings());
+    EXPECT_EQ(host.code(), "");
     const std::string code = host.start();
     EXPECT_EQ(host.code(), code);
-    EXPECT_EQ(code.size(), 11u);
-    EXPECT_GT(host.port(), 0);
+    // The code carries this machine's address (or the loopback fallback) and the port.
+    const auto target = CodecXOR::decode(code);
+    EXPECT_EQ(target.port, host.port());
+    EXPECT_TRUE(log.contains("[NET] IP locale : " + target.ip) ||
+                log.contains("[NET] IP locale introuvable, fallback 127.0.0.1"));
+    EXPECT_FALSE(log.contains("[NET][FIREWALL]")) << "only Windows has a firewall step";
     host.send({{"type", "early"}});  // nobody there yet: lost
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
 
@@ -330,7 +343,7 @@ TEST(Transport, ClientJoinedStaysTrueAfterTheClientLeftAndTheHostListensAgain) {
 
 TEST(Transport, ReceiverSkipsWhatIsNotAJsonObjectAndGoesOn) {
     LogCapture log;
-    NetworkHost host(fast_timings());
+    NetworkHost host(no_ping_timings());
     host.start();
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
     RawPeer peer(host.port());
@@ -356,7 +369,7 @@ TEST(Transport, ReceiverSkipsWhatIsNotAJsonObjectAndGoesOn) {
 
 TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
     LogCapture log;
-    NetworkHost host(fast_timings());
+    NetworkHost host(no_ping_timings());
     host.start();
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
     RawPeer peer(host.port());
@@ -377,6 +390,34 @@ TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
     ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
     EXPECT_TRUE(log.contains("[NET] ws_receiver : connexion fermee (1009)"));
     EXPECT_TRUE(host.get_messages().empty());
+}
+
+TEST(Transport, AMessageThatCannotBeWrittenEndsTheSession) {
+    LogCapture log;
+    Pair p;
+    ASSERT_TRUE(p.up());
+    p.client.send({{"type", "bad"}, {"text", "\xff"}});  // not UTF-8: no JSON text for it
+    ASSERT_TRUE(wait_until([&] { return !p.client.connected() && !p.host.connected(); }));
+    EXPECT_TRUE(log.contains("[NET] ws_sender exception : "));
+    EXPECT_TRUE(p.host.get_messages().empty());
+}
+
+namespace {
+struct HostOnPort : NetworkHost {
+    using NetworkHost::NetworkHost;
+    std::string start_on(int port) { return _start_on_port(port); }
+};
+}  // namespace
+
+TEST(Transport, AServerThatCannotListenReportsWhy) {
+    LogCapture log;
+    RawListener taken;
+    HostOnPort host(fast_timings());
+    host.start_on(taken.port);
+    ASSERT_TRUE(wait_until([&] { return host.error().has_value(); }));
+    EXPECT_TRUE(log.contains("[NET][HOST] erreur serveur : "));
+    EXPECT_FALSE(host.listening());
+    EXPECT_FALSE(host.client_joined());
 }
 
 TEST(Transport, ClientFailuresGiveThePlayersTexts) {
@@ -495,6 +536,29 @@ TEST(Transport, ASecondClientIsTurnedAwayWhileASessionIsOpen) {
     const auto got = collect(p.host, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0]["type"], "still_here");
+}
+
+TEST(Messages, ReadersFallBackToTheDefaults) {
+    using mirelune::HelloMsg;
+    using mirelune::StartMsg;
+    EXPECT_EQ(HelloMsg{}.to_json(), (Message{{"type", "hello"}, {"name", "Joueur 2"}}));
+    EXPECT_EQ(StartMsg{"jnt"}.to_json(), (Message{{"type", "start"}, {"map", "jnt"}}));
+    const struct {
+        Message in;
+        std::string map;
+    } starts[] = {
+        {{{"type", "start"}, {"map", "dotb"}}, "dotb"},
+        {{{"type", "start"}, {"map", "jnt"}}, "jnt"},
+        {{{"type", "start"}}, "gdt"},
+        {{{"type", "start"}, {"map", "../../etc"}}, "gdt"},
+        {{{"type", "start"}, {"map", 3}}, "gdt"},
+    };
+    for (const auto& c : starts) EXPECT_EQ(StartMsg::from_json(c.in).map, c.map) << c.in.dump();
+    EXPECT_EQ(HelloMsg::from_json({{"type", "hello"}}).name, "Joueur 2");
+    EXPECT_EQ(HelloMsg::from_json({{"type", "hello"}, {"name", 7}}).name, "Joueur 2");
+    EXPECT_EQ(HelloMsg::from_json({{"type", "hello"}, {"name", "Ana"}}).name, "Ana");
+    EXPECT_EQ(mirelune::message_type({{"name", "x"}}), "");
+    EXPECT_EQ(mirelune::message_type({{"type", 5}}), "");
 }
 
 // ---- against the independent implementation ----

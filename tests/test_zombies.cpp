@@ -11,7 +11,9 @@
 #include "actors/zombies_global.h"
 #include "audio/sound.h"
 #include "engine/clock.h"
+#include "engine/errors.h"
 #include "engine/paths.h"
+#include "engine/tmx.h"
 #include "support/test_support.h"
 
 using namespace mirelune;
@@ -169,7 +171,7 @@ TEST_F(Zombies, FramesAreCutScaledAndKeyed) {
 
 TEST_F(Zombies, AMissingSheetIsAnAssetError) {
     Dummy p(0, 0);
-    EXPECT_THROW(Zombie_entity(0, 0, 100, 1.0, p.target(), nullptr, "nobody"), std::exception);
+    EXPECT_THROW(Zombie_entity(0, 0, 100, 1.0, p.target(), nullptr, "nobody"), AssetError);
 }
 
 // ---- Target choice ----
@@ -386,6 +388,75 @@ TEST_F(Zombies, SearchesOnItsFifteenthChasingFrame) {
     Zombie_entity still = zombie(8, 40, {q.target()}, 0.5, finder);
     for (int frame = 1; frame <= 30; ++frame) still.update();
     EXPECT_EQ(still._path.timer, 0);
+}
+
+// A path that runs just above a wall: the feet, at the bottom of the sprite,
+// must not be walked into the wall while the top-left corner stays in free cells.
+TEST_F(Zombies, WalksAPathAlongTheTopOfAWallWithoutSticking) {
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const std::vector<Rect> walls = {Rect(0, 320, 480, 16)};
+        auto finder = std::make_shared<Path_finder>(build_nav_grid(50, 50, 16, 16, walls));
+        Dummy p(40, 200);  // above the wall; the zombie starts below it
+        Zombie_entity z = zombie(40, 420, {p.target()}, 2.0, finder, scale);
+        int frame = 0;
+        for (; frame < 2000 && p.health == 100; ++frame) {
+            z.update();
+            if (z.feet.collidelist(walls) >= 0) z.move_back();
+        }
+        EXPECT_EQ(p.health, 75) << "stuck at " << z.position.x << "," << z.position.y;
+    }
+}
+
+// On every shipped map a zombie from every spawn point reaches the player's
+// start, walls and crates stopping it as in the game. The grid is built from the
+// walls and the crates, which the game hands to build_nav_grid.
+TEST_F(Zombies, OnEveryShippedMapEverySpawnPointReachesThePlayerStart) {
+    set_game_dir(test::game_dir());
+    for (const std::string code : {"gdt", "dotb", "jnt"}) {
+        SCOPED_TRACE(code);
+        const std::string file = test::game_dir() + "/assets/map/" + code + "/map.tmx";
+        if (!std::filesystem::exists(file)) {
+            ADD_FAILURE() << "map not shipped: " << file;
+            continue;
+        }
+        const TmxMap map = TmxMap::load(file);
+        std::vector<Rect> walls, blockers;
+        std::vector<Vec2> spawners;
+        const TmxObject* start = map.find_object_by_name("player");
+        ASSERT_NE(start, nullptr);
+        for (const TmxObject& o : map.objects) {
+            const Rect r = Rect::from_floats(o.x, o.y, o.width, o.height);
+            if (o.type == "collision") walls.push_back(r);
+            if (o.type == "collision" || o.type == "buy_zone") blockers.push_back(r);
+            if (o.type == "spawners") spawners.push_back({o.x, o.y});
+        }
+        ASSERT_FALSE(spawners.empty());
+        const double scale = code == "gdt" ? 1.0 : 2.0;
+        auto finder = std::make_shared<Path_finder>(
+            build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, blockers));
+        Path_finder walls_only(
+            build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, walls));
+        for (size_t i = 0; i < spawners.size(); ++i) {
+            SCOPED_TRACE(i);
+            // The search itself on the walls' grid, from the spawn point's cell to the start's.
+            const Nav_grid& nav = walls_only.nav();
+            const Cell goal = nearest_free_cell(nav, world_to_cell(nav, start->x, start->y));
+            const Path path = walls_only.search(
+                nearest_free_cell(nav, world_to_cell(nav, spawners[i].x, spawners[i].y)), goal);
+            ASSERT_FALSE(path.empty());
+            EXPECT_EQ(path.back(), goal);
+            // And a zombie walking it at a mid-game speed.
+            Dummy p(start->x, start->y);
+            Zombie_entity z =
+                zombie(spawners[i].x, spawners[i].y, {p.target()}, 1.0, finder, scale);
+            for (int frame = 0; frame < 6000 && p.health == 100; ++frame) {
+                z.update();
+                if (z.feet.collidelist(blockers) >= 0) z.move_back();
+            }
+            EXPECT_EQ(p.health, 75) << "stuck at " << z.position.x << "," << z.position.y;
+        }
+    }
 }
 
 }  // namespace

@@ -78,3 +78,9 @@ Canvas& open_canvas(int w, int h) {
 }
 
 }  // namespace mirelune::test
+
+namespace mirelune {
+void PrintTo(const Color& c, std::ostream* os) {
+    *os << "Color(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+}
+}  // namespace mirelune

@@ -8,6 +8,7 @@
 //   mirelune::test::TempDir tmp;          // removed with everything in it
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "engine/clock.h"
@@ -71,6 +72,11 @@ Canvas& open_canvas(int w = 1280, int h = 720);
 ::testing::AssertionResult ColorNear(const Color& actual, const Color& expected, int tolerance = 2);
 
 }  // namespace mirelune::test
+
+namespace mirelune {
+// Readable colours in test failures.
+void PrintTo(const Color& c, std::ostream* os);
+}  // namespace mirelune
 
 // Registers the environment from a test file (gtest_main owns main()).
 #define MIRELUNE_TEST_ENV()                                                    \

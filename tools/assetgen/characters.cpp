@@ -170,7 +170,7 @@ Pixels draw_boss(const Shamble& s, int pulse) {
     shaded_box(p, 6 + x, 28 - s.left_lift, 7, 3, kBootRamp, 1);
     shaded_box(p, 20 + x, 28 - s.right_lift, 7, 3, kBootRamp, 1);
     // A hulking, hunched torso.
-    shaded_ellipse(p, 16 + x, 15 + y, 10.5, 8.5, kBossSkinRamp, -0.1);
+    shaded_ellipse(p, 16 + x, 15 + y, 10.5, 8.5, kBossSkinRamp, -0.22);
     // Exposed ribs around a glowing core.
     // A torn-open chest: dark cavity, curved ribs, a violet core that beats.
     fill_ellipse(p, 16 + x, 16 + y, 5.5, 4.5, kBloodDark);

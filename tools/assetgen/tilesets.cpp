@@ -424,33 +424,33 @@ ThemeDef make_theme(Theme th) {
         d.T = 32;
         d.ground = {
             [](const Img& im, int v) {
-                grass(im, v, {kRotDark, kOliveDark, kOlive}, kOlive, kOliveLight);
+                grass(im, v, {kOliveDark, kOlive, kRot}, kRotLight, kOliveLight);
             },
-            [](const Img& im, int v) {
-                dirt(im, v, {kUmber, kBark, kBark, kLeather}, kUmber, kTan);
+            [](const Img& im, int v) {  // forest floor: dark earth under fallen leaves
+                noise_fill(im, {kUmber, kRotDark, kOliveDark}, 130 + v, 0.35f, 0.7f);
                 int T = im.w;
-                for (int i = 0; i < 6; ++i) {  // fallen leaves
+                for (int i = 0; i < 14; ++i) {
                     int x = int(rnd(i, v, 101) * T), y = int(rnd(i, v, 102) * T);
-                    uint32_t c = (i % 3 == 0) ? kRust : ((i % 3 == 1) ? kOrange : kOliveLight);
+                    uint32_t c = (i % 4 == 0) ? kRust : ((i % 4 == 1) ? kOrange : (i % 4 == 2 ? kBark : kOlive));
                     im.put(x, y, c);
-                    im.put(x + 1, y, c);
-                    im.put(x, y + 1, kUmber);
+                    im.put((x + 1) % T, y, c);
+                    im.put(x, (y + 1) % T, i % 2 ? kUmber : c);
                 }
             },
             [](const Img& im, int v) {
-                flagstones(im, v, {kSlate, kIron, kSteel, kAsh}, kNight, true);
+                flagstones(im, v, {kIron, kSteel, kAsh, kBone}, kSlate, true);
             },
-            [](const Img& im, int v) {
-                dirt(im, v, {kNight, kUmber, kBark}, kNight, kLeather);
+            [](const Img& im, int v) {  // trodden path
+                dirt(im, v, {kUmber, kBark, kLeather}, kUmber, kTan);
                 int T = im.w;
-                if (v % 3 == 0)
+                if (v == 6)
                     for (int y = 0; y < T; ++y)
                         for (int x = 0; x < T; ++x)
                             if (pnoise(x, y, T, 2, v + 110) > 0.7f)
                                 im.put(x, y, (y % 4 == 0) ? kBlue : kDeepBlue);
             },
         };
-        d.overlay_kind[0] = 1;
+        d.overlay_kind[0] = 3;
         d.overlay_kind[1] = 2;
         d.overlay_kind[2] = 0;
         d.overlay_edge[0] = kUmber;
@@ -687,7 +687,7 @@ void draw_walls(Pixels& sheet, const ThemeDef& d) {
                   {{kLeather, kTan, kSand, kSand}, {kBark, kLeather, kTan, kTan}, kUmber, 3},
                   {{kIron, kSteel, kAsh, kBone}, {kSlate, kIron, kSteel, kAsh}, kNight, 4}};
     } else {
-        styles = {{{kSlate, kIron, kSteel, kAsh}, {kNight, kSlate, kIron, kSteel}, kInk, 0},
+        styles = {{{kIron, kSteel, kAsh, kBone}, {kSlate, kIron, kSteel, kAsh}, kNight, 0},
                   {{kRotDark, kOliveDark, kOlive, kOliveLight},
                    {kNight, kRotDark, kOliveDark, kOliveDark},
                    kInk,
@@ -858,6 +858,8 @@ constexpr Stamp kStamps[] = {
     {0, 1, 2, 2},   // 8 ground decoration 2x2 (non blocking)
     {9, 3, 3, 3},   // 9 shadow of the small canopy
     {0, 6, 4, 4},   // 10 shadow of the large canopy
+    {4, 6, 3, 3},   // 11 small canopy, second kind
+    {7, 6, 4, 4},   // 12 large canopy, second kind
 };
 
 Img stamp_img(Pixels& sheet, int T, int slot) {
@@ -1197,9 +1199,13 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
         fill(P(11), T / 3, T / 2 - 1, T / 3, 2, kGold);
     }
 
-    {  // 12 railing (east-west) and 13 its end post
+    {  // 12 railing (east-west), 13 its end post, 14 railing (north-south)
         Ramp rail = th == Theme::Bunker ? metal : (th == Theme::Forest ? stone : wood);
         int rh = std::max(3, T / 4);
+        Img v = P(14);
+        fill(v, T / 2 + rh / 2, 0, std::max(1, T / 8), T, with_alpha(kInk, 0x60));
+        blob(v, rect_shape(T / 2 - rh / 2, -1, rh, T + 2), rail);
+        blob(v, rect_shape(T / 2 - rh, T / 2 - rh / 2, 2 * rh, rh), rail);
         for (int k = 0; k < 2; ++k) {
             Img im = P(12 + k);
             fill(im, 0, T / 2 + rh / 2 + 1, T, std::max(1, T / 8), with_alpha(kInk, 0x60));
@@ -1395,32 +1401,52 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
         blob(O(6), ellipse(t * 0.5f, t * 0.5f, t * 0.22f, t * 0.22f), metal, kInk);
         blob(O(6), ellipse(t * 0.5f, t * 0.5f, t * 0.1f, t * 0.1f), {kAmber, kGold, kCream, kCream},
              kAmber);
-        // 7-9 roof tiles: left edge, middle, right edge (ridge runs horizontally)
+        // roofs: 7-9 lit slope (left edge, middle, right edge), 10 eave, 11 ridge,
+        // 12-14 shaded slope, 15 a broken eave where the roof fell in
         Ramp roof = th == Theme::Village ? Ramp{kBlood, kRust, kOrange, kAmber} : stone;
-        for (int k = 0; k < 3; ++k) {
-            Img im = O(7 + k);
-            for (int y = 0; y < T; ++y)
+        Ramp dark_roof{kUmber, kBlood, kRust, kOrange};
+        if (th != Theme::Village) dark_roof = {kNight, kSlate, kIron, kSteel};
+        struct RoofTile {
+            int slot;
+            bool dark, left, right, ridge, eave, broken;
+        };
+        const RoofTile roofs[] = {{7, false, true, false, false, false, false},
+                                  {8, false, false, false, false, false, false},
+                                  {9, false, false, true, false, false, false},
+                                  {10, true, false, false, false, true, false},
+                                  {11, false, false, false, true, false, false},
+                                  {12, true, true, false, false, false, false},
+                                  {13, true, false, false, false, false, false},
+                                  {14, true, false, true, false, false, false},
+                                  {15, true, false, false, false, true, true}};
+        for (const RoofTile& rt : roofs) {
+            Img im = O(rt.slot);
+            const Ramp& r = rt.dark ? dark_roof : roof;
+            int sh = std::max(3, T / 4);
+            for (int y = 0; y < T; ++y) {
+                int row = y / sh, off = row % 2 ? sh / 2 : 0;
                 for (int x = 0; x < T; ++x) {
-                    int sh = std::max(2, T / 4);
-                    int row = y / sh, off = row % 2 ? sh / 2 : 0;
-                    uint32_t c =
-                        (y % sh == 0) ? roof.dark : (((x + off) % sh == 0) ? roof.dark : roof.mid);
-                    if (y % sh == 1 && c != roof.dark) c = roof.light;
-                    if ((k == 0 && x < 2) || (k == 2 && x >= T - 2)) c = kInk;
+                    if (rt.broken && y > T / 2 + int(pnoise(x, 0, T, 4, 840) * T / 2)) continue;
+                    int ly = y % sh;
+                    uint32_t c = ly == sh - 1 ? r.dark : (ly == 0 ? r.light : r.mid);
+                    if ((x + off) % sh == 0 && ly != sh - 1) c = r.dark;
+                    if (rnd(x / sh, row, rt.slot + 841) < 0.1f && ly != sh - 1) c = r.light;
+                    if (rt.ridge && y < sh) c = y == 0 ? kInk : (y < sh - 1 ? r.hi : r.dark);
+                    if (rt.eave && !rt.broken && y >= T - 2) c = y == T - 1 ? kInk : r.dark;
+                    if ((rt.left && x < 1) || (rt.right && x >= T - 1)) c = kInk;
+                    else if (rt.left && x < 2) c = r.light;
+                    else if (rt.right && x >= T - 2) c = r.dark;
                     im.put(x, y, c);
                 }
-        }
-        // 10 roof bottom edge (eave), 11 roof top edge (ridge)
-        for (int k = 0; k < 2; ++k) {
-            Img im = O(10 + k);
-            for (int y = 0; y < T; ++y)
-                for (int x = 0; x < T; ++x) {
-                    int sh = std::max(2, T / 4), off = (y / sh) % 2 ? sh / 2 : 0;
-                    uint32_t c = (y % sh == 0 || (x + off) % sh == 0) ? roof.dark : roof.mid;
-                    if (k == 0 && y >= T - 3) c = y == T - 1 ? kInk : roof.dark;
-                    if (k == 1 && y < 3) c = y == 0 ? kInk : roof.hi;
-                    im.put(x, y, c);
-                }
+            }
+            if (rt.broken)  // charred ends of the rafters
+                for (int x = 0; x < T; ++x)
+                    for (int y = T - 1; y >= 0; --y)
+                        if (im.get(x, y) & 0xff) {
+                            im.put(x, y, kInk);
+                            if (y > 0) im.put(x, y - 1, kUmber);
+                            break;
+                        }
         }
     }
 
@@ -1429,6 +1455,12 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
     Ramp canopy_ramp = th == Theme::Bunker ? Ramp{kOliveDark, kOlive, kOliveLight, kKhaki} : leafy;
     canopy(stamp_img(sheet, T, 1), 900, canopy_ramp, 5);
     canopy(stamp_img(sheet, T, 2), 901, canopy_ramp, 8);
+    // the second kind: autumn colours in the village, darker firs in the forest
+    Ramp second = th == Theme::Village  ? Ramp{kRust, kOrange, kAmber, kGold}
+                  : th == Theme::Forest ? Ramp{kNight, kRotDark, kOliveDark, kOlive}
+                                        : Ramp{kRotDark, kOliveDark, kOlive, kOliveLight};
+    canopy(stamp_img(sheet, T, 11), 903, second, 6);
+    canopy(stamp_img(sheet, T, 12), 904, second, 9);
     if (th == Theme::Village) {
         car_wreck(stamp_img(sheet, T, 3), false);
         well(stamp_img(sheet, T, 4));

@@ -45,6 +45,7 @@ class Map:
         self.objects = []  # dicts: name, type, x, y, w, h, props
         self.no_decor = [[False] * w for _ in range(h)]
         self.shadow_types = {0, 1}  # wall types that cast shadows
+        self.second_trees = 0.25  # share of trees of the tile set's second kind
 
     # ------------------------------------------------------------ painting
     def inb(self, x, y):
@@ -148,30 +149,90 @@ class Map:
                 self.block[y + dy][x + dx] = True
 
     def tree(self, x, y, big=False):
+        second = rnd(x, y, 17) < self.second_trees  # the other kind of tree
         if big:
             self.prop(x, y, TL.P_BIG_TRUNK_L)
             self.prop(x + 1, y, TL.P_BIG_TRUNK_R)
-            self.stamp("canopy_l", x - 1, y - 3, "canopy")
+            self.stamp("canopy_l2" if second else "canopy_l", x - 1, y - 3, "canopy")
             self.stamp("shadow_l", x - 1, y - 2, "wall_decor")
         else:
             self.prop(x, y, TL.P_TRUNK)
-            self.stamp("canopy_s", x - 1, y - 2, "canopy")
+            self.stamp("canopy_s2" if second else "canopy_s", x - 1, y - 2, "canopy")
             self.stamp("shadow_s", x - 1, y - 1, "wall_decor")
 
-    def roof(self, x, y, w, h):
-        """A roof (or what is left of it) that sprites pass under."""
+    def clump(self, x, y, seed):
+        """Extra crowns leaning over a tree, so the wood reads as one canopy."""
+        for k in range(2):
+            if rnd(x, y, seed + k) < 0.6:
+                dx = -2 + int(rnd(x, y, seed + 10 + k) * 5)
+                dy = -3 + int(rnd(x, y, seed + 20 + k) * 3)
+                name = "canopy_s2" if rnd(x, y, seed + 30 + k) < self.second_trees else "canopy_s"
+                self.stamp(name, x - 1 + dx, y - 2 + dy, "canopy_high")
+
+    def free_area(self, x, y, r, keep_clear=(0, 1)):
+        """True when the square of radius r around (x, y) holds no wall, prop, stamp, or any
+        of the given overlays (roads and paving stay clear of trees)."""
+        for j in range(y - r, y + r + 1):
+            for i in range(x - r, x + r + 1):
+                if not self.inb(i, j) or self.wall[j][i] >= 0 or self.block[j][i]:
+                    return False
+                if self.no_decor[j][i]:
+                    return False
+                near = abs(i - x) <= 1 and abs(j - y) <= 1
+                if near and any(self.overlay[k][j][i] for k in keep_clear):
+                    return False
+        return True
+
+    def woods(self, x0, y0, x1, y1, tries, seed, big=0.3, keep_clear=(0, 1), reserved=(),
+              spacing=4):
+        """Scatters trees over a region wherever they fit, `spacing` cells clear of anything
+        that blocks, so the wood never closes into pockets the zombies cannot leave."""
+        placed = 0
+        for i in range(tries):
+            x = x0 + int(rnd(i, 1, seed) * (x1 - x0))
+            y = y0 + int(rnd(i, 2, seed) * (y1 - y0))
+            if any(abs(x - rx) <= 4 and abs(y - ry) <= 5 for rx, ry in reserved):
+                continue
+            is_big = rnd(i, 3, seed) < big
+            if is_big and self.free_area(x, y, spacing, keep_clear) and \
+                    self.free_area(x + 1, y, spacing, keep_clear):
+                self.tree(x, y, big=True)
+                placed += 1
+            elif not is_big and self.free_area(x, y, spacing, keep_clear):
+                self.tree(x, y)
+                placed += 1
+        return placed
+
+    def fence_h(self, x0, x1, y, gaps=()):
+        for x in range(x0, x1 + 1):
+            if any(g <= x < g + w for g, w in gaps):
+                continue
+            end = x in (x0, x1) or any(x + 1 == g or x == g + w for g, w in gaps)
+            self.prop(x, y, TL.P_POST if end else TL.P_RAIL)
+
+    def fence_v(self, x, y0, y1, gaps=()):
+        for y in range(y0, y1 + 1):
+            if any(g <= y < g + w for g, w in gaps):
+                continue
+            end = y in (y0, y1) or any(y + 1 == g or y == g + w for g, w in gaps)
+            self.prop(x, y, TL.P_POST if end else TL.P_RAIL_V)
+
+    def roof(self, x, y, w, h, broken=False):
+        """A roof (or what is left of it) that sprites pass under: the ridge along the top, the
+        slope lit above and shaded below, the eave (ragged where it fell in) along the bottom."""
         for j in range(y, y + h):
+            dark = j >= y + (h + 1) // 2
             for i in range(x, x + w):
                 if j == y:
                     t = TL.O_RIDGE
                 elif j == y + h - 1:
-                    t = TL.O_EAVE
+                    t = TL.O_EAVE_BROKEN if broken and rnd(i, j, 7) < 0.7 else TL.O_EAVE
                 elif i == x:
-                    t = TL.O_ROOF_L
+                    t = TL.O_ROOF_DL if dark else TL.O_ROOF_L
                 elif i == x + w - 1:
-                    t = TL.O_ROOF_R
+                    t = TL.O_ROOF_DR if dark else TL.O_ROOF_R
                 else:
-                    t = TL.O_ROOF_M
+                    t = TL.O_ROOF_DM if dark else TL.O_ROOF_M
                 self.put("overhead", i, j, TL.OVER + t)
 
     # ------------------------------------------------------------ objects
@@ -377,6 +438,20 @@ class Map:
                 o["type"] or o["name"], o["name"], o["x"] // self.T, o["y"] // self.T,
                 "reached" if good else "NOT REACHED", taken,
                 ", %d cells" % len(path) if good else ""))
+        # free cells the zombies cannot reach from the start: pockets walled in by accident
+        seen = {goal}
+        todo = [goal]
+        while todo:
+            c, r = todo.pop()
+            for dc, dr in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                n = (c + dc, r + dr)
+                if 0 <= n[0] < cols and 0 <= n[1] < rows and not grid[n[1]][n[0]] and n not in seen:
+                    seen.add(n)
+                    todo.append(n)
+        free = sum(1 for r in range(rows) for c in range(cols) if not grid[r][c])
+        if free - len(seen):
+            ok = False
+            report.append("%d free cells are cut off from the start" % (free - len(seen)))
         # sprites must not start inside a wall or a crate
         solid = [(x * self.T, y * self.T, w * self.T, h * self.T) for x, y, w, h in rects]
         solid += [(o["x"], o["y"], o["w"], o["h"]) for o in self.objects if o["type"] == "buy_zone"]
@@ -402,7 +477,7 @@ class Map:
             below.insert(len(below) - 2, "detail_%d" % k)
             k += 1
         assert len(below) == self.P + 1, (self.code, len(below))
-        return below + ["overhead", "canopy"]
+        return below + ["overhead", "canopy", "canopy_high"]
 
     def write(self, out_dir):
         os.makedirs(out_dir, exist_ok=True)

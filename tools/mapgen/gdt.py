@@ -74,11 +74,11 @@ def build(weapons):
     # --- east bank: houses around the plaza
     # house A (north-west of the plaza), part of its roof still up
     m.room(64, 22, 15, 11, MASONRY, PLANKS, doors=[("s", 5, 5), ("e", 3, 4)])
-    m.roof(64, 22, 15, 4)
+    m.roof(64, 22, 15, 5, broken=True)
     m.prop(66, 28, TL.P_BARREL)
     m.prop(76, 30, TL.P_CRATE)
     m.prop(67, 30, TL.P_RUBBLE)
-    m.crate(71, 26, 2, weapons[2])
+    m.crate(71, 29, 2, weapons[2])
 
     # house B (north-east): two rooms
     m.room(94, 20, 18, 13, MASONRY, PLANKS, doors=[("s", 3, 5), ("w", 6, 4)])
@@ -98,8 +98,8 @@ def build(weapons):
     m.crate(69, 56, 32, weapons[32])
 
     # the church and its graveyard
-    m.room(92, 48, 22, 16, MASONRY, COBBLE, doors=[("w", 5, 6), ("s", 8, 5)], thick=2)
-    m.roof(92, 48, 22, 5)
+    m.room(92, 48, 20, 16, MASONRY, COBBLE, doors=[("w", 5, 6), ("s", 8, 5)], thick=2)
+    m.roof(92, 48, 20, 6, broken=True)
     for y in (56, 59):  # pews
         for x in (98, 99, 100, 105, 106, 107):
             m.prop(x, y, TL.P_BOX if (x + y) % 3 else TL.P_CRATE)
@@ -112,10 +112,10 @@ def build(weapons):
 
     # market stalls on the plaza: awnings the sprites walk under
     m.stamp("over_a", 74, 34, "overhead")
-    m.prop(75, 34, TL.P_BOX)
-    m.prop(76, 34, TL.P_CRATE)
+    m.prop(75, 36, TL.P_BOX)
+    m.prop(76, 36, TL.P_CRATE)
     m.stamp("over_a", 94, 43, "overhead")
-    m.prop(96, 43, TL.P_BARREL)
+    m.prop(96, 45, TL.P_BARREL)
 
     # crates near the start
     m.crate(78, 38, 1, weapons[1])
@@ -130,12 +130,12 @@ def build(weapons):
             if rnd(x, y, 11) < 0.8:
                 m.put("decals_growth", x, y, TL.DECAL + TL.D_TUFT + (x + y) % 4)
     m.room(10, 14, 16, 12, MASONRY, PLANKS, doors=[("s", 6, 5), ("e", 2, 4)])
-    m.roof(10, 14, 16, 4)
+    m.roof(10, 14, 16, 5, broken=True)
     m.prop(12, 22, TL.P_BARREL)
     m.prop(23, 22, TL.P_CRATE)
     m.crate(14, 19, 38, weapons[38])
     m.room(32, 6, 14, 14, MASONRY, PLANKS, doors=[("s", 4, 6), ("w", 4, 4)])  # barn
-    m.roof(32, 6, 14, 3)
+    m.roof(32, 6, 14, 4, broken=True)
     m.stamp("big_d", 41, 15, "props", blocking=True)
     m.stamp("big_c", 34, 10, "props", blocking=True)
     m.crate(39, 11, 37, weapons[37])
@@ -158,13 +158,21 @@ def build(weapons):
         for gx in range(32, 48, 5):
             m.tree(gx + (gy // 6) % 2, gy)
     trees = [(8, 30), (6, 50), (44, 28), (46, 52), (62, 8), (70, 6), (100, 8), (110, 12),
-             (114, 30), (62, 74), (74, 78), (116, 46), (10, 70), (48, 76), (60, 46), (106, 40)]
+             (114, 30), (62, 74), (74, 78), (116, 44), (10, 70), (48, 76), (60, 46), (106, 40)]
     for i, (x, y) in enumerate(trees):
         m.tree(x, y, big=i % 3 == 0)
-    for x, y in ((6, 58), (44, 4), (92, 4), (116, 60), (58, 32), (70, 40)):
+    for x, y in ((6, 58), (92, 4), (116, 60), (58, 32), (70, 40)):
         m.prop(x, y, TL.P_BUSH)
     for x, y in ((20, 32), (48, 62), (108, 44), (72, 70)):
         m.prop(x, y, TL.P_STUMP)
+
+    # fences round the fields and the graveyard
+    m.fence_h(7, 34, 45, gaps=[(18, 5)])
+    m.fence_h(7, 34, 56, gaps=[(24, 5)])
+    m.fence_v(7, 46, 55, gaps=[(48, 5)])
+    m.fence_v(34, 46, 55, gaps=[(47, 5)])
+    m.fence_h(94, 117, 66, gaps=[(99, 7)])
+    m.fence_v(94, 67, 81, gaps=[(71, 5)])
 
     # objects
     m.player(84, 44)
@@ -174,6 +182,21 @@ def build(weapons):
     m.tool(20, 66)
     for x, y in ((4, 39), (86, 3), (115, 39), (83, 79), (5, 5), (112, 79), (5, 78), (58, 3)):
         m.spawner(x, y)
+
+    # woods in the corners and along the edges
+    reserved = [(o["x"] // 16, o["y"] // 16) for o in m.objects]
+    m.woods(3, 3, 30, 12, 60, 101, reserved=reserved)
+    m.woods(92, 3, 118, 18, 70, 102, reserved=reserved)
+    m.woods(60, 70, 92, 82, 50, 103, reserved=reserved)
+    m.woods(110, 30, 118, 66, 40, 104, reserved=reserved)
+    m.woods(2, 24, 9, 76, 40, 105, reserved=reserved)
+    m.woods(42, 20, 50, 70, 40, 106, big=0.1, reserved=reserved)
+    m.woods(58, 2, 90, 12, 40, 107, reserved=reserved)
+    for i in range(40):  # bushes and stumps in the open
+        x, y = 3 + int(rnd(i, 1, 110) * 114), 3 + int(rnd(i, 2, 110) * 78)
+        if m.free_area(x, y, 1) and all(abs(x - a) > 3 or abs(y - b) > 3 for a, b in reserved):
+            m.prop(x, y, (TL.P_BUSH, TL.P_BUSH, TL.P_STUMP, TL.P_STONE)[i % 4] if i % 4 != 3
+                   else TL.P_BUSH)
 
     # decals
     grass = lambda x, y: m.ground[y][x] == GRASS and not any(m.overlay[k][y][x] for k in (0, 1))

@@ -4,8 +4,8 @@ sanctum, wayside shrines and ponds in a wood thick with hedges and old trees."""
 import tiles as TL
 from builder import Map, rnd
 
-MOSS, LITTER, FLAGS, MUD = 0, 1, 2, 3
-PATH, STONE, MUDOV = 0, 1, 2
+MOSS, LITTER, FLAGS, EARTH = 0, 1, 2, 3
+PATH, STONE, MOSSOV = 0, 1, 2
 RUIN, HEDGE, WATER = 0, 1, 2
 
 
@@ -15,7 +15,7 @@ def pond(m, cx, cy, rx, ry, seed):
             d = ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2
             if d < 0.8 + 0.3 * rnd(x // 2, y // 2, seed) and m.inb(x, y):
                 m.wall[y][x] = WATER
-    m.overlay_blob(MUDOV, cx, cy, rx + 2.5, ry + 2.5, seed + 1)
+    m.overlay_blob(PATH, cx, cy, rx + 2.5, ry + 2.5, seed + 1)
 
 
 def hedge_run(m, pts):
@@ -38,13 +38,11 @@ def build(weapons):
     m.wall_rect(W - 2, 0, 2, H, HEDGE)
 
     # leaf litter under the deep wood, moss in the clearings
-    for i in range(16):
-        cx, cy = 4 + rnd(i, 1, 50) * 82, 4 + rnd(i, 2, 50) * 62
-        r = 4 + rnd(i, 3, 50) * 6
-        for y in range(int(cy - r), int(cy + r)):
-            for x in range(int(cx - r), int(cx + r)):
-                if m.inb(x, y) and (x - cx) ** 2 + (y - cy) ** 2 < r * r * (0.7 + 0.5 * rnd(x // 3, y // 3, i)):
-                    m.ground[y][x] = LITTER
+    m.ground_rect(0, 0, W, H, LITTER)
+    m.second_trees = 0.35
+    for i in range(22):
+        m.overlay_blob(MOSSOV, 4 + rnd(i, 1, 50) * 82, 4 + rnd(i, 2, 50) * 62,
+                       3 + rnd(i, 3, 50) * 6, 3 + rnd(i, 4, 50) * 5, seed=i + 50)
 
     # paths to the temple gates
     m.overlay_path(PATH, [(3, 34), (20, 33), (31, 34)], 5)
@@ -79,7 +77,7 @@ def build(weapons):
     m.put("canopy", 49, 25, TL.OVER + TL.O_VINES)
     # courtyard: fountain, pillars, the start
     m.stamp("big_b", 44, 36, "props", blocking=True)
-    for x, y in ((34, 25), (34, 31), (34, 39), (55, 31), (55, 39), (38, 43), (51, 43)):
+    for x, y in ((34, 25), (34, 31), (34, 39), (55, 31), (55, 39)):
         m.stamp("big_c", x, y, "props", blocking=True)
     m.player(41, 40)
     m.crate(37, 37, 1, weapons[1])
@@ -124,27 +122,23 @@ def build(weapons):
     hedge_run(m, [(6, 40), (12, 40)])
     hedge_run(m, [(80, 40), (84, 40)])
 
-    # trees everywhere the paths and walls leave room
-    def free(x, y, r):
-        for j in range(y - r, y + r + 1):
-            for i in range(x - r, x + r + 1):
-                if not m.inb(i, j) or m.wall[j][i] >= 0 or m.block[j][i] or m.no_decor[j][i]:
-                    return False
-                if any(m.overlay[k][j][i] for k in (PATH, STONE)):
-                    return False
-        return True
-    n = 0
-    for j in range(4, H - 3, 4):
-        for i in range(4, W - 3, 4):
-            x, y = i + int(rnd(i, j, 80) * 3) - 1, j + int(rnd(i, j, 81) * 3) - 1
-            if rnd(i, j, 82) < 0.55 and free(x, y, 2):
-                big = rnd(i, j, 83) < 0.3 and free(x + 1, y, 2)
-                m.tree(x, y, big=big)
-                n += 1
-    for i in range(60):
+    # moss creeping over the temple floor
+    for i in range(12):
+        m.overlay_blob(MOSSOV, tx + 3 + rnd(i, 1, 85) * (tw - 6), ty + 3 + rnd(i, 2, 85) * (th - 6),
+                       1.5 + rnd(i, 3, 85) * 2.5, 1.2 + rnd(i, 4, 85) * 2, seed=i + 20)
+
+    # the wood: old trees everywhere the paths and walls leave room
+    reserved = [(o["x"] // 32, o["y"] // 32) for o in m.objects]
+    reserved += [(3, 3), (44, 2), (85, 3), (2, 33), (86, 33), (3, 65), (44, 66), (85, 65)]
+    m.woods(3, 3, W - 3, H - 3, 1500, 120, big=0.35, reserved=reserved, spacing=3)
+    trunks = [(x, y) for (x, y), t in m.layers.get("props", {}).items()
+              if t in (TL.PROP + TL.P_TRUNK, TL.PROP + TL.P_BIG_TRUNK_L)]
+    for x, y in sorted(trunks):
+        m.clump(x, y, 130)
+    for i in range(90):
         x, y = 3 + int(rnd(i, 1, 90) * (W - 6)), 3 + int(rnd(i, 2, 90) * (H - 6))
-        if free(x, y, 1):
-            slot = (TL.P_BUSH, TL.P_STONE, TL.P_STUMP, TL.P_BOX)[i % 4]
+        if m.free_area(x, y, 1) and all(abs(x - a) > 3 or abs(y - b) > 3 for a, b in reserved):
+            slot = (TL.P_BUSH, TL.P_STONE, TL.P_STUMP, TL.P_BOX, TL.P_BUSH)[i % 5]
             m.prop(x, y, slot, blocking=slot != TL.P_BOX)
 
     m.tool(46, 26)
@@ -158,9 +152,9 @@ def build(weapons):
     # decals
     m.scatter("decals_growth", [TL.D_TUFT, TL.D_TUFT + 1, TL.D_TUFT + 2, TL.D_TUFT + 3,
                                 TL.D_FLOWER, TL.D_FLOWER + 1], 0.12, 41,
-              lambda x, y: m.ground[y][x] == MOSS)
+              lambda x, y: m.overlay[MOSSOV][y][x])
     m.scatter("decals_litter", [TL.D_LEAVES, TL.D_PEBBLE, TL.D_PEBBLE + 1], 0.1, 42,
-              lambda x, y: m.ground[y][x] == LITTER)
+              lambda x, y: m.ground[y][x] == LITTER and not m.overlay[MOSSOV][y][x])
     m.scatter("decals_ground", [TL.D_TUFT, TL.D_PEBBLE, TL.D_DEBRIS], 0.06, 43,
               lambda x, y: m.ground[y][x] == FLAGS)
     m.scatter("decals_blood", [TL.D_BLOOD, TL.D_BONES], 0.008, 44)

@@ -42,6 +42,7 @@ P_BARRIER = 10
 P_BOX = 11
 P_RAIL = 12  # railing, runs east-west
 P_POST = 13  # the post at the end of a railing
+P_RAIL_V = 14  # railing, runs north-south
 
 # Overhead slots (1x1, above the sprites).
 O_PIPE_H = 0
@@ -56,6 +57,10 @@ O_ROOF_M = 8
 O_ROOF_R = 9
 O_EAVE = 10
 O_RIDGE = 11
+O_ROOF_DL = 12
+O_ROOF_DM = 13
+O_ROOF_DR = 14
+O_EAVE_BROKEN = 15
 
 # Multi-tile stamps: (col, row, w, h) in the stamp area.
 STAMPS = {
@@ -70,6 +75,8 @@ STAMPS = {
     "mosaic": (0, 1, 2, 2),
     "shadow_s": (9, 3, 3, 3),
     "shadow_l": (0, 6, 4, 4),
+    "canopy_s2": (4, 6, 3, 3),
+    "canopy_l2": (7, 6, 4, 4),
 }
 
 

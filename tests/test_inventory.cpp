@@ -1,0 +1,198 @@
+// The inventory: purchase outcomes, restocking, replacement, perk slots and
+// the timed extraction; and the checks of the weapons table.
+#include <gtest/gtest.h>
+
+#include "actors/inventory.h"
+#include "actors/player.h"
+#include "actors/weapon.h"
+#include "audio/sound.h"
+#include "engine/errors.h"
+#include "engine/paths.h"
+#include "tests/support/test_support.h"
+
+MIRELUNE_TEST_ENV();
+
+namespace mirelune {
+namespace {
+
+ojson row(int id, const char* category, int price) {
+    return ojson{
+        {"id", id},           {"category", category}, {"damage", 10},    {"magazine_size", 20},
+        {"automatic", false}, {"price", price},       {"sound", "5.wav"}};
+}
+
+// Cheap and dear weapons, so that every outcome is reachable from 1000 points.
+ojson fixture_table() {
+    ojson t;
+    t["Glock 17"] = row(1, "handgun", 300);
+    t["Cheap"] = row(2, "handgun", 100);
+    t["Mid"] = row(31, "smg", 200);
+    t["Dear"] = row(37, "assault_rifle", 5000);
+    return t;
+}
+
+class InventoryTest : public ::testing::Test {
+  protected:
+    Sound sound;
+    Player player{0, 0, sound, 1.0, fixture_table()};
+    Inventory& inv = *player.inventory;
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& w : inv.weapons_inventory) out.push_back(w ? w->name : "-");
+        return out;
+    }
+};
+
+TEST_F(InventoryTest, StartingPistolIsBoughtFromTheStartingPoints) {
+    EXPECT_EQ(inv.points, 700);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Glock 17", "-", "-"}));
+    EXPECT_EQ(player.weapon, inv.weapons_inventory[0].get());
+    EXPECT_EQ(inv.weapon_size, 3);
+    EXPECT_EQ(inv.perks_inventory.size(), 3u);
+}
+
+TEST_F(InventoryTest, ShippedTableChargesTheGlockPrice) {
+    Player shipped(0, 0, sound);
+    const int price =
+        load_weapons_table(game_path("data/weapons.json"))["Glock 17"]["price"].get<int>();
+    EXPECT_EQ(shipped.inventory->points, 1000 - price);
+    ASSERT_NE(shipped.weapon, nullptr);
+    EXPECT_EQ(shipped.weapon->name, "Glock 17");
+}
+
+TEST_F(InventoryTest, BuyingFillsTheFirstFreeSlotWithoutTakingItInHand) {
+    inv.weapons_inventory[1].reset();
+    inv.weapons_inventory[2] = std::make_unique<Weapon>("Mid", fixture_table()["Mid"], player);
+    EXPECT_EQ(inv.add_weapon("Cheap", player), Purchase::bought);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Glock 17", "Cheap", "Mid"}));
+    EXPECT_EQ(inv.points, 600);
+    EXPECT_EQ(player.weapon->name, "Glock 17");
+    EXPECT_EQ(inv.weapons_inventory[1]->current_ammo, 20);
+    EXPECT_EQ(inv.weapons_inventory[1]->magazine, 5);
+}
+
+TEST_F(InventoryTest, OutcomeTable) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> held;  // slots 1 and 2 after the Glock
+        int points;
+        const char* buy;
+        Purchase outcome;
+        int points_after;
+    };
+    const std::vector<Case> cases = {
+        {"free slot, enough", {}, 700, "Mid", Purchase::bought, 500},
+        {"free slot, too few", {}, 150, "Mid", Purchase::refused, 150},
+        {"restock a cheap one for 500", {"Cheap"}, 700, "Cheap", Purchase::ammo, 200},
+        {"restock a dear one for 500", {"Dear"}, 700, "Dear", Purchase::ammo, 200},
+        {"restock below 500", {"Cheap"}, 499, "Cheap", Purchase::refused, 499},
+        {"restock with every slot taken", {"Cheap", "Mid"}, 500, "Mid", Purchase::ammo, 0},
+        {"full, could pay", {"Cheap", "Mid"}, 5000, "Dear", Purchase::full, 5000},
+        {"full, could not pay", {"Cheap", "Mid"}, 100, "Dear", Purchase::refused, 100},
+        {"unknown name", {}, 700, "Nope", Purchase::refused, 700},
+    };
+    const ojson table = fixture_table();
+    for (const Case& c : cases) {
+        Sound s;
+        Player p(0, 0, s, 1.0, table);
+        Inventory& i = *p.inventory;
+        for (size_t k = 0; k < c.held.size(); ++k)
+            i.weapons_inventory[k + 1] = std::make_unique<Weapon>(c.held[k], table[c.held[k]], p);
+        for (auto& w : i.weapons_inventory)
+            if (w) w->current_ammo = 0, w->magazine = 1;
+        i.points = c.points;
+        EXPECT_EQ(i.add_weapon(c.buy, p), c.outcome) << c.what;
+        EXPECT_EQ(i.points, c.points_after) << c.what;
+        if (c.outcome == Purchase::ammo) {
+            for (auto& w : i.weapons_inventory) {
+                if (!w || w->name != c.buy) continue;
+                EXPECT_EQ(w->current_ammo, w->magazine_size) << c.what;
+                EXPECT_EQ(w->magazine, 5) << c.what;
+            }
+        }
+    }
+}
+
+TEST_F(InventoryTest, ReplaceTakesTheSlotAndTheHand) {
+    inv.points = 1000;
+    EXPECT_FALSE(inv.replace_weapon(0, "Dear", player));
+    EXPECT_EQ(names()[0], "Glock 17");
+    EXPECT_EQ(inv.points, 1000);
+
+    EXPECT_TRUE(inv.replace_weapon(0, "Mid", player));
+    EXPECT_EQ(names()[0], "Mid");
+    EXPECT_EQ(inv.points, 800);
+    EXPECT_EQ(player.weapon, inv.weapons_inventory[0].get());  // never left on the dropped one
+    EXPECT_FALSE(inv.replace_weapon(3, "Cheap", player));      // no such slot
+}
+
+TEST_F(InventoryTest, PerkSlots) {
+    EXPECT_TRUE(inv.add_perks(2));  // speed: applied at once
+    EXPECT_DOUBLE_EQ(player.speed, 3.5);
+    EXPECT_TRUE(inv.add_perks(4));
+    EXPECT_TRUE(inv.add_perks(1));
+    EXPECT_FALSE(inv.add_perks(6));  // three held: no room for a fourth
+
+    // A slot emptied in the middle takes the next perk, but not one already held.
+    inv.perks_inventory[0].reset();
+    EXPECT_FALSE(inv.add_perks(1));
+    EXPECT_FALSE(inv.perks_inventory[0]);
+    EXPECT_TRUE(inv.add_perks(6));
+    EXPECT_EQ(inv.perks_inventory[0]->id, 6);
+}
+
+TEST_F(InventoryTest, ExtractionCompletesOnceAfterFiveSeconds) {
+    test::FakePlatform fake(10000);
+    EXPECT_FALSE(inv.check_extract());  // idle
+    inv.extract(2);
+    fake.clock.advance(4999);
+    EXPECT_FALSE(inv.check_extract());
+    fake.clock.advance(1);
+    EXPECT_TRUE(inv.check_extract());
+    EXPECT_FALSE(inv._extracting);
+    EXPECT_EQ(inv.perks_inventory[0]->id, 2);
+    EXPECT_FALSE(inv.check_extract());
+
+    // With the perk already held the heart is used up all the same.
+    inv.extract(2);
+    fake.clock.advance(6000);
+    EXPECT_TRUE(inv.check_extract());
+    EXPECT_FALSE(inv.perks_inventory[1]);
+}
+
+TEST(WeaponsTable, BrokenTablesAreAssetErrors) {
+    test::setup();
+    test::TempDir tmp;
+    auto table_with = [](auto change) {
+        ojson t = fixture_table();
+        t["AK-47"] = row(38, "assault_rifle", 4000);
+        t["SPAS-12"] = row(5, "shotgun", 3000);
+        change(t);
+        return t;
+    };
+    std::vector<ojson> broken = {
+        table_with([](ojson& t) { t.erase("Glock 17"); }),
+        table_with([](ojson& t) { t.erase("SPAS-12"); }),
+        table_with([](ojson& t) { t["Glock 17"]["price"] = 1001; }),
+        table_with([](ojson& t) { t["Mid"].erase("sound"); }),
+        table_with([](ojson& t) { t["Mid"]["automatic"] = "yes"; }),
+        table_with([](ojson& t) { t["Mid"]["id"] = 999; }),  // no image for it
+        ojson::array(),
+    };
+    for (size_t i = 0; i < broken.size(); ++i) {
+        const std::string path =
+            tmp.write("weapons" + std::to_string(i) + ".json", broken[i].dump());
+        try {
+            load_weapons_table(path);
+            ADD_FAILURE() << "accepted table " << i;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find(i == 5 ? "999.png" : path), std::string::npos)
+                << e.what();
+        }
+    }
+    const std::string good = tmp.write("good.json", table_with([](ojson&) {}).dump());
+    EXPECT_NO_THROW(load_weapons_table(good));
+}
+
+}  // namespace
+}  // namespace mirelune
