@@ -2,6 +2,8 @@
 #include "app/screen_flow.h"
 #include "game/game.h"
 #include "net/network_manager.h"
+#include "ui/host_lobby.h"
+#include "ui/join_lobby.h"
 #include "ui/map.h"
 #include "ui/menu.h"
 #include "ui/settings.h"
@@ -18,9 +20,12 @@ public:
         return std::make_unique<Map>(s.w, s.h, std::move(network), is_host);
     }
     std::unique_ptr<Screen> settings(Size s) override { return std::make_unique<Settings>(s.w, s.h); }
-    // The lobby screens arrive with the co-op work; until then the menu stands in.
-    std::unique_ptr<Screen> host_lobby(Size s) override { return menu(s); }
-    std::unique_ptr<Screen> join_lobby(Size s) override { return menu(s); }
+    std::unique_ptr<Screen> host_lobby(Size s) override {
+        return std::make_unique<HostLobby>(s.w, s.h);
+    }
+    std::unique_ptr<Screen> join_lobby(Size s) override {
+        return std::make_unique<JoinLobby>(s.w, s.h);
+    }
     std::unique_ptr<Screen> game(Size s, const std::string& map_code) override {
         return std::make_unique<Game>(s.w, s.h, map_code);
     }

@@ -7,12 +7,12 @@
 namespace mirelune {
 
 class AssetError : public std::runtime_error {
-public:
+  public:
     AssetError(const std::string& file, const std::string& why)
         : std::runtime_error("[ERROR] " + file + " : " + why), file_(file) {}
     const std::string& file() const { return file_; }
 
-private:
+  private:
     std::string file_;
 };
 

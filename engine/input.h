@@ -13,7 +13,15 @@
 
 namespace mirelune {
 
-enum class EventType { Quit, KeyDown, KeyUp, MouseButtonDown, MouseButtonUp, MouseWheel, TextInput };
+enum class EventType {
+    Quit,
+    KeyDown,
+    KeyUp,
+    MouseButtonDown,
+    MouseButtonUp,
+    MouseWheel,
+    TextInput
+};
 
 struct InputEvent {
     EventType type = EventType::Quit;
@@ -38,7 +46,7 @@ struct InputSnapshot {
 };
 
 class InputSource {
-public:
+  public:
     virtual ~InputSource() = default;
     // Takes every event since the last poll and the state now.
     virtual InputSnapshot poll() = 0;
@@ -48,7 +56,7 @@ public:
 };
 
 class SdlInputSource : public InputSource {
-public:
+  public:
     InputSnapshot poll() override;
     std::string clipboard_text() override;
     void start_text_input() override;
@@ -56,9 +64,11 @@ public:
 };
 
 // Scripted input for tests: queue events for the next poll and set the held
-// state, which persists until changed.
+// state, which persists until changed. hold/release and the button and mouse
+// setters change the state only (no event); press, click, wheel, type_text and
+// quit queue one event each.
 class ScriptedInputSource : public InputSource {
-public:
+  public:
     InputSnapshot poll() override;
     std::string clipboard_text() override { return clipboard; }
 
@@ -79,7 +89,7 @@ public:
     void start_text_input() override { text_input_on = true; }
     void stop_text_input() override { text_input_on = false; }
 
-private:
+  private:
     std::vector<InputEvent> pending_;
     InputSnapshot state_;
 };

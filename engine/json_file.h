@@ -1,7 +1,6 @@
 #pragma once
 // JSON files with their key order kept.
 #include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 

@@ -11,13 +11,13 @@ struct Vec2 {
 };
 
 class Sprite {
-public:
+  public:
     virtual ~Sprite() = default;
 
-    Vec2 position;        // world position of the sprite's top-left corner
-    Image image;          // what the group draws (zoomed by the renderer)
-    Rect rect;            // size of image, top-left at the integer part of position
-    Rect feet;            // half as wide as rect, int(12 * scale) high, on rect's bottom-centre
+    Vec2 position;  // world position of the sprite's top-left corner
+    Image image;    // what the group draws (zoomed by the renderer)
+    Rect rect;      // size of image, top-left at the integer part of position
+    Rect feet;      // half as wide as rect, int(12 * scale) high, on rect's bottom-centre
     double sprite_scale = 1.0;
 
     // Called once per frame by the group.
@@ -30,7 +30,7 @@ public:
     void sync_rect();
     Vec2 old_position() const { return old_position_; }
 
-protected:
+  protected:
     Vec2 old_position_;
 };
 

@@ -253,9 +253,20 @@ void Game::_separate_zombies() {
             Vec2& b = list[j]->position;
             const double dx = a.x - b.x, dy = a.y - b.y;
             const double d = std::sqrt(dx * dx + dy * dy);
-            if (d > 0 && d < 28.0) {
+            if (d < 28.0) {
                 const double push = (28.0 - d) * 0.5;
-                const double ux = dx / d, uy = dy / d;
+                double ux, uy;
+                if (d > 0) {
+                    ux = dx / d;
+                    uy = dy / d;
+                } else {
+                    // Zombies of one wave start stacked on their spawn point and, moving
+                    // alike, would stay one sprite for good: fan a stack out instead,
+                    // each pair along its own fixed direction.
+                    const double a_dir = 2.399963229728653 * static_cast<double>(j);
+                    ux = std::cos(a_dir);
+                    uy = std::sin(a_dir);
+                }
                 a.x += ux * push;
                 a.y += uy * push;
                 b.x -= ux * push;

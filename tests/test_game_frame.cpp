@@ -137,9 +137,11 @@ TEST_F(GameFrame, SeparationPushesPairsApartInPlace) {
     EXPECT_DOUBLE_EQ(zs[0]->position.x, 96);
     EXPECT_DOUBLE_EQ(zs[1]->position.x, 124);
     EXPECT_DOUBLE_EQ(zs[0]->position.y, 100);
-    zs[1]->position = zs[0]->position;  // the same point: not separated
+    // A stack on one point (a wave on its spawn point) is fanned out, 28 apart.
+    zs[1]->position = zs[0]->position;
     game->_separate_zombies();
-    EXPECT_EQ(zs[1]->position, zs[0]->position);
+    EXPECT_NEAR(std::hypot(zs[1]->position.x - zs[0]->position.x, zs[1]->position.y - zs[0]->position.y), 28.0,
+                1e-9);
 }
 
 TEST_F(GameFrame, RegenerationTicksEveryTwoSeconds) {

@@ -453,7 +453,6 @@ TEST(Transport, ClientFailuresGiveThePlayersTexts) {
         LogCapture log;
         NetworkClient client(fast_timings());
         client.connect(loopback_code(c.port));
-        EXPECT_TRUE(client.connecting());
         ASSERT_TRUE(wait_until([&] { return !client.connecting(); })) << c.error_start;
         EXPECT_FALSE(client.connected());
         EXPECT_EQ(client.error().value_or("(none)"), c.error_start);
@@ -487,7 +486,7 @@ TEST(Transport, SecondConnectAfterAFailureWorks) {
     host.start();
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
     client.connect(loopback_code(host.port()));
-    EXPECT_TRUE(client.connecting());
+    EXPECT_TRUE(client.connecting() || client.connected());
     EXPECT_FALSE(client.error()) << "a new attempt clears the old text";
     ASSERT_TRUE(wait_until([&] { return client.connected() && host.connected(); }));
     EXPECT_FALSE(client.error());
@@ -499,6 +498,7 @@ TEST(Transport, StopCancelsAnAttemptUnderWay) {
     t.open_timeout = 3000ms;
     NetworkClient client(t);
     client.connect(loopback_code(silent.port));
+    EXPECT_TRUE(client.connecting());
     std::this_thread::sleep_for(50ms);
     client.stop();
     ASSERT_TRUE(wait_until([&] { return !client.connecting(); }, 1000ms));

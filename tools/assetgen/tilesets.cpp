@@ -240,7 +240,8 @@ void flagstones(const Img& im, int v, const Ramp& r, uint32_t joint, bool moss) 
                 uint32_t c = base;
                 if (y == s.y + 1) c = base == r.light ? r.hi : r.light;
                 else if (y == s.y + s.h - 1 || x == s.x + s.w - 1) c = base == r.dark ? joint : r.dark;
-                else if (pnoise(x, y, T, 8, v * 5 + int(k)) > 0.72f) c = base == r.dark ? r.mid : r.dark;
+                else if (rnd(x, y, v * 5 + int(k)) < 0.05f) c = base == r.dark ? r.mid : r.dark;
+                else if (pnoise(x, y, T, 2, v * 7 + int(k)) > 0.7f) c = base == r.light ? r.mid : base;
                 im.put(x, y, c);
             }
         if (rnd(int(k), v, 121) < 0.3f)  // a chipped corner
@@ -292,7 +293,7 @@ void concrete(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t 
             float n = 0.6f * pnoise(x, y, T, 4, v + 70) + 0.4f * pnoise(x, y, T, 8, v + 71);
             float t = (float(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f - 0.5f;
             n += t * 0.06f;
-            uint32_t c = n > 0.7f ? ramp[2] : ramp[1];
+            uint32_t c = n > 0.8f ? ramp[2] : ramp[1];
             if (rnd(x, y, v + 72) < 0.03f) c = ramp[0];
             im.put(x, y, c);
         }
@@ -553,33 +554,52 @@ void draw_masonry(const Img& im, int m, const WallStyle& s, int T, int seed) {
     if (so && w && !wbit(m, 64)) fill(im, 0, T - o, o, o, kInk);
 }
 
+// Hedges: clumps of leaves on a lattice that wraps at the tile's edge, each lit from the
+// top-left; ragged outline on open sides, a shaded face on the south side.
 void draw_hedge(const Img& im, int m, const WallStyle& s, int T, int seed) {
     bool n = wbit(m, 1), e = wbit(m, 2), so = wbit(m, 4), w = wbit(m, 8);
     int face_h = so ? 0 : (T * 7) / 16;
-    // leafy clumps: noise boundary on open sides
     auto inside = [&](int x, int y) {
-        float edge = 0.18f * T * (0.5f + pnoise(x + y, x - y, T, 4, seed));
+        float edge = 0.14f * T * (0.5f + pnoise(x + y, x - y, T, 4, seed));
         if (!n && y < edge) return false;
         if (!w && x < edge * 0.8f) return false;
         if (!e && x > T - 1 - edge * 0.8f) return false;
         if (!so && y > T - 1) return false;
         return x >= -1 && y >= -1 && x <= T && y <= T;
     };
+    // leaf clumps painted one over another on a texture that wraps at the tile's edge
+    Pixels tex(T, T, s.cap.dark);
+    int clumps = T >= 32 ? 14 : 7;
+    for (int k = 0; k < clumps; ++k) {
+        float cx = rnd(k, 1, 140) * T, cy = rnd(k, 2, 140) * T;
+        float rr = T * (0.14f + 0.1f * rnd(k, 3, 140));
+        for (int y = int(cy - rr) - 1; y <= int(cy + rr) + 1; ++y)
+            for (int x = int(cx - rr) - 1; x <= int(cx + rr) + 1; ++x) {
+                float dx = (x + 0.5f - cx) / rr, dy = (y + 0.5f - cy) / rr;
+                float d = dx * dx + dy * dy;
+                if (d > 1.f) continue;
+                uint32_t c = s.cap.mid;
+                if (d > 0.75f && dx + dy > 0.2f) c = s.cap.dark;
+                else if (dx + dy < -0.9f) c = s.cap.hi;
+                else if (dx + dy < -0.2f) c = s.cap.light;
+                tex.at(((x % T) + T) % T, ((y % T) + T) % T) = c;
+            }
+    }
+    auto shade_at = [&](int x, int y) { return tex.at(x, y); };
     for (int y = 0; y < T; ++y)
         for (int x = 0; x < T; ++x) {
             if (!inside(x, y)) continue;
             bool border = (!inside(x - 1, y) && (x > 0 || !w)) ||
                           (!inside(x + 1, y) && (x < T - 1 || !e)) ||
                           (!inside(x, y - 1) && (y > 0 || !n));
-            float lv = pnoise(x, y, T, T >= 32 ? 8 : 4, seed + 3);
             uint32_t c;
-            if (border)
-                c = kInk;
+            if (border) c = kInk;
             else if (y >= T - face_h) {
-                c = lv > 0.6f ? s.face.mid : s.face.dark;
+                float lv = pnoise(x, y * 0.5f, T, 8, seed + 3);
+                c = lv > 0.55f ? s.face.mid : s.face.dark;
+                if (y == T - face_h) c = s.cap.dark;
                 if (y >= T - 2) c = y == T - 1 ? kInk : kNight;
-            } else
-                c = lv > 0.7f ? s.cap.hi : (lv > 0.45f ? s.cap.light : s.cap.mid);
+            } else c = shade_at(x, y);
             im.put(x, y, c);
         }
 }
@@ -860,6 +880,9 @@ constexpr Stamp kStamps[] = {
     {0, 6, 4, 4},   // 10 shadow of the large canopy
     {4, 6, 3, 3},   // 11 small canopy, second kind
     {7, 6, 4, 4},   // 12 large canopy, second kind
+    {11, 6, 4, 4},  // 13 large ground marking (helipad, compass rose, ritual circle)
+    {0, 10, 6, 2},  // 14 long blocking prop (container, log pile, fallen trunk)
+    {12, 3, 3, 3},  // 15 overhead platform (watchtower, pergola, vine bower)
 };
 
 Img stamp_img(Pixels& sheet, int T, int slot) {
@@ -1098,6 +1121,99 @@ void plaza_mosaic(const Img& im, Theme th) {
         }
 }
 
+void container(const Img& im, Theme th) {
+    int W = im.w, H = im.h;
+    soft_shadow(im, W * 0.52f, H * 0.62f, W * 0.5f, H * 0.42f);
+    if (th == Theme::Bunker) {  // a ribbed shipping container, doors at the east end
+        Ramp body{kBlood, kRust, kOrange, kAmber};
+        blob(im, rect_shape(1, 1, W - 2, H - 3), body);
+        for (int x = 3; x < W - 3; x += 3)
+            for (int y = 2; y < H - 4; ++y) im.put(x, y, body.dark);
+        fill(im, W - W / 10, 2, 1, H - 6, kInk);
+        fill(im, W - W / 14, H / 3, 2, 2, kAsh);
+        for (int y = 0; y < H; ++y)  // stencil band
+            for (int x = W / 3; x < W / 3 + W / 6; ++x)
+                if (y == H / 2 - 2 && x % 2) im.put(x, y, kBone);
+        return;
+    }
+    // logs: a pile of trunks lying east-west, end grain at the west
+    Ramp bark = th == Theme::Forest ? Ramp{kUmber, kBark, kLeather, kTan} : Ramp{kBark, kLeather, kTan, kSand};
+    int rows = th == Theme::Forest ? 1 : 3;
+    for (int r = 0; r < rows; ++r) {
+        float cy = H * (rows == 1 ? 0.5f : 0.25f + 0.25f * r), ry = H * (rows == 1 ? 0.36f : 0.16f);
+        blob(im, [&](int x, int y) { return x >= int(ry) && x < W - 2 && std::fabs(y + 0.5f - cy) < ry; }, bark);
+        blob(im, ellipse(ry + 1, cy, ry, ry), {kLeather, kTan, kSand, kSand}, kBark);
+        im.put(int(ry) + 1, int(cy), kBark);
+        for (int x = int(ry) + 3; x < W - 4; x += 5) im.put(x, int(cy) - 1, bark.dark);
+    }
+    if (th == Theme::Forest)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (pnoise(x, y, W, 8, 660) > 0.62f && im.get(x, y) != kInk && (im.get(x, y) & 0xff) &&
+                    im.get(x, y) != with_alpha(kInk, 0x60))
+                    im.put(x, y, (x + y) % 3 ? kOliveDark : kOlive);
+}
+
+void platform(const Img& im, Theme th) {
+    int W = im.w, H = im.h;
+    if (th == Theme::Bunker) {  // a watchtower's roof seen from above
+        Ramp roof{kOliveDark, kOlive, kOliveLight, kKhaki};
+        blob(im, rect_shape(1, 1, W - 2, H - 2), roof);
+        for (int k = 2; k < W / 2; k += 3)
+            for (int x = k; x < W - k; ++x) {
+                im.put(x, k, roof.light);
+                im.put(x, H - 1 - k, roof.dark);
+            }
+        fill(im, W / 2 - 1, H / 2 - 1, 3, 3, kOliveDark);
+        return;
+    }
+    if (th == Theme::Village) {  // a pergola: beams with vines
+        Ramp wood{kBark, kLeather, kTan, kSand};
+        for (int k = 0; k < 4; ++k) blob(im, rect_shape(0, k * H / 4 + 2, W, std::max(3, H / 14)), wood);
+        blob(im, rect_shape(2, 0, std::max(3, W / 14), H), wood);
+        blob(im, rect_shape(W - 2 - std::max(3, W / 14), 0, std::max(3, W / 14), H), wood);
+    }
+    for (int y = 0; y < H; ++y)  // leaves over the top
+        for (int x = 0; x < W; ++x) {
+            float n = pnoise(x, y, W, 6, 670);
+            if (n > (th == Theme::Forest ? 0.42f : 0.58f)) {
+                uint32_t c = n > 0.75f ? kOliveLight : (n > 0.6f ? kOlive : kOliveDark);
+                if (th == Theme::Forest && n > 0.8f && rnd(x, y, 671) < 0.1f) c = kLilac;
+                im.put(x, y, c);
+            }
+        }
+}
+
+void big_mark(const Img& im, Theme th) {
+    int W = im.w, H = im.h;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f, r = std::sqrt(dx * dx + dy * dy);
+            float a = std::atan2(dy, dx);
+            bool worn = rnd(x, y, 680) < 0.15f;
+            if (worn) continue;
+            if (th == Theme::Bunker) {
+                if (std::fabs(r - W * 0.44f) < 1.5f) im.put(x, y, kGold);
+                bool h = (std::fabs(dx) > W * 0.1f && std::fabs(dx) < W * 0.17f && std::fabs(dy) < H * 0.22f) ||
+                         (std::fabs(dx) <= W * 0.1f && std::fabs(dy) < H * 0.035f);
+                if (h) im.put(x, y, kBone);
+            } else if (th == Theme::Village) {
+                float star = W * (0.16f + 0.28f * std::pow(std::fabs(std::cos(2 * a)), 8.f)) +
+                             W * 0.1f * std::pow(std::fabs(std::cos(2 * a + 0.785f)), 8.f);
+                if (r < star) im.put(x, y, r < W * 0.07f ? kAmber : ((x + y) % 2 ? kBone : kAsh));
+                else if (std::fabs(r - W * 0.46f) < 1.0f || std::fabs(r - W * 0.42f) < 0.6f) im.put(x, y, kSlate);
+            } else {  // a ritual circle cut in the stone, glowing faintly
+                if (std::fabs(r - W * 0.44f) < 1.0f || std::fabs(r - W * 0.36f) < 0.8f) im.put(x, y, kPurple);
+                for (int k = 0; k < 6; ++k) {
+                    float ang = k * 1.0472f;
+                    float px = std::cos(ang) * W * 0.4f, py = std::sin(ang) * H * 0.4f;
+                    if ((dx - px) * (dx - px) + (dy - py) * (dy - py) < W * W * 0.0012f) im.put(x, y, kViolet);
+                }
+                if (r < W * 0.08f) im.put(x, y, r < W * 0.04f ? kLilac : kPurple);
+            }
+        }
+}
+
 // 1x1 props (blocking) and decals, drawn per theme.
 void draw_props(Pixels& sheet, const ThemeDef& d) {
     int T = d.T;
@@ -1215,6 +1331,39 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
             } else {
                 blob(im, rect_shape(T / 4, T / 4, T / 2, T / 2 + 1), rail);
                 fill(im, T / 4 + 1, T / 4 + 1, T / 2 - 2, 1, rail.hi);
+            }
+        }
+    }
+
+    {  // 15 tank trap / hay bale / fern
+        Img im = P(15);
+        if (th == Theme::Bunker) {
+            soft_shadow(im, t * 0.6f, t * 0.7f, t * 0.4f, t * 0.2f);
+            for (int k = 0; k < 3; ++k) {
+                float a = k * 1.047f;
+                float dx = std::cos(a) * t * 0.38f, dy = std::sin(a) * t * 0.38f;
+                auto bar = [&, dx, dy](int x, int y) {
+                    float px = x + 0.5f - t * 0.5f, py = y + 0.5f - t * 0.5f;
+                    float len2 = dx * dx + dy * dy;
+                    float u = (px * dx + py * dy) / len2;
+                    if (u < -1 || u > 1) return false;
+                    float qx = px - u * dx, qy = py - u * dy;
+                    return qx * qx + qy * qy < t * t * 0.006f;
+                };
+                blob(im, bar, metal);
+            }
+        } else if (th == Theme::Village) {
+            soft_shadow(im, t * 0.58f, t * 0.72f, t * 0.44f, t * 0.24f);
+            blob(im, ellipse(t * 0.5f, t * 0.5f, t * 0.42f, t * 0.36f), {kRust, kAmber, kGold, kCream});
+            for (int y = 3; y < T - 3; y += 3) fill(im, T / 4, y, T / 2, 1, kAmber);
+        } else {
+            for (int k = 0; k < 7; ++k) {
+                float a = k * 0.9f;
+                for (int j = 2; j < T / 2; ++j) {
+                    int x = int(t * 0.5f + std::cos(a) * j), y = int(t * 0.55f + std::sin(a) * j * 0.8f);
+                    im.put(x, y, j % 3 ? kOlive : kOliveLight);
+                    im.put(x + 1, y, kOliveDark);
+                }
             }
         }
     }
@@ -1365,6 +1514,48 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
                      bark, kInk, k);
         }
     }
+    {  // 16 barbed wire / twigs
+        Img im = D(16);
+        if (th == Theme::Bunker) {
+            for (int x = 0; x < T; ++x) {
+                int y = T / 2 + int(std::sin(x * 0.9f) * 2);
+                im.put(x, y, kSteel);
+                if (x % 5 == 2) {
+                    im.put(x, y - 1, kAsh);
+                    im.put(x, y + 1, kIron);
+                    im.put(x - 1, y, kAsh);
+                    im.put(x + 1, y, kAsh);
+                }
+            }
+        } else
+            for (int k = 0; k < 4; ++k) {
+                int x0 = int(rnd(k, 1, 860) * T), y0 = int(rnd(k, 2, 860) * T), len = T / 3;
+                for (int j = 0; j < len; ++j) im.put(x0 + j, y0 + j / 2 * ((k % 2) ? 1 : -1), kBark);
+            }
+    }
+    {  // 17 crater
+        Img im = D(17);
+        for (int y = 0; y < T; ++y)
+            for (int x = 0; x < T; ++x) {
+                float dx = (x + 0.5f - t * 0.5f) / (t * 0.42f), dy = (y + 0.5f - t * 0.5f) / (t * 0.36f);
+                float d = dx * dx + dy * dy + 0.3f * (pnoise(x, y, T, 4, 870) - 0.5f);
+                if (d < 0.35f) im.put(x, y, dy < 0 ? kNight : kSlate);
+                else if (d < 0.6f) im.put(x, y, dy < 0 ? kSlate : with_alpha(kInk, 0x80));
+                else if (d < 0.9f && rnd(x, y, 871) < 0.4f) im.put(x, y, with_alpha(kInk, 0x60));
+            }
+    }
+    for (int k = 0; k < 2; ++k) {  // 18-19 tyre tracks, east-west and north-south
+        Img im = D(18 + k);
+        for (int a = 0; a < T; ++a)
+            for (int lane : {T / 4, T * 3 / 4})
+                for (int wdt = -1; wdt <= 0; ++wdt) {
+                    if ((a / 2) % 2 && rnd(a, lane, 880 + k) < 0.3f) continue;
+                    int u = a, v = lane + wdt + int(std::sin(a * 0.2f) * 0.8f);
+                    uint32_t c = with_alpha(kInk, 0x50);
+                    if (k == 0) im.put(u, v, c);
+                    else im.put(v, u, c);
+                }
+    }
     {  // 15 scorch mark
         Img im = D(15);
         for (int y = 0; y < T; ++y)
@@ -1457,7 +1648,7 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
     canopy(stamp_img(sheet, T, 2), 901, canopy_ramp, 8);
     // the second kind: autumn colours in the village, darker firs in the forest
     Ramp second = th == Theme::Village  ? Ramp{kRust, kOrange, kAmber, kGold}
-                  : th == Theme::Forest ? Ramp{kNight, kRotDark, kOliveDark, kOlive}
+                  : th == Theme::Forest ? Ramp{kRotDark, kOliveDark, kOlive, kRot}
                                         : Ramp{kRotDark, kOliveDark, kOlive, kOliveLight};
     canopy(stamp_img(sheet, T, 11), 903, second, 6);
     canopy(stamp_img(sheet, T, 12), 904, second, 9);
@@ -1481,6 +1672,9 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
         sarcophagus(stamp_img(sheet, T, 7));
     }
     plaza_mosaic(stamp_img(sheet, T, 8), th);
+    big_mark(stamp_img(sheet, T, 13), th);
+    container(stamp_img(sheet, T, 14), th);
+    platform(stamp_img(sheet, T, 15), th);
     for (int k = 9; k <= 10; ++k) {  // canopy shadows, cast down and to the right
         Img im = stamp_img(sheet, T, k);
         float cx = im.w * 0.58f, cy = im.h * 0.6f, r = std::min(im.w, im.h) * 0.4f;

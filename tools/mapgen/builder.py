@@ -448,10 +448,12 @@ class Map:
                 if 0 <= n[0] < cols and 0 <= n[1] < rows and not grid[n[1]][n[0]] and n not in seen:
                     seen.add(n)
                     todo.append(n)
-        free = sum(1 for r in range(rows) for c in range(cols) if not grid[r][c])
-        if free - len(seen):
+        cut = [(c * tile // self.T, r * tile // self.T) for r in range(rows) for c in range(cols)
+               if not grid[r][c] and (c, r) not in seen]
+        if cut:
             ok = False
-            report.append("%d free cells are cut off from the start" % (free - len(seen)))
+            report.append("%d free cells are cut off from the start, e.g. at tiles %s" % (
+                len(cut), cut[:4]))
         # sprites must not start inside a wall or a crate
         solid = [(x * self.T, y * self.T, w * self.T, h * self.T) for x, y, w, h in rects]
         solid += [(o["x"], o["y"], o["w"], o["h"]) for o in self.objects if o["type"] == "buy_zone"]

@@ -87,6 +87,20 @@ def build(weapons):
     for y in (16, 17, 44, 45):
         m.ground_rect(39, y, 6, 1, PLATE)
 
+    # painted guide lines down the corridors and across the hall
+    for x in range(22, 62):
+        if m.wall[31][x] < 0:
+            m.put("detail_2", x, 31, TL.DECAL + TL.D_FLOWER + 1)
+    # barracks bunks and lockers, armory racks, lab benches
+    for x in (30, 31):
+        m.prop(x, 43, TL.P_BOX)
+    for x in (24, 25, 26):
+        m.prop(x, 36, TL.P_BARREL)
+    m.prop(59, 24, TL.P_BARREL)
+    for y in (29, 33):
+        m.prop(36, y, TL.P_BARREL)
+        m.prop(47, y, TL.P_BARREL)
+
     # hall: pillars and the start
     for x, y in ((36, 21), (47, 21), (36, 40), (47, 40)):
         m.prop(x, y, TL.P_BARRIER)
@@ -132,7 +146,7 @@ def build(weapons):
     m.prop(19, 11, TL.P_BARREL)
     m.prop(20, 11, TL.P_BARREL)
     # helipad
-    m.stamp("mosaic", 69, 7, "decals_ground")
+    m.stamp("big_mark", 68, 6, "decals_ground")
     m.crate(64, 11, 2, weapons[2])
     for x, y in ((64, 4), (76, 4), (64, 9), (76, 12)):
         m.prop(x, y, TL.P_LAMP)
@@ -157,8 +171,28 @@ def build(weapons):
     m.wall_rect(14, 18, 1, 6, SANDBAGS)
     m.wall_rect(69, 16, 1, 4, SANDBAGS)
     # shipping containers by the east road
-    for x, y in ((72, 47), (72, 56)):
-        m.wall_rect(x, y, 7, 3, WALL)
+    for x, y in ((72, 47), (72, 56), (56, 57)):
+        m.stamp("long", x, y, "props", blocking=True)
+    # watchtowers at the corners of the yard: legs below, the roof over the sprites
+    for x, y in ((4, 14), (77, 14), (4, 47), (77, 46)):
+        m.stamp("platform", x, y, "overhead")
+        for dx, dy in ((0, 0), (2, 0), (0, 2), (2, 2)):
+            m.prop(x + dx, y + dy, TL.P_POST)
+    # tank traps in the yard
+    for x, y in ((28, 10), (56, 10), (12, 28), (70, 34), (28, 50), (60, 49), (16, 44)):
+        m.prop(x, y, TL.P_EXTRA)
+    # tyre tracks along the roads
+    for x in list(range(2, 21)) + list(range(63, 82)):
+        m.put("decals_growth", x, 30, TL.DECAL + TL.D_TRACKS_H)
+    for y in list(range(2, 15)) + list(range(47, 62)):
+        m.put("decals_growth", 41, y, TL.DECAL + TL.D_TRACKS_V)
+    # barbed wire along the fence, craters in the sand
+    for x in range(6, 78):
+        if x % 9 < 5:
+            m.put("detail_3", x, 1, TL.DECAL + TL.D_WIRE)
+            m.put("detail_3", x, H - 2, TL.DECAL + TL.D_WIRE)
+    for x, y in ((30, 4), (60, 4), (8, 34), (74, 26), (50, 60), (20, 48)):
+        m.put("detail_3", x, y, TL.DECAL + TL.D_CRATER)
     # scrub trees at the corners
     for x, y in ((4, 48), (79, 17), (60, 7), (6, 18), (78, 44)):
         m.tree(x, y)

@@ -62,7 +62,7 @@ def build(weapons):
 
     # the plaza
     m.overlay_blob(STONE, 86, 41, 12, 9, seed=3)
-    m.stamp("mosaic", 81, 44, "decals_ground")
+    m.stamp("big_mark", 80, 43, "decals_ground")
     m.stamp("big_b", 85, 38, "props", blocking=True,
             block_cells=[(0, 0), (1, 0), (2, 0), (0, 1), (1, 1), (2, 1), (0, 2), (1, 2), (2, 2)])
 
@@ -89,6 +89,7 @@ def build(weapons):
     m.prop(97, 22, TL.P_CRATE)
     m.prop(110, 30, TL.P_BARREL)
     m.prop(110, 29, TL.P_BARREL)
+    m.stamp("platform", 96, 35, "overhead")  # a pergola in the garden of house B
 
     # the shop, its east wall blown out
     m.room(64, 50, 15, 12, MASONRY, PLANKS, doors=[("n", 5, 5), ("e", 2, 8)])
@@ -139,6 +140,9 @@ def build(weapons):
     m.stamp("big_d", 41, 15, "props", blocking=True)
     m.stamp("big_c", 34, 10, "props", blocking=True)
     m.crate(39, 11, 37, weapons[37])
+    m.stamp("long", 36, 27, "props", blocking=True)  # logs stacked south of the barn
+    for x, y in ((30, 22), (31, 22), (47, 18), (36, 23), (8, 44), (20, 44)):
+        m.prop(x, y, TL.P_EXTRA)  # hay bales
     m.stamp("big_a", 26, 36, "props", blocking=True)  # a burnt-out car on the road
     m.put("decals_litter", 25, 38, TL.DECAL + TL.D_SCORCH)
     m.put("decals_litter", 30, 39, TL.DECAL + TL.D_SCORCH)

@@ -80,6 +80,7 @@ def build(weapons):
     for x, y in ((34, 25), (34, 31), (34, 39), (55, 31), (55, 39)):
         m.stamp("big_c", x, y, "props", blocking=True)
     m.player(41, 40)
+    m.stamp("big_mark", 43, 41, "decals_ground")
     m.crate(37, 37, 1, weapons[1])
     m.crate(49, 37, 31, weapons[31])
     # vines spilling over the temple walls
@@ -110,6 +111,12 @@ def build(weapons):
     m.crate(30, 58, 6, weapons[6])
     m.crate(58, 58, 2, weapons[2])
 
+    # fallen trunks and vine bowers
+    for x, y in ((14, 28), (60, 62), (70, 16), (22, 20), (50, 8)):
+        m.stamp("long", x, y, "props", blocking=True)
+    for x, y in ((19, 32), (71, 35), (43, 12), (41, 57)):
+        m.stamp("platform", x, y, "overhead")
+
     # hedges that make the wood a maze with wide ways
     hedge_run(m, [(20, 14), (26, 14), (26, 24)])
     hedge_run(m, [(8, 24), (14, 24)])
@@ -122,8 +129,12 @@ def build(weapons):
     hedge_run(m, [(6, 40), (12, 40)])
     hedge_run(m, [(80, 40), (84, 40)])
 
-    # moss creeping over the temple floor
-    for i in range(12):
+    # moss creeping over the temple floor; the paths stay trodden bare
+    for y in range(H):
+        for x in range(W):
+            if m.overlay[PATH][y][x] or (tx <= x < tx + tw and ty <= y < ty + th):
+                m.overlay[MOSSOV][y][x] = False
+    for i in range(9):
         m.overlay_blob(MOSSOV, tx + 3 + rnd(i, 1, 85) * (tw - 6), ty + 3 + rnd(i, 2, 85) * (th - 6),
                        1.5 + rnd(i, 3, 85) * 2.5, 1.2 + rnd(i, 4, 85) * 2, seed=i + 20)
 

@@ -26,6 +26,10 @@ D_PUDDLE = 12
 D_DEBRIS = 13
 D_SPAWN = 14
 D_SCORCH = 15
+D_WIRE = 16
+D_CRATER = 17
+D_TRACKS_H = 18
+D_TRACKS_V = 19
 
 # Prop slots (1x1, blocking).
 P_TRUNK = 0
@@ -43,6 +47,7 @@ P_BOX = 11
 P_RAIL = 12  # railing, runs east-west
 P_POST = 13  # the post at the end of a railing
 P_RAIL_V = 14  # railing, runs north-south
+P_EXTRA = 15  # tank trap / hay bale / fern
 
 # Overhead slots (1x1, above the sprites).
 O_PIPE_H = 0
@@ -77,6 +82,9 @@ STAMPS = {
     "shadow_l": (0, 6, 4, 4),
     "canopy_s2": (4, 6, 3, 3),
     "canopy_l2": (7, 6, 4, 4),
+    "big_mark": (11, 6, 4, 4),
+    "long": (0, 10, 6, 2),
+    "platform": (12, 3, 3, 3),
 }
 
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The settings screen in a real window: change the volume, full screen and the
+# MOVE UP binding, RESUME, check the saved file, then check that the next game
+# moves the player with the new key. Runs on a copy of the game directory so
+# the build's own settings stay untouched. Skips (77) without an X server.
+set -u
+game_dir="$1"
+work="$(mktemp -d)"
+xpid=""; gpid=""
+trap 'kill $xpid $gpid 2>/dev/null; [ -n "${KEEP_SHOTS:-}" ] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; rm -rf "$work"' EXIT
+for tool in Xvfb xdotool import compare; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+cp -r "$game_dir" "$work/game"
+rm -f "$work/game/settings.json"
+disp=":$((200 + RANDOM % 100))"
+Xvfb "$disp" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY="$disp"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: no X server could be started"; exit 77; }
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+
+"$work/game/mirelune" >"$work/log.txt" 2>&1 &
+gpid=$!
+fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
+click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; sleep 0.3; }
+for _ in $(seq 100); do xdotool search --name '^Mirelune$' >/dev/null 2>&1 && break; sleep 0.1; done
+sleep 1
+
+click 640 500                    # Settings (window height // 2 + 140)
+sleep 0.5
+# AUDIO: drag the master volume knob to 75 % (control 560..1220 on a 1280-wide window).
+xdotool mousemove 600 116 mousedown 1; sleep 0.2
+xdotool mousemove 900 116; sleep 0.2
+xdotool mousemove 1055 116; sleep 0.2
+xdotool mouseup 1; sleep 0.3
+click 160 238                    # VIDEO tab
+click 700 116                    # FULLSCREEN: ON half
+click 160 320                    # CONTROLS tab
+click 890 116                    # MOVE UP key field: listen
+xdotool key w; sleep 0.3
+import -window root "$work/settings.png"
+click 160 630                    # RESUME
+sleep 1.5
+expected='{
+  "master_volume": 75,
+  "music_enabled": true,
+  "resolution": "1536x864",
+  "fullscreen": true,
+  "controls": {
+    "MOVE UP": 119,
+    "MOVE DOWN": 115,
+    "MOVE LEFT": 113,
+    "MOVE RIGHT": 100
+  }
+}'
+[ -f "$work/game/settings.json" ] || fail "no settings.json after RESUME"
+actual="$(cat "$work/game/settings.json"; printf x)"
+[ "$actual" = "${expected}x" ] || fail "settings.json is: $(cat "$work/game/settings.json")"
+echo "ok: settings.json holds the written form"
+
+click 640 230                    # Maps
+click 640 270                    # the first map
+sleep 2.5
+moved() {  # share of pixels that changed while $1 was held
+  import -window root "$work/a.png"
+  xdotool keydown "$1"; sleep 0.7; xdotool keyup "$1"; sleep 0.1
+  import -window root "$work/b.png"
+  ae=$(compare -metric AE -fuzz 5% "$work/a.png" "$work/b.png" null: 2>&1 | awk '{print int($1)}')
+  echo $(( ae * 100 / (1280 * 720) ))
+}
+still=$(moved z)
+walked=$(moved w)
+echo "changed with Z: ${still}%, with W: ${walked}%"
+[ "$walked" -gt 20 ] || fail "the player did not move with the new MOVE UP key"
+[ "$still" -lt "$walked" ] || fail "the old key Z still moves the player as much"
+echo "ok: the next game obeys the new binding"
+xdotool key Escape; sleep 1
+kill $gpid 2>/dev/null; wait $gpid 2>/dev/null
+exit 0

@@ -1,0 +1,108 @@
+#pragma once
+// A single-player game on a shipped map, stepped frame by frame with a manual
+// clock, scripted input and seeded randomness, plus the few placements the
+// game tests share (zombies out of the way, the player on open floor, a
+// bullet at a point).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "engine/random.h"
+#include "game/game.h"
+#include "support/test_support.h"
+
+namespace mirelune::test {
+
+class GameFixture : public ::testing::Test {
+  protected:
+    FakePlatform fake{1};
+    std::unique_ptr<Game> game;
+
+    virtual std::string map_code() const { return "gdt"; }
+    virtual std::unique_ptr<Game> make_game() { return std::make_unique<Game>(1280, 720, map_code()); }
+    void SetUp() override {
+        seed_random(7);
+        game = make_game();
+        game->start();
+    }
+
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            fake.clock.advance(16);
+            game->frame();
+        }
+    }
+    Player& player() { return *game->player; }
+    Inventory& inv() { return *game->player->inventory; }
+    std::vector<std::shared_ptr<Zombie_entity>>& zombies() { return game->zombies->zombies; }
+    bool alive(const std::shared_ptr<Zombie_entity>& z) {
+        return std::find(zombies().begin(), zombies().end(), z) != zombies().end();
+    }
+
+    // Every zombie far away and still, so that nothing strikes or blocks.
+    void park_zombies() {
+        int i = 0;
+        for (auto& z : zombies()) {
+            z->position = {9000.0 + 40 * i++, 9000};
+            z->speed = 0;
+            z->sync_rect();
+        }
+    }
+    void remove_all_zombies() {
+        const auto wave = zombies();
+        for (const auto& z : wave) {
+            game->zombies->kill_zombie(z.get());
+            game->group->remove(z.get());
+        }
+    }
+    void put(Sprite& s, double x, double y) {
+        s.position = {x, y};
+        s.save_location();
+        s.sync_rect();
+    }
+    // A spot with no wall, crate or buy zone within 40 pixels.
+    Vec2 open_floor(int from_x = 40, int from_y = 40) {
+        for (int y = from_y; y < 4000; y += 16)
+            for (int x = from_x; x < 4000; x += 16) {
+                const int size = static_cast<int>(32 * game->info.sprite_scale);
+                Rect area(x - 40, y - 40, size + 80, size + 80);
+                if (area.collidelist(game->walls) != -1 || area.collidelist(game->buy_zone_collid) != -1) continue;
+                bool zone = false;
+                for (const BuyZone& z : game->buy_zone) zone |= area.colliderect(z.rect);
+                if (zone) continue;
+                if (std::abs(x - game->tool_position.x) < 80 && std::abs(y - game->tool_position.y) < 80) continue;
+                return {double(x), double(y)};
+            }
+        ADD_FAILURE() << "no open floor";
+        return {};
+    }
+    void player_in_open() {
+        const Vec2 at = open_floor();
+        put(player(), at.x, at.y);
+    }
+    // A bullet of `damage` at (x, y), tested against the zombies now.
+    Bullet& shoot_at(double x, double y, int damage) {
+        game->bullets.emplace_back(x, y, 0.0, damage);
+        Bullet& b = game->bullets.back();
+        b.world_pos = {x, y};
+        game->_check_bullet_hits();
+        return game->bullets.back();
+    }
+    // A fresh ordinary zombie (or boss) at (x, y), in the director and the group.
+    std::shared_ptr<Zombie_entity> add_zombie(double x, double y, int64_t hp = 100, const std::string& type = "german",
+                                              double scale = 0) {
+        auto z = std::make_shared<Zombie_entity>(x, y, hp, 0.0, Zombie_target{game->player.get(), &game->player->health},
+                                                 nullptr, type, nullptr, scale > 0 ? scale : game->info.sprite_scale);
+        game->zombies->zombies.push_back(z);
+        game->group->add(z);
+        return z;
+    }
+    int count_played(const std::string& file) const {
+        const auto& p = game->sound->played;
+        return static_cast<int>(std::count(p.begin(), p.end(), file));
+    }
+};
+
+}  // namespace mirelune::test

@@ -1,0 +1,234 @@
+// Bullets against zombies: the hit box, one zombie per bullet, the kill and
+// its consequences in their order, power-up drops, the boss heart, and the
+// death animation's timing and size on each map.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "game_fixture.h"
+
+using namespace mirelune;
+MIRELUNE_TEST_ENV();
+
+namespace {
+
+class Combat : public test::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        remove_all_zombies();
+        put(player(), 1000, 1000);
+    }
+};
+
+}  // namespace
+
+TEST_F(Combat, HitBoxHoldsTheTruncatedPointLeftAndTopInside) {
+    struct Case {
+        double zx, zy, scale, bx, by;
+        bool hit;
+    };
+    const std::vector<Case> cases = {
+        {100, 100, 1.0, 127.9, 100, true},    // truncates to 127
+        {100, 100, 1.0, 128, 100, false},     // right edge outside
+        {100, 100, 1.0, 100, 127.99, true},
+        {100, 100, 1.0, 100, 128, false},     // bottom edge outside
+        {100, 100, 1.0, 100, 100, true},      // top-left corner inside
+        {100, 100, 1.0, 99.99, 110, false},   // truncates to 99
+        {100.9, 100.9, 1.0, 100, 100, true},  // the zombie's corner truncates too
+        {100, 100, 2.0, 155.9, 155.9, true},  // 56 pixels at scale 2
+        {100, 100, 2.0, 156, 120, false},
+        {100, 100, 2.0, 120, 156, false},
+    };
+    for (const Case& c : cases) {
+        auto z = add_zombie(c.zx, c.zy, 1000, "german", c.scale);
+        Bullet& b = shoot_at(c.bx, c.by, 10);
+        EXPECT_EQ(z->hp, c.hit ? 990 : 1000) << c.bx << "," << c.by << " scale " << c.scale;
+        EXPECT_EQ(b.alive, !c.hit);
+        game->zombies->kill_zombie(z.get());
+        game->group->remove(z.get());
+        game->bullets.clear();
+    }
+}
+
+TEST_F(Combat, ABulletHitsOnlyTheFirstZombieInOrder) {
+    auto first = add_zombie(200, 200, 100);
+    auto second = add_zombie(195, 195, 100);
+    const int points = inv().points;
+    Bullet& b = shoot_at(205, 205, 40);
+    EXPECT_EQ(first->hp, 60);
+    EXPECT_EQ(second->hp, 100);
+    EXPECT_FALSE(b.alive);
+    EXPECT_EQ(inv().points, points);  // a hit that does not kill earns nothing
+    // A spent bullet is not tested again in a later pass.
+    game->_check_bullet_hits();
+    EXPECT_EQ(first->hp, 60);
+    // Overkill: damage beyond the health left is simply lost.
+    shoot_at(205, 205, 90);
+    EXPECT_FALSE(alive(first));
+    EXPECT_EQ(second->hp, 100);
+    EXPECT_EQ(inv().points, points + 100);
+    EXPECT_EQ(game->kill_counter, 1);
+}
+
+namespace {
+
+// Notes what the world looks like at each step of a kill.
+struct Snapshot {
+    std::string step;
+    size_t deaths, anims;
+    bool heart, zombie_listed, zombie_in_group;
+    int kills, points;
+    size_t items;
+};
+
+class RecordingGame : public Game {
+  public:
+    using Game::Game;
+    std::vector<Snapshot> seen;
+    const Zombie_entity* watched = nullptr;
+    Snapshot snap(const std::string& step) {
+        bool listed = false;
+        for (const auto& z : zombies->zombies) listed |= z.get() == watched;
+        return {step,         _pending_deaths.size(),
+                _death_anims.size(), perks_on_map,
+                listed,       group->has(watched),
+                kill_counter, player->inventory->points,
+                bonus->bonus_active.size()};
+    }
+    void del_zombie(const std::shared_ptr<Zombie_entity>& z) override {
+        seen.push_back(snap("del_zombie"));
+        Game::del_zombie(z);
+    }
+    void spawn_bonus(double x, double y) override {
+        seen.push_back(snap("spawn_bonus"));
+        Game::spawn_bonus(x, y);
+    }
+    void award_kill_points(const Bullet& b) override {
+        seen.push_back(snap("points"));
+        Game::award_kill_points(b);
+        seen.push_back(snap("after"));
+    }
+};
+
+class KillOrder : public Combat {
+  protected:
+    std::unique_ptr<Game> make_game() override { return std::make_unique<RecordingGame>(1280, 720, "gdt"); }
+    RecordingGame& rec() { return static_cast<RecordingGame&>(*game); }
+};
+
+}  // namespace
+
+TEST_F(KillOrder, ABossKilledAsTheThirtiethKillRunsEveryStepInOrder) {
+    game->kill_counter = 29;
+    auto boss = add_zombie(300, 300, 30, "boss");
+    rec().watched = boss.get();
+    const int points = inv().points;
+    shoot_at(310.5, 305.25, 50);
+
+    const auto& s = rec().seen;
+    ASSERT_EQ(s.size(), 4u);
+    // The death record, the animation and the heart come before the removal.
+    EXPECT_EQ(s[0].step, "del_zombie");
+    EXPECT_EQ(s[0].deaths, 1u);
+    EXPECT_EQ(s[0].anims, 1u);
+    EXPECT_TRUE(s[0].heart);
+    EXPECT_TRUE(s[0].zombie_listed);
+    EXPECT_TRUE(s[0].zombie_in_group);
+    EXPECT_EQ(s[0].kills, 29);
+    // The drop check sees the zombie gone and counted, and no points yet.
+    EXPECT_EQ(s[1].step, "spawn_bonus");
+    EXPECT_FALSE(s[1].zombie_listed);
+    EXPECT_FALSE(s[1].zombie_in_group);
+    EXPECT_EQ(s[1].kills, 30);
+    EXPECT_EQ(s[1].points, points);
+    EXPECT_EQ(s[2].step, "points");
+    EXPECT_EQ(s[2].items, 1u);
+    EXPECT_EQ(s[3].points, points + 100);
+
+    const DeathRecord& d = game->_pending_deaths.back();
+    EXPECT_EQ(d.x, 300);
+    EXPECT_EQ(d.y, 300);
+    EXPECT_EQ(d.type, "boss");
+    EXPECT_EQ(d.ss, 1.0);
+    // Heart and power-up both lie at the bullet's point.
+    EXPECT_EQ(game->perks_utils->position, (Vec2{310.5, 305.25}));
+    EXPECT_GE(game->perks_utils->id, 1);
+    EXPECT_LE(game->perks_utils->id, 5);
+    EXPECT_TRUE(game->group->has(game->perks_utils.get()));
+    ASSERT_EQ(game->bonus->bonus_active.size(), 1u);
+    EXPECT_EQ(game->bonus->bonus_active[0]->position, (Vec2{310.5, 305.25}));
+    EXPECT_TRUE(game->group->has(game->bonus->bonus_active[0].get()));
+}
+
+TEST_F(Combat, EveryTenthBulletKillDropsAPowerUp) {
+    game->kill_counter = 8;
+    const std::vector<std::pair<int, size_t>> expected = {{9, 0}, {10, 1}, {11, 1}, {19, 1}, {20, 2}};
+    for (auto [kill, items] : expected) {
+        game->kill_counter = kill - 1;
+        add_zombie(400, 400, 10);
+        shoot_at(401.5, 402.5, 35);
+        EXPECT_EQ(game->kill_counter, kill);
+        EXPECT_EQ(game->bonus->bonus_active.size(), items) << "kill " << kill;
+    }
+    EXPECT_EQ(game->bonus->bonus_active.back()->position, (Vec2{401.5, 402.5}));
+    EXPECT_FALSE(game->perks_on_map);  // only a boss leaves a heart
+}
+
+TEST_F(Combat, ASecondBossMovesTheOneHeart) {
+    add_zombie(300, 300, 1, "boss");
+    shoot_at(301, 301, 35);
+    add_zombie(600, 600, 1, "boss");
+    shoot_at(605, 606, 35);
+    EXPECT_EQ(game->perks_utils->position, (Vec2{605, 606}));
+    int hearts = 0;
+    for (const auto& s : game->group->sprites()) hearts += s.get() == game->perks_utils.get();
+    EXPECT_EQ(hearts, 1);
+}
+
+TEST_F(Combat, DeathAnimationShowsImageZeroFourFramesThenFiveEach) {
+    add_zombie(1000, 1000, 1);
+    shoot_at(1001, 1001, 35);
+    ASSERT_EQ(game->_death_anims.size(), 1u);
+    std::vector<int> drawn;
+    for (int f = 0; f < 40 && !game->_death_anims.empty(); ++f) {
+        game->draw_frame();
+        if (!game->_death_anims.empty()) drawn.push_back(game->_death_anims[0]._frame);
+    }
+    // The 30th update ends it and the same frame drops it: 29 frames drawn.
+    std::vector<int> expected(4, 0);
+    for (int i = 1; i < 6; ++i) expected.insert(expected.end(), 5, i);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_TRUE(game->_death_anims.empty());
+}
+
+namespace {
+
+class DeathAnimSize : public test::GameFixture, public ::testing::WithParamInterface<std::pair<const char*, int>> {
+  protected:
+    std::string map_code() const override { return GetParam().first; }
+};
+
+}  // namespace
+
+TEST_P(DeathAnimSize, IsTheZombiesSizeOnScreen) {
+    remove_all_zombies();
+    const Vec2 at = open_floor();
+    put(player(), at.x, at.y);
+    const double scale = game->info.sprite_scale;
+    add_zombie(at.x + 100 * scale, at.y, 1);
+    shoot_at(at.x + 100 * scale + 1, at.y + 1, 35);
+    ASSERT_EQ(game->_death_anims.size(), 1u);
+    const DeathAnimation& a = game->_death_anims[0];
+    ASSERT_EQ(a.frames.size(), 6u);
+    for (const Image& f : a.frames) {
+        EXPECT_EQ(f.width(), GetParam().second);
+        EXPECT_EQ(f.height(), GetParam().second);
+    }
+    EXPECT_EQ(a.x, at.x + 100 * scale);
+    EXPECT_EQ(a.y, at.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, DeathAnimSize,
+                         ::testing::Values(std::pair{"gdt", 96}, std::pair{"dotb", 128}, std::pair{"jnt", 128}),
+                         [](const auto& info) { return std::string(info.param.first); });
