@@ -136,8 +136,14 @@ Mix_Chunk* Sound::chunk(const std::string& relative) {
     return c;
 }
 
-void Sound::play_effect(const std::string& relative) {
+void Sound::record(const std::string& relative) {
+    if (played.size() >= PLAYED_KEPT)
+        played.erase(played.begin(), played.begin() + PLAYED_KEPT / 2);
     played.push_back(relative);
+}
+
+void Sound::play_effect(const std::string& relative) {
+    record(relative);
     if (!g_available) return;
     if (Mix_Chunk* c = chunk(relative)) Mix_PlayChannel(-1, c, 0);
 }
@@ -165,7 +171,7 @@ void Sound::play_zombie_attack() {
 }
 
 void Sound::play_bonus() {
-    played.push_back(BONUS);
+    record(BONUS);
     if (!g_available || !_bonus) return;
     Mix_VolumeChunk(_bonus, QUARTER_VOLUME);
     const int ch = Mix_PlayChannel(-1, _bonus, -1);

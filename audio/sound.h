@@ -42,11 +42,14 @@ class Sound {
     // The file (relative to assets/) of the track in the music stream.
     static std::string music_track();
 
-    // What the bank was asked to play, in order (paths relative to assets/),
-    // also when silent: tests read it, the game never does.
+    // The effects the bank was last asked to play, oldest first (paths relative
+    // to assets/), also when silent. Tests read it; the game never does. Kept
+    // to the latest PLAYED_KEPT / 2 .. PLAYED_KEPT entries so a long game does not grow it.
+    static constexpr size_t PLAYED_KEPT = 4096;
     std::vector<std::string> played;
 
   private:
+    void record(const std::string& relative);
     void play_effect(const std::string& relative);
     Mix_Chunk* chunk(const std::string& relative);
 

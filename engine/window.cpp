@@ -37,6 +37,19 @@ struct Canvas::TextureCache {
     // Pre-scaled copies of small images drawn scaled with blending (sprites at
     // the map's zoom), software renderer only.
     std::unordered_map<ScaledKey, Entry, ScaledHash> scaled;
+    // Large images drawn with an overall opacity (a fading full-screen flash):
+    // the opacity is baked into the pixels, since SDL's software blend with an
+    // alpha modulation is its slow path. `base` holds the keyed pixels.
+    struct Faded {
+        Entry e;
+        uint8_t alpha = 255;
+        std::vector<uint32_t> base;
+        // Runs (offset, length) of pixels whose alpha is not 0: after the first
+        // bake only they change with the opacity.
+        std::vector<std::pair<uint32_t, uint32_t>> runs;
+        bool baked = false;
+    };
+    std::unordered_map<const void*, Faded> faded;
     size_t sweep_at = 64, scaled_sweep_at = 64;
     bool software = false;
     SDL_Texture* scratch = nullptr;  // render target for large scaled blends
@@ -50,8 +63,11 @@ struct Canvas::TextureCache {
             if (e.tex) SDL_DestroyTexture(e.tex);
         for (auto& [k, e] : scaled)
             if (e.tex) SDL_DestroyTexture(e.tex);
+        for (auto& [k, f] : faded)
+            if (f.e.tex) SDL_DestroyTexture(f.e.tex);
         entries.clear();
         scaled.clear();
+        faded.clear();
         if (scratch) SDL_DestroyTexture(scratch);
         if (solid) SDL_DestroyTexture(solid);
         scratch = solid = nullptr;
@@ -73,7 +89,17 @@ struct Canvas::TextureCache {
         }
         return std::max<size_t>(64, m.size() * 2);
     }
-    void sweep() { sweep_at = sweep_map(entries); }
+    void sweep() {
+        sweep_at = sweep_map(entries);
+        for (auto it = faded.begin(); it != faded.end();) {
+            if (it->second.e.owner.expired()) {
+                if (it->second.e.tex) SDL_DestroyTexture(it->second.e.tex);
+                it = faded.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     void sweep_scaled() {
         scaled_sweep_at = sweep_map(scaled);
         if (scaled.size() > 4096) {  // many live sizes: start over rather than grow
@@ -182,6 +208,82 @@ SDL_Texture* Canvas::scaled_texture_for(const Image& img, int w, int h) {
     e.h = h;
     m.emplace(key, e);
     return tex;
+}
+
+SDL_Texture* Canvas::faded_texture_for(const Image& img) {
+    auto& m = cache_->faded;
+    auto it = m.find(img.id());
+    if (it != m.end() &&
+        (it->second.e.owner.expired() || it->second.e.owner.lock().get() != img.state_.get() ||
+         it->second.e.w != img.width() || it->second.e.h != img.height())) {
+        if (it->second.e.tex) SDL_DestroyTexture(it->second.e.tex);
+        m.erase(it);
+        it = m.end();
+    }
+    if (it == m.end()) {
+        if (m.size() >= 8) cache_->sweep();  // a handful of such images at most
+        SDL_Texture* tex = SDL_CreateTexture(
+            ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, img.width(), img.height());
+        if (!tex) return nullptr;
+        TextureCache::Faded f;
+        f.e.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+        f.e.tex = tex;
+        f.e.w = img.width();
+        f.e.h = img.height();
+        f.e.content_version = 0;  // forces the first bake
+        it = m.emplace(img.id(), std::move(f)).first;
+    }
+    auto& f = it->second;
+    const bool content_changed = !f.baked || f.e.content_version != img.content_version();
+    if (content_changed) {
+        SDL_Surface* s = img.surface();
+        const auto key = img.colorkey();
+        const uint32_t k = key ? ((uint32_t(key->r) << 16) | (uint32_t(key->g) << 8) | key->b) : 0;
+        const size_t w = size_t(s->w);
+        f.base.resize(w * size_t(s->h));
+        f.runs.clear();
+        for (int y = 0; y < s->h; ++y) {
+            const uint32_t* src =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            uint32_t* dst = f.base.data() + size_t(y) * w;
+            for (size_t x = 0; x < w; ++x) {
+                dst[x] = (key && (src[x] & 0xFFFFFFu) == k) ? 0u : src[x];
+                if ((dst[x] >> 24) == 0) continue;
+                const uint32_t at = uint32_t(size_t(y) * w + x);
+                if (x != 0 && !f.runs.empty() && f.runs.back().first + f.runs.back().second == at)
+                    ++f.runs.back().second;
+                else
+                    f.runs.emplace_back(at, 1);
+            }
+        }
+        f.e.content_version = img.content_version();
+    }
+    if (content_changed || f.alpha != img.alpha()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(f.e.tex, nullptr, &pixels, &pitch) != 0) return nullptr;
+        uint32_t scale[256];  // alpha * opacity / 255, rounded, as shifted alpha bytes
+        for (uint32_t a = 0; a < 256; ++a) scale[a] = ((a * img.alpha() + 127) / 255) << 24;
+        const size_t w = size_t(f.e.w);
+        auto out = [&](uint32_t at) {
+            return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (at / w) * pitch) +
+                   at % w;
+        };
+        if (content_changed)  // every pixel once, transparent ones included
+            for (int y = 0; y < f.e.h; ++y)
+                std::memset(static_cast<uint8_t*>(pixels) + y * pitch, 0, w * 4);
+        for (const auto& [at, len] : f.runs) {
+            // Runs never cross a row. Only the software renderer comes here, whose
+            // locked pixels are the texture itself: untouched pixels keep their values.
+            const uint32_t* src = f.base.data() + at;
+            uint32_t* dst = out(at);
+            for (uint32_t i = 0; i < len; ++i) dst[i] = scale[src[i] >> 24] | (src[i] & 0xFFFFFFu);
+        }
+        SDL_UnlockTexture(f.e.tex);
+        f.alpha = img.alpha();
+        f.baked = true;
+    }
+    return f.e.tex;
 }
 
 bool Canvas::draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst) {
@@ -407,8 +509,16 @@ bool Canvas::draw_image(const Image& img, const SDL_Rect* dst, double degrees, b
             return true;
         }
     }
+    uint8_t alpha_mod = img.alpha();
+    if (cache_->software && !scaled && alpha_mod < 255 && degrees == 0.0 && !flip_h &&
+        int64_t(dst->w) * dst->h > kScaledCacheMaxArea) {
+        if (SDL_Texture* ft = faded_texture_for(img)) {
+            tex = ft;
+            alpha_mod = 255;
+        }
+    }
     SDL_SetTextureBlendMode(tex, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(tex, img.alpha());
+    SDL_SetTextureAlphaMod(tex, alpha_mod);
     if (degrees == 0.0 && !flip_h) return SDL_RenderCopy(ren_, tex, nullptr, dst) == 0;
     // SDL turns clockwise; our angles are counter-clockwise on screen.
     return SDL_RenderCopyEx(ren_, tex, nullptr, dst, -degrees, nullptr,

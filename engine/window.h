@@ -64,6 +64,7 @@ class Canvas {
     // Software-renderer fast paths (SDL's scaled blending is several times
     // slower than scaling and blending in two steps).
     SDL_Texture* scaled_texture_for(const Image& img, int w, int h);
+    SDL_Texture* faded_texture_for(const Image& img);
     bool draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst);
     bool fill_translucent(const Rect& r, Color c);
 };

@@ -110,6 +110,8 @@ public:
     void interact();
     void update_extraction();
     bool _try_resurrection();
+    // After a weapon slot is lost: the selected slot in range, the hand on a held weapon.
+    void _reseat_weapon_in_hand();
     virtual void check_player_death();
     void _on_new_round();
     void _update_health_from_network(int64_t new_health);
@@ -119,6 +121,9 @@ public:
     virtual void draw_hud();
     void _draw_prompt(const std::string& text);
     void draw_buy_zone_prompt(const std::string& weapon_name, int price);
+    // The texts of the buy prompt (by `buy_prompt_mode`) and of the heart prompt now.
+    std::string buy_prompt_text(const std::string& weapon_name, int price) const;
+    std::string perks_prompt_text() const;
     void draw_debug_info(std::pair<int, int> player_screen_center);
     bool draw_game_over(const std::vector<std::pair<int, int>>& presses);
     void _draw_waiting_for_teammate();

@@ -74,31 +74,33 @@ void Game::draw_hud() {
 
     if (show_buy_prompt) draw_buy_zone_prompt(buy_prompt_weapon, buy_prompt_price);
     if (show_tool_prompt) _draw_prompt("[E]  Pick up extractor");
-    if (show_perks_prompt) {
-        if (!inv.extractor_tool) {
-            _draw_prompt("You need an extractor");
-        } else if (inv._extracting) {
-            const int64_t elapsed = now_ms() - inv._extract_start;
-            const int64_t remaining = std::max<int64_t>(0, 5 - elapsed / 1000);
-            _draw_prompt("Extracting...  " + std::to_string(remaining) + "s");
-        } else {
-            _draw_prompt("[E]  Extract perk");
-        }
+    if (show_perks_prompt) _draw_prompt(perks_prompt_text());
+}
+
+std::string Game::perks_prompt_text() const {
+    const Inventory& inv = *player->inventory;
+    if (!inv.extractor_tool) return "You need an extractor";
+    if (inv._extracting) {
+        const int64_t elapsed = now_ms() - inv._extract_start;
+        const int64_t remaining = std::max<int64_t>(0, 5 - elapsed / 1000);
+        return "Extracting...  " + std::to_string(remaining) + "s";
     }
+    return "[E]  Extract perk";
 }
 
 void Game::_draw_prompt(const std::string& text) {
     draw_text_centered(prompt_font_, text, COPPER, screen_width / 2, screen_height / 2 + screen_height / 5);
 }
 
+std::string Game::buy_prompt_text(const std::string& weapon_name, int price) const {
+    if (buy_prompt_mode == "ammo") return "[E]  Restock ammo  " + weapon_name + "  \u2014  500 pts";
+    if (buy_prompt_mode == "replace")
+        return "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
+    return "[E]  Buy  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
+}
+
 void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) {
-    std::string text;
-    if (buy_prompt_mode == "ammo")
-        text = "[E]  Restock ammo  " + weapon_name + "  \u2014  500 pts";
-    else if (buy_prompt_mode == "replace")
-        text = "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
-    else
-        text = "[E]  Buy  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
+    const std::string text = buy_prompt_text(weapon_name, price);
     const Image& img = text_cache_.get(prompt_font_, text, COPPER);
     Window::instance().canvas().blit(img, screen_width / 2 - img.width() / 2,
                                      screen_height / 2 + screen_height / 5);

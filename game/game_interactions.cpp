@@ -90,6 +90,26 @@ void Game::update_extraction() {
     _on_perk_extracted(perks_utils->id);
 }
 
+void Game::_reseat_weapon_in_hand() {
+    // Losing the fourth slot may have taken the selected slot or the weapon in
+    // hand: bring the index back into range and, when the hand is empty-handed
+    // by it, take the selected slot's weapon or else the first one held.
+    Inventory& inv = *player->inventory;
+    Weapon* selected = get_active_weapon();
+    if (inv.holds(player->weapon)) return;
+    if (selected) {
+        player->weapon = selected;
+        return;
+    }
+    player->weapon = nullptr;
+    for (size_t i = 0; i < inv.weapons_inventory.size(); ++i) {
+        if (!inv.weapons_inventory[i]) continue;
+        current_weapon_index = static_cast<int>(i);
+        player->weapon = inv.weapons_inventory[i].get();
+        return;
+    }
+}
+
 bool Game::_try_resurrection() {
     Inventory& inv = *player->inventory;
     auto& slots = inv.perks_inventory;
@@ -108,9 +128,7 @@ bool Game::_try_resurrection() {
         const int lost = others[randint(0, static_cast<int>(others.size()) - 1)];
         slots[lost]->stop_perks();
         slots[lost].reset();
-        // Losing the fourth slot may have taken the selected slot or the weapon in hand.
-        get_active_weapon();
-        if (!inv.holds(player->weapon)) player->weapon = get_active_weapon();
+        _reseat_weapon_in_hand();
     }
     player->health = 999999;
     player->_resurrection_end = now_ms() + 5000;

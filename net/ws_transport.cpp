@@ -4,6 +4,9 @@
 
 #include <cxxabi.h>
 
+// GCC 12 reports a false "maybe uninitialized" inside Beast's HTTP parser in sanitizer builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -12,6 +15,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
+#pragma GCC diagnostic pop
 #include <cstdlib>
 #include <functional>
 #include <typeinfo>

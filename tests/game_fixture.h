@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "engine/random.h"
@@ -98,6 +100,52 @@ class GameFixture : public ::testing::Test {
         game->zombies->zombies.push_back(z);
         game->group->add(z);
         return z;
+    }
+    // The buy zone selling weapon `id`, and the player standing just below
+    // its crate: feet inside the grown rectangle, clear of the crate itself.
+    const BuyZone& zone_of(int id) {
+        for (const BuyZone& z : game->buy_zone)
+            if (z.weapon_id() == id) return z;
+        throw std::runtime_error("no buy zone for weapon " + std::to_string(id));
+    }
+    void stand_at_crate(int weapon_id) {
+        const BuyZone& z = zone_of(weapon_id);
+        const Rect crate(z.rect.x + 2, z.rect.y + 2, z.rect.w - 6, z.rect.h - 6);
+        const int size = static_cast<int>(32 * game->info.sprite_scale);
+        const int feet_h = static_cast<int>(12 * game->info.sprite_scale);
+        put(player(), crate.centerx() - size / 2, crate.bottom() - (size - feet_h));
+    }
+    static BuyZone make_zone(const Rect& r, int weapon_id) {
+        TmxProperty p;
+        p.type = TmxProperty::Type::Int;
+        p.int_value = weapon_id;
+        p.text = std::to_string(weapon_id);
+        return BuyZone{r, {{"weapons", p}}};
+    }
+    // Fills the weapon slots by name ("" leaves a slot empty) and puts the
+    // selected slot's weapon in hand.
+    void set_slots(const std::vector<std::string>& names, int current = 0) {
+        auto& slots = inv().weapons_inventory;
+        slots.clear();
+        for (const std::string& n : names)
+            slots.push_back(n.empty() ? nullptr : std::make_unique<Weapon>(n, inv().weapons_data[n], player()));
+        inv().weapon_size = static_cast<int>(slots.size());
+        game->current_weapon_index = current;
+        player().weapon = slots[current].get();
+    }
+    std::vector<std::string> slot_names() {
+        std::vector<std::string> out;
+        for (const auto& w : inv().weapons_inventory) out.push_back(w ? w->name : "");
+        return out;
+    }
+    // The boss heart for `perk` lying at (x, y), as a boss kill leaves it.
+    void lay_heart(double x, double y, int perk) {
+        Perks_utils& h = *game->perks_utils;
+        h.position = {x, y};
+        h.id = perk;
+        h.set_info();
+        game->group->add(game->perks_utils);
+        game->perks_on_map = true;
     }
     int count_played(const std::string& file) const {
         const auto& p = game->sound->played;

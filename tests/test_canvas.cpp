@@ -294,6 +294,29 @@ TEST_F(CanvasTest, LargeTranslucentFillsBlendAndFollowTheColour) {
     EXPECT_EQ(at(150, 150), kBlack);
 }
 
+TEST_F(CanvasTest, FadingFullScreenImageFollowsOpacityAndPixels) {
+    // The damage-flash shape: a keyed frame with a red border, faded frame by frame.
+    Image flash = solid(320, 240, kBlack);
+    flash.set_colorkey(kBlack);
+    flash.fill_rect(Rect(0, 0, 320, 20), kRed);
+    for (int alpha : {220, 128, 20}) {
+        flash.set_alpha(uint8_t(alpha));
+        c().fill(kBlue);
+        c().blit(flash, 0, 0);
+        const int r = (255 * alpha + 127) / 255, b = 255 - alpha;
+        EXPECT_TRUE(ColorNear(at(100, 10), Color(uint8_t(r), 0, uint8_t(b)), 3)) << alpha;
+        EXPECT_EQ(at(100, 100), kBlue) << "the keyed middle stays clear";
+    }
+    flash.fill_rect(Rect(0, 200, 320, 40), kGreen);  // new pixels at the same opacity
+    c().fill(kBlack);
+    c().blit(flash, 0, 0);
+    EXPECT_TRUE(ColorNear(at(100, 220), Color(0, 20, 0), 3));
+    EXPECT_TRUE(ColorNear(at(100, 10), Color(20, 0, 0), 3));
+    flash.set_alpha(255);
+    c().blit(flash, 0, 0);
+    EXPECT_EQ(at(100, 10), kRed);
+}
+
 TEST(WindowRule, OpensWindowedOrFullScreenAtTheDesktopSize) {
     mirelune::test::setup();
     Window& w = Window::instance();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -152,6 +153,35 @@ TEST(Log, AsciiFallbackReplacesEachCharacterOnce) {
         {"plain", "plain"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(ascii_fallback(in), out) << in;
+}
+
+namespace {
+// In a fresh process (the console's set is read once): logs one line under the
+// given locale and exits 0 when stdout received exactly `expected`.
+[[noreturn]] void log_under_locale(const char* locale, const std::string& line,
+                                   const std::string& expected) {
+    setenv("LC_ALL", locale, 1);
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(2);
+    std::fflush(stdout);
+    dup2(fds[1], 1);
+    log_line(line);
+    close(fds[1]);
+    close(1);
+    char buf[256];
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    std::exit(n >= 0 && std::string(buf, size_t(n)) == expected ? 0 : 1);
+}
+}  // namespace
+
+TEST(LogDeathTest, ConsoleEncodingDecidesWhatIsWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string line = "[SETTINGS] Impossible d'écrire settings.json : Permission denied";
+    EXPECT_EXIT(log_under_locale("C", line,
+                                 "[SETTINGS] Impossible d'?crire settings.json : Permission "
+                                 "denied\n"),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(log_under_locale("C.UTF-8", line, line + "\n"), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Paths, GameDirOverrideWithoutTrailingSlash) {

@@ -50,18 +50,24 @@ TEST(SoundShots, OneShotEffectsPlayTheirFile) {
 TEST(SoundGrowls, PickAmbient1To21Uniformly) {
     seed_random(1234);
     Sound sound;
-    constexpr int draws = 21000;
+    constexpr int draws = 21 * 190;  // within what the bank keeps
     for (int i = 0; i < draws; ++i) sound.play_zombie();
     Mix_HaltChannel(-1);
     std::map<std::string, int> counts;
     for (const std::string& f : sound.played) ++counts[f];
+    ASSERT_EQ(sound.played.size(), size_t(draws));
     ASSERT_EQ(counts.size(), 21u);
     for (int n = 1; n <= 21; ++n) {
         const std::string f = "fx/zombie/ambient" + std::to_string(n) + ".wav";
-        // 1000 expected, standard deviation about 31.
-        EXPECT_GT(counts[f], 850) << f;
-        EXPECT_LT(counts[f], 1150) << f;
+        // 190 expected, standard deviation about 13.5.
+        EXPECT_GT(counts[f], 130) << f;
+        EXPECT_LT(counts[f], 250) << f;
     }
+    // A long game does not grow the record without end.
+    for (int i = 0; i < 3 * int(Sound::PLAYED_KEPT); ++i) sound.play_error();
+    Mix_HaltChannel(-1);
+    EXPECT_LE(sound.played.size(), Sound::PLAYED_KEPT);
+    EXPECT_EQ(sound.played.back(), "fx/action/error.wav");
 }
 
 TEST(SoundJingle, SecondPlayIsRememberedAndStopped) {

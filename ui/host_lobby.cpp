@@ -138,12 +138,15 @@ void HostLobby::frame() {
 
     draw(in.mouse_x, in.mouse_y);
 
-    // The first event that leaves decides; later ones in the same frame are ignored.
+    // The first event that leaves decides, except that closing the window
+    // always quits.
     for (const InputEvent& e : in.events) {
-        if (!running) break;
         if (e.type == EventType::Quit) {
             leave(-1, true);
-        } else if (e.type == EventType::KeyDown && e.key == SDLK_ESCAPE) {
+            break;
+        }
+        if (!running) continue;
+        if (e.type == EventType::KeyDown && e.key == SDLK_ESCAPE) {
             leave(0, true);
         } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
             if (back_rect.collidepoint(e.x, e.y))

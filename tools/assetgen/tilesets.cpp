@@ -170,8 +170,7 @@ void dirt(const Img& im, int v, const std::vector<uint32_t>& ramp, uint32_t pebb
 
 // Stones in running bond, mortar between them; each stone has its own tone and is lit from the
 // top-left. Stones that cross the tile's edge wrap, so the tile repeats without seams.
-void cobbles(const Img& im, int v, const Ramp& r, uint32_t mortar, int rows_per_tile,
-             bool moss) {
+void cobbles(const Img& im, int v, const Ramp& r, uint32_t mortar, int rows_per_tile, bool moss) {
     int T = im.w;
     fill(im, 0, 0, T, T, mortar);
     int sh = T / rows_per_tile;
@@ -194,9 +193,12 @@ void cobbles(const Img& im, int v, const Ramp& r, uint32_t mortar, int rows_per_
                 for (int lx = 0; lx < sh; ++lx) {
                     if (!inside(lx, ly)) continue;
                     uint32_t c = base;
-                    if (!inside(lx, ly - 1)) c = lit;
-                    else if (!inside(lx, ly + 1) || !inside(lx + 1, ly)) c = shade;
-                    else if (rnd(lx + x0, ly + y0, v + 40) < 0.06f) c = shade;
+                    if (!inside(lx, ly - 1))
+                        c = lit;
+                    else if (!inside(lx, ly + 1) || !inside(lx + 1, ly))
+                        c = shade;
+                    else if (rnd(lx + x0, ly + y0, v + 40) < 0.06f)
+                        c = shade;
                     int x = ((x0 + lx) % T + T) % T, y = y0 + ly;
                     im.put(x, y, c);
                 }
@@ -225,10 +227,18 @@ void flagstones(const Img& im, int v, const Ramp& r, uint32_t joint, bool moss) 
     };
     std::vector<S> slabs;
     switch (v % 4) {
-        case 0: slabs = {{0, 0, h, h}, {h, 0, h, h}, {0, h, h, h}, {h, h, h, h}}; break;
-        case 1: slabs = {{0, 0, T, h}, {0, h, h, h}, {h, h, h, h}}; break;
-        case 2: slabs = {{0, 0, h, T}, {h, 0, h, h}, {h, h, h, h}}; break;
-        default: slabs = {{0, 0, T, T}}; break;
+        case 0:
+            slabs = {{0, 0, h, h}, {h, 0, h, h}, {0, h, h, h}, {h, h, h, h}};
+            break;
+        case 1:
+            slabs = {{0, 0, T, h}, {0, h, h, h}, {h, h, h, h}};
+            break;
+        case 2:
+            slabs = {{0, 0, h, T}, {h, 0, h, h}, {h, h, h, h}};
+            break;
+        default:
+            slabs = {{0, 0, T, T}};
+            break;
     }
     fill(im, 0, 0, T, T, joint);
     for (size_t k = 0; k < slabs.size(); ++k) {
@@ -238,10 +248,14 @@ void flagstones(const Img& im, int v, const Ramp& r, uint32_t joint, bool moss) 
         for (int y = s.y + 1; y < s.y + s.h; ++y)
             for (int x = s.x + 1; x < s.x + s.w; ++x) {
                 uint32_t c = base;
-                if (y == s.y + 1) c = base == r.light ? r.hi : r.light;
-                else if (y == s.y + s.h - 1 || x == s.x + s.w - 1) c = base == r.dark ? joint : r.dark;
-                else if (rnd(x, y, v * 5 + int(k)) < 0.05f) c = base == r.dark ? r.mid : r.dark;
-                else if (pnoise(x, y, T, 2, v * 7 + int(k)) > 0.7f) c = base == r.light ? r.mid : base;
+                if (y == s.y + 1)
+                    c = base == r.light ? r.hi : r.light;
+                else if (y == s.y + s.h - 1 || x == s.x + s.w - 1)
+                    c = base == r.dark ? joint : r.dark;
+                else if (rnd(x, y, v * 5 + int(k)) < 0.05f)
+                    c = base == r.dark ? r.mid : r.dark;
+                else if (pnoise(x, y, T, 2, v * 7 + int(k)) > 0.7f)
+                    c = base == r.light ? r.mid : base;
                 im.put(x, y, c);
             }
         if (rnd(int(k), v, 121) < 0.3f)  // a chipped corner
@@ -251,7 +265,8 @@ void flagstones(const Img& im, int v, const Ramp& r, uint32_t joint, bool moss) 
         int x = T / 4 + int(rnd(v, 3, 122) * T / 2);
         for (int y = 0; y < T; ++y) {
             im.put(x, y, joint);
-            if (rnd(x, y, 123) < 0.45f) x = std::clamp(x + (rnd(x, y, 124) < 0.5f ? -1 : 1), 1, T - 2);
+            if (rnd(x, y, 123) < 0.45f)
+                x = std::clamp(x + (rnd(x, y, 124) < 0.5f ? -1 : 1), 1, T - 2);
         }
     }
     if (moss)
@@ -432,7 +447,9 @@ ThemeDef make_theme(Theme th) {
                 int T = im.w;
                 for (int i = 0; i < 14; ++i) {
                     int x = int(rnd(i, v, 101) * T), y = int(rnd(i, v, 102) * T);
-                    uint32_t c = (i % 4 == 0) ? kRust : ((i % 4 == 1) ? kOrange : (i % 4 == 2 ? kBark : kOlive));
+                    uint32_t c = (i % 4 == 0)
+                                     ? kRust
+                                     : ((i % 4 == 1) ? kOrange : (i % 4 == 2 ? kBark : kOlive));
                     im.put(x, y, c);
                     im.put((x + 1) % T, y, c);
                     im.put(x, (y + 1) % T, i % 2 ? kUmber : c);
@@ -579,9 +596,12 @@ void draw_hedge(const Img& im, int m, const WallStyle& s, int T, int seed) {
                 float d = dx * dx + dy * dy;
                 if (d > 1.f) continue;
                 uint32_t c = s.cap.mid;
-                if (d > 0.75f && dx + dy > 0.2f) c = s.cap.dark;
-                else if (dx + dy < -0.9f) c = s.cap.hi;
-                else if (dx + dy < -0.2f) c = s.cap.light;
+                if (d > 0.75f && dx + dy > 0.2f)
+                    c = s.cap.dark;
+                else if (dx + dy < -0.9f)
+                    c = s.cap.hi;
+                else if (dx + dy < -0.2f)
+                    c = s.cap.light;
                 tex.at(((x % T) + T) % T, ((y % T) + T) % T) = c;
             }
     }
@@ -593,13 +613,15 @@ void draw_hedge(const Img& im, int m, const WallStyle& s, int T, int seed) {
                           (!inside(x + 1, y) && (x < T - 1 || !e)) ||
                           (!inside(x, y - 1) && (y > 0 || !n));
             uint32_t c;
-            if (border) c = kInk;
+            if (border)
+                c = kInk;
             else if (y >= T - face_h) {
                 float lv = pnoise(x, y * 0.5f, T, 8, seed + 3);
                 c = lv > 0.55f ? s.face.mid : s.face.dark;
                 if (y == T - face_h) c = s.cap.dark;
                 if (y >= T - 2) c = y == T - 1 ? kInk : kNight;
-            } else c = shade_at(x, y);
+            } else
+                c = shade_at(x, y);
             im.put(x, y, c);
         }
 }
@@ -1137,11 +1159,17 @@ void container(const Img& im, Theme th) {
         return;
     }
     // logs: a pile of trunks lying east-west, end grain at the west
-    Ramp bark = th == Theme::Forest ? Ramp{kUmber, kBark, kLeather, kTan} : Ramp{kBark, kLeather, kTan, kSand};
+    Ramp bark = th == Theme::Forest ? Ramp{kUmber, kBark, kLeather, kTan}
+                                    : Ramp{kBark, kLeather, kTan, kSand};
     int rows = th == Theme::Forest ? 1 : 3;
     for (int r = 0; r < rows; ++r) {
         float cy = H * (rows == 1 ? 0.5f : 0.25f + 0.25f * r), ry = H * (rows == 1 ? 0.36f : 0.16f);
-        blob(im, [&](int x, int y) { return x >= int(ry) && x < W - 2 && std::fabs(y + 0.5f - cy) < ry; }, bark);
+        blob(
+            im,
+            [&](int x, int y) {
+                return x >= int(ry) && x < W - 2 && std::fabs(y + 0.5f - cy) < ry;
+            },
+            bark);
         blob(im, ellipse(ry + 1, cy, ry, ry), {kLeather, kTan, kSand, kSand}, kBark);
         im.put(int(ry) + 1, int(cy), kBark);
         for (int x = int(ry) + 3; x < W - 4; x += 5) im.put(x, int(cy) - 1, bark.dark);
@@ -1149,8 +1177,8 @@ void container(const Img& im, Theme th) {
     if (th == Theme::Forest)
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x)
-                if (pnoise(x, y, W, 8, 660) > 0.62f && im.get(x, y) != kInk && (im.get(x, y) & 0xff) &&
-                    im.get(x, y) != with_alpha(kInk, 0x60))
+                if (pnoise(x, y, W, 8, 660) > 0.62f && im.get(x, y) != kInk &&
+                    (im.get(x, y) & 0xff) && im.get(x, y) != with_alpha(kInk, 0x60))
                     im.put(x, y, (x + y) % 3 ? kOliveDark : kOlive);
 }
 
@@ -1169,7 +1197,8 @@ void platform(const Img& im, Theme th) {
     }
     if (th == Theme::Village) {  // a pergola: beams with vines
         Ramp wood{kBark, kLeather, kTan, kSand};
-        for (int k = 0; k < 4; ++k) blob(im, rect_shape(0, k * H / 4 + 2, W, std::max(3, H / 14)), wood);
+        for (int k = 0; k < 4; ++k)
+            blob(im, rect_shape(0, k * H / 4 + 2, W, std::max(3, H / 14)), wood);
         blob(im, rect_shape(2, 0, std::max(3, W / 14), H), wood);
         blob(im, rect_shape(W - 2 - std::max(3, W / 14), 0, std::max(3, W / 14), H), wood);
     }
@@ -1188,26 +1217,34 @@ void big_mark(const Img& im, Theme th) {
     int W = im.w, H = im.h;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
-            float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f, r = std::sqrt(dx * dx + dy * dy);
+            float dx = x + 0.5f - W / 2.f, dy = y + 0.5f - H / 2.f,
+                  r = std::sqrt(dx * dx + dy * dy);
             float a = std::atan2(dy, dx);
             bool worn = rnd(x, y, 680) < 0.15f;
             if (worn) continue;
             if (th == Theme::Bunker) {
                 if (std::fabs(r - W * 0.44f) < 1.5f) im.put(x, y, kGold);
-                bool h = (std::fabs(dx) > W * 0.1f && std::fabs(dx) < W * 0.17f && std::fabs(dy) < H * 0.22f) ||
+                bool h = (std::fabs(dx) > W * 0.1f && std::fabs(dx) < W * 0.17f &&
+                          std::fabs(dy) < H * 0.22f) ||
                          (std::fabs(dx) <= W * 0.1f && std::fabs(dy) < H * 0.035f);
                 if (h) im.put(x, y, kBone);
             } else if (th == Theme::Village) {
                 float star = W * (0.16f + 0.28f * std::pow(std::fabs(std::cos(2 * a)), 8.f)) +
                              W * 0.1f * std::pow(std::fabs(std::cos(2 * a + 0.785f)), 8.f);
-                if (r < star) im.put(x, y, r < W * 0.07f ? kAmber : ((x + y) % 2 ? kBone : kAsh));
-                else if (std::fabs(r - W * 0.46f) < 1.0f || std::fabs(r - W * 0.42f) < 0.6f) im.put(x, y, kSlate);
+                // each point of the rose lit on one side, shaded on the other
+                bool lit_half = std::fmod(a + 6.2832f, 1.5708f) < 0.7854f;
+                if (r < star)
+                    im.put(x, y, r < W * 0.07f ? kAmber : (lit_half ? kBone : kAsh));
+                else if (std::fabs(r - W * 0.46f) < 1.0f || std::fabs(r - W * 0.42f) < 0.6f)
+                    im.put(x, y, kSlate);
             } else {  // a ritual circle cut in the stone, glowing faintly
-                if (std::fabs(r - W * 0.44f) < 1.0f || std::fabs(r - W * 0.36f) < 0.8f) im.put(x, y, kPurple);
+                if (std::fabs(r - W * 0.44f) < 1.0f || std::fabs(r - W * 0.36f) < 0.8f)
+                    im.put(x, y, kPurple);
                 for (int k = 0; k < 6; ++k) {
                     float ang = k * 1.0472f;
                     float px = std::cos(ang) * W * 0.4f, py = std::sin(ang) * H * 0.4f;
-                    if ((dx - px) * (dx - px) + (dy - py) * (dy - py) < W * W * 0.0012f) im.put(x, y, kViolet);
+                    if ((dx - px) * (dx - px) + (dy - py) * (dy - py) < W * W * 0.0012f)
+                        im.put(x, y, kViolet);
                 }
                 if (r < W * 0.08f) im.put(x, y, r < W * 0.04f ? kLilac : kPurple);
             }
@@ -1354,13 +1391,15 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
             }
         } else if (th == Theme::Village) {
             soft_shadow(im, t * 0.58f, t * 0.72f, t * 0.44f, t * 0.24f);
-            blob(im, ellipse(t * 0.5f, t * 0.5f, t * 0.42f, t * 0.36f), {kRust, kAmber, kGold, kCream});
+            blob(im, ellipse(t * 0.5f, t * 0.5f, t * 0.42f, t * 0.36f),
+                 {kRust, kAmber, kGold, kCream});
             for (int y = 3; y < T - 3; y += 3) fill(im, T / 4, y, T / 2, 1, kAmber);
         } else {
             for (int k = 0; k < 7; ++k) {
                 float a = k * 0.9f;
                 for (int j = 2; j < T / 2; ++j) {
-                    int x = int(t * 0.5f + std::cos(a) * j), y = int(t * 0.55f + std::sin(a) * j * 0.8f);
+                    int x = int(t * 0.5f + std::cos(a) * j),
+                        y = int(t * 0.55f + std::sin(a) * j * 0.8f);
                     im.put(x, y, j % 3 ? kOlive : kOliveLight);
                     im.put(x + 1, y, kOliveDark);
                 }
@@ -1395,8 +1434,10 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
                 for (int y = 0; y < T; ++y) {
                     bool paint = i == 4 ? (y >= T / 3 && y < T * 2 / 3 && ((x + y) / 4) % 2)
                                         : (y >= T / 2 - 2 && y < T / 2 + 1);
-                    if (paint && rnd(x, y, 752 + i) > 0.12f) im.put(x, y, i == 4 ? kGold : kAmber);
-                    else if (i == 4 && y >= T / 3 && y < T * 2 / 3) im.put(x, y, kInk);
+                    if (paint && rnd(x, y, 752 + i) > 0.12f)
+                        im.put(x, y, i == 4 ? kGold : kAmber);
+                    else if (i == 4 && y >= T / 3 && y < T * 2 / 3)
+                        im.put(x, y, kInk);
                 }
             continue;
         }
@@ -1471,8 +1512,10 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
             for (int x = 0; x < T; ++x) {
                 if (!in(x, y)) continue;
                 uint32_t c = kDeepBlue;
-                if (!in(x, y - 1)) c = kNight;
-                else if (!in(x, y + 1)) c = kBlue;
+                if (!in(x, y - 1))
+                    c = kNight;
+                else if (!in(x, y + 1))
+                    c = kBlue;
                 im.put(x, y, c);
             }
         im.put(T / 2, T / 2 - 1, kSky);
@@ -1530,18 +1573,23 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
         } else
             for (int k = 0; k < 4; ++k) {
                 int x0 = int(rnd(k, 1, 860) * T), y0 = int(rnd(k, 2, 860) * T), len = T / 3;
-                for (int j = 0; j < len; ++j) im.put(x0 + j, y0 + j / 2 * ((k % 2) ? 1 : -1), kBark);
+                for (int j = 0; j < len; ++j)
+                    im.put(x0 + j, y0 + j / 2 * ((k % 2) ? 1 : -1), kBark);
             }
     }
     {  // 17 crater
         Img im = D(17);
         for (int y = 0; y < T; ++y)
             for (int x = 0; x < T; ++x) {
-                float dx = (x + 0.5f - t * 0.5f) / (t * 0.42f), dy = (y + 0.5f - t * 0.5f) / (t * 0.36f);
+                float dx = (x + 0.5f - t * 0.5f) / (t * 0.42f),
+                      dy = (y + 0.5f - t * 0.5f) / (t * 0.36f);
                 float d = dx * dx + dy * dy + 0.3f * (pnoise(x, y, T, 4, 870) - 0.5f);
-                if (d < 0.35f) im.put(x, y, dy < 0 ? kNight : kSlate);
-                else if (d < 0.6f) im.put(x, y, dy < 0 ? kSlate : with_alpha(kInk, 0x80));
-                else if (d < 0.9f && rnd(x, y, 871) < 0.4f) im.put(x, y, with_alpha(kInk, 0x60));
+                if (d < 0.35f)
+                    im.put(x, y, dy < 0 ? kNight : kSlate);
+                else if (d < 0.6f)
+                    im.put(x, y, dy < 0 ? kSlate : with_alpha(kInk, 0x80));
+                else if (d < 0.9f && rnd(x, y, 871) < 0.4f)
+                    im.put(x, y, with_alpha(kInk, 0x60));
             }
     }
     for (int k = 0; k < 2; ++k) {  // 18-19 tyre tracks, east-west and north-south
@@ -1552,8 +1600,10 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
                     if ((a / 2) % 2 && rnd(a, lane, 880 + k) < 0.3f) continue;
                     int u = a, v = lane + wdt + int(std::sin(a * 0.2f) * 0.8f);
                     uint32_t c = with_alpha(kInk, 0x50);
-                    if (k == 0) im.put(u, v, c);
-                    else im.put(v, u, c);
+                    if (k == 0)
+                        im.put(u, v, c);
+                    else
+                        im.put(v, u, c);
                 }
     }
     {  // 15 scorch mark
@@ -1624,9 +1674,12 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
                     if (rnd(x / sh, row, rt.slot + 841) < 0.1f && ly != sh - 1) c = r.light;
                     if (rt.ridge && y < sh) c = y == 0 ? kInk : (y < sh - 1 ? r.hi : r.dark);
                     if (rt.eave && !rt.broken && y >= T - 2) c = y == T - 1 ? kInk : r.dark;
-                    if ((rt.left && x < 1) || (rt.right && x >= T - 1)) c = kInk;
-                    else if (rt.left && x < 2) c = r.light;
-                    else if (rt.right && x >= T - 2) c = r.dark;
+                    if ((rt.left && x < 1) || (rt.right && x >= T - 1))
+                        c = kInk;
+                    else if (rt.left && x < 2)
+                        c = r.light;
+                    else if (rt.right && x >= T - 2)
+                        c = r.dark;
                     im.put(x, y, c);
                 }
             }
@@ -1646,8 +1699,8 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
     Ramp canopy_ramp = th == Theme::Bunker ? Ramp{kOliveDark, kOlive, kOliveLight, kKhaki} : leafy;
     canopy(stamp_img(sheet, T, 1), 900, canopy_ramp, 5);
     canopy(stamp_img(sheet, T, 2), 901, canopy_ramp, 8);
-    // the second kind: autumn colours in the village, darker firs in the forest
-    Ramp second = th == Theme::Village  ? Ramp{kRust, kOrange, kAmber, kGold}
+    // the second kind: darker, greyer crowns for variety
+    Ramp second = th == Theme::Village  ? Ramp{kRotDark, kOliveDark, kRot, kRotLight}
                   : th == Theme::Forest ? Ramp{kRotDark, kOliveDark, kOlive, kRot}
                                         : Ramp{kRotDark, kOliveDark, kOlive, kOliveLight};
     canopy(stamp_img(sheet, T, 11), 903, second, 6);
@@ -1681,7 +1734,8 @@ void draw_props(Pixels& sheet, const ThemeDef& d) {
         for (int y = 0; y < im.h; ++y)
             for (int x = 0; x < im.w; ++x) {
                 float dx = x + 0.5f - cx, dy = (y + 0.5f - cy) * 1.15f;
-                float d = std::sqrt(dx * dx + dy * dy) / r + 0.25f * (pnoise(x, y, im.w, 6, 900 + k) - 0.5f);
+                float d = std::sqrt(dx * dx + dy * dy) / r +
+                          0.25f * (pnoise(x, y, im.w, 6, 900 + k) - 0.5f);
                 float dither = (float(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f;
                 if (d < 0.85f || (d < 1.0f && dither > (d - 0.85f) / 0.15f))
                     im.put(x, y, with_alpha(kInk, 0x58));

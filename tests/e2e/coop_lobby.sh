@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Two real games on one virtual X server, side by side: the first clicks
+# "Host" and shows a code, the second clicks "Join", types the code of the
+# host's port on 127.0.0.1 and connects; the host sees the second player
+# ready, presses START and picks a map; the joining game receives the start
+# message and both leave their lobbies for the co-op game (which, until it
+# exists, sends both back to the main menu with a log line). Both then quit.
+# Traffic stays on loopback: the code typed is made for 127.0.0.1, never for
+# the LAN address the host shows.
+# Usage: coop_lobby.sh <game binary> <join-code helper> [screenshot folder]
+# Skips (exit 77) where no X server can be started.
+set -u
+[ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
+game="$(realpath "$1")"
+join_code="$(realpath "$2")"
+shots="${3:+$(realpath -m "$3")}"
+work="$(mktemp -d)"
+xpid="" hpid="" jpid=""
+trap 'kill $hpid $jpid 2>/dev/null; kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
+for tool in Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+disp=":$((90 + RANDOM % 100))"
+# Room for both 1280 x 720 windows next to each other.
+Xvfb "$disp" -screen 0 2600x760x24 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY="$disp"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: no X server could be started"; exit 77; }
+
+unset SDL_VIDEODRIVER
+export SDL_AUDIODRIVER=dummy
+cd "$work"
+
+fail() {
+  echo "FAIL: $*"
+  echo "---- host log"; cat "$work/host.log"
+  echo "---- join log"; cat "$work/join.log" 2>/dev/null
+  exit 1
+}
+# The window of a process whose title matches.
+window_of() {  # pid title-regex
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+wait_log() {  # file fixed-text [tenths of a second]
+  for _ in $(seq "${3:-100}"); do grep -qF -- "$2" "$1" && return 0; sleep 0.1; done
+  return 1
+}
+# The menus read a click as the left button held over a button: hold it across a frame.
+click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
+shot() {  # name: the whole screen, then each game's half
+  import -window root "$work/$1.png" || fail "screenshot $1"
+  convert "$work/$1.png" -crop 1280x720+0+0 +repage "$work/$1_host.png"
+  convert "$work/$1.png" -crop 1280x720+1300+0 +repage "$work/$1_join.png"
+  [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/$1"_*.png "$shots/"
+  return 0
+}
+pixel() {  # file x y -> "r,g,b"
+  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
+}
+# Some text drawn in a colour: pixels near it inside a box of the image.
+has_colour() {  # file WxH+X+Y r,g,b
+  local n
+  n=$(convert "$1" -crop "$2" +repage -fill black -fuzz 8% +opaque "rgb($3)" \
+        -fill white -opaque "rgb($3)" -format '%[fx:int(mean*w*h)]' info:)
+  [ "$n" -gt 20 ]
+}
+
+# ---- the host
+"$game" >"$work/host.log" 2>&1 &
+hpid=$!
+hwin=$(window_of $hpid '^Mirelune$') || fail "no host window"
+xdotool windowmove "$hwin" 0 0
+sleep 1.5
+click 640 320                                   # Host (window height // 2 - 40)
+window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
+wait_log "$work/host.log" "serveur WS demarre sur le port" || fail "no host port in the log"
+port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
+wait_log "$work/host.log" "en ecoute sur ws://0.0.0.0:$port" || fail "the host does not listen"
+echo "ok: host lobby, port $port"
+
+# ---- the joining game
+"$game" >"$work/join.log" 2>&1 &
+jpid=$!
+jwin=$(window_of $jpid '^Mirelune$') || fail "no joining window"
+xdotool windowmove "$jwin" 1300 0
+sleep 1.5
+click 1940 410                                  # Join (window height // 2 + 50)
+window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
+sleep 0.5
+shot lobbies_waiting
+has_colour "$work/lobbies_waiting_host.png" 600x70+340+168 255,255,255 || fail "no code shown"
+[ "$(pixel "$work/lobbies_waiting_host.png" 384 404)" = "80,80,80" ] || fail "second row not waiting"
+echo "ok: join lobby"
+
+code=$("$join_code" 127.0.0.1 "$port") || fail "no code for port $port"
+# The code field has the focus on entry; keys go to the window under the pointer.
+xdotool mousemove 1940 150
+xdotool windowfocus "$jwin" 2>/dev/null
+xdotool type --delay 60 "$code"
+xdotool key Return
+wait_log "$work/join.log" "handshake WebSocket reussi" || fail "the joining game did not connect"
+wait_log "$work/host.log" "client connecte depuis 127.0.0.1" || fail "the host saw no client"
+sleep 0.5
+shot lobbies_connected
+# "Connecté au salon !" in green on the joining side; "PRÊT" and a green dot on the host's second row.
+has_colour "$work/lobbies_connected_join.png" 400x30+440+412 50,200,90 || fail "not shown as connected"
+[ "$(pixel "$work/lobbies_connected_host.png" 384 404)" = "50,200,90" ] || fail "host row 2 not ready"
+has_colour "$work/lobbies_connected_host.png" 120x40+790+384 50,200,90 || fail "no PRÊT on the host"
+echo "ok: connected, code $code typed"
+
+# ---- START, then a map
+click 640 620                                   # START (window height - 100)
+window_of $hpid '^Mirelune$' >/dev/null || fail "no map selection after START"
+sleep 0.5
+click 640 420                                   # "Varir Ur Idu Rizav"
+# Code 6 on both sides. The joining game left on "start" with its transport
+# up, so it reaches the co-op entry; the host checks its own a moment later
+# (after the 100 ms pause), when the joining game's stand-in for the co-op game
+# may already have dropped the connection, so either line is right there.
+wait_log "$work/join.log" "pas encore disponible" || fail "the joining game did not leave on start"
+wait_log "$work/host.log" "retour au menu" || fail "the host did not leave the map screen for code 6"
+window_of $jpid '^Mirelune$' >/dev/null || fail "the joining game is not back at the menu"
+grep -F "[WARN]" "$work/host.log" | sed 's/^/host: /'
+grep -F "[WARN]" "$work/join.log" | sed 's/^/joining game: /'
+echo "ok: start received, both lobbies left"
+
+# ---- both quit from the main menu
+sleep 1
+click 640 590
+click 1940 590                                  # Quit (window height // 2 + 230)
+for pid in $hpid $jpid; do
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "game $pid did not quit"
+  wait "$pid"; status=$?
+  [ "$status" -eq 0 ] || fail "game $pid exit status $status"
+done
+hpid="" jpid=""
+echo "ok: both quit with status 0"

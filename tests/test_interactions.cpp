@@ -1,0 +1,314 @@
+// The E key at crates, the extractor and the boss heart, the prompts they
+// show, the timed extraction, and the death check with its resurrection.
+#include <SDL2/SDL_mixer.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "game_fixture.h"
+
+using namespace mirelune;
+MIRELUNE_TEST_ENV();
+
+namespace {
+
+const std::string PURCHASE = "fx/action/purchase.wav";
+const std::string ERROR_FX = "fx/action/error.wav";
+constexpr int UZI = 31;
+
+class Interactions : public test::GameFixture {
+  protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        park_zombies();
+    }
+    void press_e() {
+        fake.input.press(SDLK_e);
+        step();
+    }
+};
+
+}  // namespace
+
+TEST_F(Interactions, PurchaseTableAtTheUziCrate) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> slots;
+        int current, points;
+        std::vector<std::string> slots_after;
+        int points_after;
+        std::string in_hand_after;
+        int purchases, errors;
+    };
+    const std::vector<Case> cases = {
+        {"restock", {"Glock 17", "Uzi", ""}, 0, 600, {"Glock 17", "Uzi", ""}, 100, "Glock 17", 1, 0},
+        {"restock too poor", {"Glock 17", "Uzi", ""}, 0, 499, {"Glock 17", "Uzi", ""}, 499, "Glock 17", 0, 1},
+        {"restock with every slot full", {"Glock 17", "MP5", "Uzi"}, 1, 500, {"Glock 17", "MP5", "Uzi"}, 0, "MP5", 1, 0},
+        {"buy into a free slot", {"Glock 17", "", ""}, 0, 1250, {"Glock 17", "Uzi", ""}, 250, "Glock 17", 1, 0},
+        {"buy into the first free slot", {"", "Glock 17", ""}, 1, 1000, {"Uzi", "Glock 17", ""}, 0, "Glock 17", 1, 0},
+        {"buy too poor", {"Glock 17", "", ""}, 0, 999, {"Glock 17", "", ""}, 999, "Glock 17", 0, 1},
+        {"replace the slot in hand", {"Glock 17", "MP5", "P90"}, 1, 1100, {"Glock 17", "Uzi", "P90"}, 100, "Uzi", 1, 0},
+        {"replace too poor", {"Glock 17", "MP5", "P90"}, 1, 999, {"Glock 17", "MP5", "P90"}, 999, "MP5", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_slots(c.slots, c.current);
+        inv().points = c.points;
+        for (auto& w : inv().weapons_inventory)
+            if (w) {
+                w->current_ammo = 1;
+                w->magazine = 2;
+            }
+        stand_at_crate(UZI);
+        const int purchases = count_played(PURCHASE), errors = count_played(ERROR_FX);
+        press_e();
+        EXPECT_EQ(slot_names(), c.slots_after);
+        EXPECT_EQ(inv().points, c.points_after);
+        ASSERT_NE(player().weapon, nullptr);
+        EXPECT_EQ(player().weapon->name, c.in_hand_after);
+        EXPECT_TRUE(inv().holds(player().weapon));
+        EXPECT_EQ(count_played(PURCHASE) - purchases, c.purchases);
+        EXPECT_EQ(count_played(ERROR_FX) - errors, c.errors);
+        for (auto& w : inv().weapons_inventory) {
+            if (!w || w->name != "Uzi") continue;
+            // A restock fills the magazine and the spares; a refusal leaves them.
+            const bool restocked = c.purchases == 1;
+            EXPECT_EQ(w->current_ammo, restocked ? 32 : 1);
+            EXPECT_EQ(w->magazine, restocked ? 5 : 2);
+        }
+    }
+}
+
+TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
+    struct Case {
+        std::vector<std::string> slots;
+        std::string mode;
+        int price;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {{"Glock 17", "", ""}, "buy", 1000, "[E]  Buy  Uzi  \u2014  1000 pts"},
+        {{"Glock 17", "Uzi", ""}, "ammo", 500, "[E]  Restock ammo  Uzi  \u2014  500 pts"},
+        {{"Glock 17", "MP5", "P90"}, "replace", 1000, "[E]  Replace weapon with  Uzi  \u2014  1000 pts"},
+    };
+    for (const Case& c : cases) {
+        set_slots(c.slots);
+        stand_at_crate(UZI);
+        step();
+        EXPECT_TRUE(game->show_buy_prompt) << c.mode;
+        EXPECT_EQ(game->buy_prompt_weapon, "Uzi");
+        EXPECT_EQ(game->buy_prompt_mode, c.mode);
+        EXPECT_EQ(game->buy_prompt_price, c.price);
+        EXPECT_EQ(game->buy_prompt_text(game->buy_prompt_weapon, game->buy_prompt_price), c.text);
+    }
+    // Walking away clears the prompt; the mode keeps its last value.
+    player_in_open();
+    step();
+    EXPECT_FALSE(game->show_buy_prompt);
+    EXPECT_EQ(game->buy_prompt_price, 0);
+    EXPECT_EQ(game->buy_prompt_mode, "replace");
+
+    // Two zones under the feet: the later one names the prompt, and E tries both.
+    set_slots({"Glock 17", "", ""});
+    const Rect uzi_zone = zone_of(UZI).rect;
+    game->buy_zone.push_back(make_zone(uzi_zone, 32));  // MP5, 1750
+    stand_at_crate(UZI);
+    step();
+    EXPECT_EQ(game->buy_prompt_weapon, "MP5");
+    EXPECT_EQ(game->buy_prompt_price, 1750);
+    inv().points = 3000;
+    press_e();
+    EXPECT_EQ(slot_names(), (std::vector<std::string>{"Glock 17", "Uzi", "MP5"}));
+    EXPECT_EQ(inv().points, 250);
+}
+
+TEST_F(Interactions, AZoneSellingNoKnownWeaponDoesNothing) {
+    stand_at_crate(UZI);
+    game->buy_zone = {make_zone(zone_of(UZI).rect, 999)};
+    step();
+    EXPECT_FALSE(game->show_buy_prompt);
+    const int points = inv().points;
+    const size_t sounds = game->sound->played.size();
+    press_e();
+    EXPECT_EQ(inv().points, points);
+    EXPECT_EQ(game->sound->played.size(), sounds);
+}
+
+TEST_F(Interactions, NearMeansThirtyPixelsOnEachAxis) {
+    const std::vector<std::tuple<double, double, bool>> cases = {
+        {230, 170, true}, {231, 200, false}, {170, 230, true}, {200, 169.5, false}, {200, 200, true}};
+    for (auto [x, y, near] : cases) {
+        put(player(), x, y);
+        EXPECT_EQ(game->_near_object(200, 200), near) << x << "," << y;
+        game->tool_position.x = 200;
+        game->tool_position.y = 200;
+        game->check_tool_recuperation();
+        EXPECT_EQ(game->show_tool_prompt, near);
+    }
+}
+
+TEST_F(Interactions, OneEPressBuysPicksUpTheToolAndStartsTheExtraction) {
+    set_slots({"Glock 17", "", ""});
+    inv().points = 1000;
+    stand_at_crate(UZI);
+    const Vec2 at = player().position;
+    game->tool_position.x = at.x + 20;
+    game->tool_position.y = at.y - 10;
+    lay_heart(at.x - 25, at.y + 5, 2);
+    game->tutorial.step = Tutorial::STEP_BUY_UZI;
+    step();
+    ASSERT_TRUE(game->show_buy_prompt);
+    ASSERT_TRUE(game->show_tool_prompt);
+    ASSERT_TRUE(game->show_perks_prompt);
+    EXPECT_EQ(game->perks_prompt_text(), "You need an extractor");
+
+    fake.input.press(SDLK_e);
+    fake.clock.advance(16);
+    const int64_t t = fake.clock.ticks_ms();
+    game->frame();
+    EXPECT_EQ(slot_names()[1], "Uzi");
+    EXPECT_EQ(inv().points, 0);
+    EXPECT_TRUE(game->tool_is_recup);
+    EXPECT_TRUE(inv().extractor_tool);
+    EXPECT_EQ(game->tutorial.step, Tutorial::STEP_BONUS);
+    // The tool taken in this very press already serves the heart.
+    EXPECT_TRUE(inv()._extracting);
+    EXPECT_EQ(inv()._extract_start, t);
+    EXPECT_FALSE(game->show_tool_prompt);  // the tool is gone from the map
+
+    // The countdown, then completion 5000 ms after the press far from the heart.
+    const std::vector<std::pair<int64_t, std::string>> texts = {
+        {0, "5s"}, {999, "5s"}, {1000, "4s"}, {3999, "2s"}, {4000, "1s"}, {4999, "1s"}};
+    for (auto [elapsed, shown] : texts) {
+        fake.clock.set(t + elapsed);
+        EXPECT_EQ(game->perks_prompt_text(), "Extracting...  " + shown) << elapsed;
+    }
+    player_in_open();
+    fake.clock.set(t + 4999);
+    game->frame();
+    EXPECT_TRUE(inv()._extracting);
+    EXPECT_TRUE(game->perks_on_map);
+    fake.clock.set(t + 5000);
+    game->frame();
+    EXPECT_FALSE(inv()._extracting);
+    EXPECT_FALSE(game->perks_on_map);
+    EXPECT_FALSE(game->group->has(game->perks_utils.get()));
+    ASSERT_TRUE(inv().perks_inventory[0]);
+    EXPECT_EQ(inv().perks_inventory[0]->id, 2);
+    EXPECT_DOUBLE_EQ(player().speed, 3.5);
+}
+
+TEST_F(Interactions, EAtTheHeartWithoutTheToolDoesNothing) {
+    player_in_open();
+    lay_heart(player().position.x + 10, player().position.y, 3);
+    step();
+    ASSERT_TRUE(game->show_perks_prompt);
+    press_e();
+    EXPECT_FALSE(inv()._extracting);
+    inv().extractor_tool = true;
+    step();
+    EXPECT_EQ(game->perks_prompt_text(), "[E]  Extract perk");
+}
+
+TEST_F(Interactions, ARefusedPerkStillUsesTheHeartUp) {
+    const std::vector<std::pair<std::vector<int>, int>> cases = {
+        {{2}, 2},        // already held
+        {{1, 3, 4}, 5},  // no free slot
+    };
+    for (const auto& [held, perk] : cases) {
+        for (auto& p : inv().perks_inventory) p.reset();
+        for (int id : held) ASSERT_TRUE(inv().add_perks(id));
+        inv().extractor_tool = true;
+        player_in_open();
+        lay_heart(player().position.x, player().position.y + 20, perk);
+        step();
+        press_e();
+        ASSERT_TRUE(inv()._extracting);
+        fake.clock.advance(5000);
+        step();
+        EXPECT_FALSE(game->perks_on_map) << perk;
+        EXPECT_FALSE(game->group->has(game->perks_utils.get()));
+        std::vector<int> ids;
+        for (const auto& p : inv().perks_inventory)
+            if (p) ids.push_back(p->id);
+        EXPECT_EQ(ids, held);
+        EXPECT_EQ(inv().weapon_size, 3);  // the refused fourth slot never came
+    }
+}
+
+TEST_F(Interactions, DeathWithoutResurrectionEndsTheGame) {
+    ASSERT_EQ(Mix_PlayingMusic(), 1);
+    player_in_open();
+    player().health = 0;
+    step();
+    EXPECT_TRUE(game->player_dead);
+    EXPECT_TRUE(game->game_over);
+    EXPECT_EQ(Mix_PlayingMusic(), 0);
+    // The world is frozen: held keys and Escape do nothing.
+    const Vec2 at = player().position;
+    fake.input.hold(SDLK_d);
+    fake.input.hold(SDLK_ESCAPE);
+    step(3);
+    EXPECT_EQ(player().position, at);
+    EXPECT_TRUE(game->running);
+}
+
+TEST_F(Interactions, ResurrectionTakesTheOtherPerkAndUndoesIt) {
+    player_in_open();
+    ASSERT_TRUE(inv().add_perks(1));
+    ASSERT_TRUE(inv().add_perks(2));
+    player().health = 0;
+    fake.clock.advance(16);
+    const int64_t t = fake.clock.ticks_ms();
+    game->frame();
+    EXPECT_FALSE(game->game_over);
+    EXPECT_FALSE(game->player_dead);
+    for (const auto& p : inv().perks_inventory) EXPECT_FALSE(p);
+    EXPECT_DOUBLE_EQ(player().speed, 3.0);
+    EXPECT_EQ(player().health, 999999);
+    EXPECT_EQ(player()._resurrection_end, t + 5000);
+    fake.clock.set(t + 4999);
+    game->frame();
+    EXPECT_EQ(player().health, 999999);
+    fake.clock.set(t + 5000);
+    game->frame();
+    EXPECT_EQ(player().health, 100);
+    EXPECT_EQ(player()._resurrection_end, 0);
+}
+
+TEST_F(Interactions, ResurrectionAsTheOnlyPerk) {
+    // In the last slot, alone: nothing else to lose.
+    inv().perks_inventory[2] = std::make_unique<Perks>(1, player());
+    player().health = -40;
+    EXPECT_TRUE(game->_try_resurrection());
+    for (const auto& p : inv().perks_inventory) EXPECT_FALSE(p);
+    EXPECT_EQ(player().health, 999999);
+    // No perk left: the next death is the last.
+    player().health = 0;
+    game->check_player_death();
+    EXPECT_TRUE(game->game_over);
+}
+
+TEST_F(Interactions, TheLostPerkIsChosenAtRandomAmongTheOthers) {
+    std::set<int> lost_seen;
+    for (uint64_t seed = 1; seed <= 24; ++seed) {
+        set_slots({"Glock 17", "", ""});
+        for (auto& p : inv().perks_inventory) p.reset();
+        player().speed = 3.0;
+        ASSERT_TRUE(inv().add_perks(2));  // speed
+        ASSERT_TRUE(inv().add_perks(1));  // resurrection, between the two
+        ASSERT_TRUE(inv().add_perks(3));  // double shoot: Glock 35 -> 70
+        seed_random(seed);
+        ASSERT_TRUE(game->_try_resurrection());
+        std::vector<int> left;
+        for (const auto& p : inv().perks_inventory)
+            if (p) left.push_back(p->id);
+        ASSERT_EQ(left.size(), 1u);
+        const int lost = left[0] == 2 ? 3 : 2;
+        lost_seen.insert(lost);
+        // The lost perk is undone, the kept one still acts.
+        EXPECT_DOUBLE_EQ(player().speed, lost == 2 ? 3.0 : 3.5);
+        EXPECT_EQ(inv().weapons_inventory[0]->damage, lost == 3 ? 35 : 70);
+    }
+    EXPECT_EQ(lost_seen, (std::set<int>{2, 3}));
+}

@@ -1,0 +1,526 @@
+// The two lobby screens, stepped frame by frame with scripted input, against
+// real transports on loopback (127.0.0.1 only) with short timings.
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/paths.h"
+#include "net/codec_xor.h"
+#include "net/messages.h"
+#include "net/network_client.h"
+#include "net/network_host.h"
+#include "tests/support/test_support.h"
+#include "ui/host_lobby.h"
+#include "ui/join_lobby.h"
+#include "ui/map.h"
+
+using namespace mirelune;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+MIRELUNE_TEST_ENV();
+
+namespace {
+
+const std::string DOTS3 = "\xE2\x80\xA6";  // the ellipsis of the texts
+
+NetTimings fast_timings() {
+    NetTimings t;
+    t.ping_interval = 2000ms;
+    t.ping_timeout = 2000ms;
+    t.open_timeout = 1000ms;
+    return t;
+}
+
+std::string loopback_code(int port) {
+    return CodecXOR::encode("127.0.0.1", port);
+}
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 4000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Runs frames (real time passes for the transports) until `pred` holds.
+bool frames_until(Screen& s, const std::function<bool()>& pred,
+                  std::chrono::milliseconds limit = 4000ms) {
+    return wait_until(
+        [&] {
+            if (s.running) s.frame();
+            return pred();
+        },
+        limit);
+}
+
+void frames(Screen& s, int n) {
+    for (int i = 0; i < n; ++i) s.frame();
+}
+
+// A host that is already accepting connections on loopback.
+std::shared_ptr<NetworkHost> listening_host() {
+    auto host = std::make_shared<NetworkHost>(fast_timings());
+    host->start();
+    EXPECT_TRUE(wait_until([&] { return host->listening(); }));
+    return host;
+}
+
+class Lobbies : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        test::setup();
+        fs::create_directory_symlink(test::game_dir() + "/assets", dir.file("assets"));
+        fs::create_directory_symlink(test::game_dir() + "/data", dir.file("data"));
+        set_game_dir(dir.path());
+        set_screen_pause_hook([this](int ms) { pauses.push_back(ms); });
+    }
+    void TearDown() override {
+        set_screen_pause_hook(nullptr);
+        set_game_dir(test::game_dir());
+    }
+
+    // A host lobby whose transport listens already.
+    std::unique_ptr<HostLobby> host_lobby() {
+        auto lobby =
+            std::make_unique<HostLobby>(1280, 720, std::make_shared<NetworkHost>(fast_timings()));
+        EXPECT_TRUE(wait_until([&] { return lobby->host().listening(); }));
+        return lobby;
+    }
+    std::unique_ptr<JoinLobby> join_lobby() {
+        return std::make_unique<JoinLobby>(1280, 720,
+                                           std::make_shared<NetworkClient>(fast_timings()));
+    }
+    // Types `code` and presses Return, then runs frames until connected.
+    void connect(JoinLobby& lobby, const std::string& code) {
+        fake.input.type_text(code);
+        fake.input.press(SDLK_RETURN);
+        ASSERT_TRUE(frames_until(lobby, [&] { return lobby._connected; })) << lobby._status_msg;
+    }
+    void click(Screen& s, int x, int y) {
+        fake.input.click(x, y);
+        s.frame();
+    }
+    void click(Screen& s, const Rect& r) { click(s, r.centerx(), r.centery()); }
+
+    static Color pixel(int x, int y) { return Window::instance().canvas().read_pixel(x, y); }
+    // Saves what the screen shows, for a look by eye (kept in the build folder).
+    static void snapshot(const std::string& name) {
+        Image shot = Window::instance().canvas().read_pixels();
+        const std::string path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
+        fs::create_directories(fs::path(path).parent_path());
+        IMG_SavePNG(shot.surface(), path.c_str());
+    }
+
+    test::TempDir dir;
+    test::FakePlatform fake;
+    std::vector<int> pauses;
+};
+
+// ---- host lobby ---------------------------------------------------------------------
+
+TEST_F(Lobbies, HostLobbyShowsTheCodeAndWaitsWithStartDisabled) {
+    auto lobby = host_lobby();
+    EXPECT_EQ(Window::instance().caption(), "Mirelune \xE2\x80\x93 Salon Host");
+    EXPECT_EQ(lobby->next_screen, 4);
+    EXPECT_TRUE(lobby->is_host.value_or(false));
+    EXPECT_EQ(lobby->network.get(), &lobby->host());
+    EXPECT_EQ(lobby->_code, lobby->host().code());
+    ASSERT_EQ(lobby->_code.size(), 11u);
+    EXPECT_EQ(lobby->_code[5], '-');
+    EXPECT_EQ(lobby->start_rect, Rect(500, 590, 280, 60));
+    EXPECT_EQ(lobby->back_rect, Rect(550, 655, 180, 50));
+
+    // The dots change every 30 frames: 1, 2, 3, then 1 again.
+    std::vector<int> dots;
+    for (int i = 0; i < 120; ++i) {
+        lobby->frame();
+        if (i % 30 == 0) dots.push_back(lobby->_anim_dot);
+    }
+    EXPECT_EQ(dots, (std::vector<int>{0, 1, 2, 0}));
+    snapshot("host_lobby_waiting");
+
+    EXPECT_TRUE(test::ColorNear(pixel(5, 5), C_BG));
+    EXPECT_TRUE(test::ColorNear(pixel(520, 620), lobby::BUTTON_DISABLED));  // START, disabled
+    EXPECT_TRUE(test::ColorNear(pixel(384, 404), lobby::DOT_GREY));         // second row's dot
+    EXPECT_TRUE(test::ColorNear(pixel(384, 332), C_ONLINE));                // first row's dot
+
+    click(*lobby, lobby->start_rect);
+    EXPECT_TRUE(lobby->running);
+    EXPECT_EQ(lobby->next_screen, 4);
+}
+
+TEST_F(Lobbies, HostLobbyIsReadyOnConnectionThenTakesTheGreetingsName) {
+    auto lobby = host_lobby();
+    NetworkClient peer(fast_timings());
+    peer.connect(loopback_code(lobby->host().port()));
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_client_ready; }));
+    // Ready before any greeting, under the default name.
+    EXPECT_EQ(lobby->_client_name, "Joueur 2");
+    lobby->frame();
+    EXPECT_TRUE(test::ColorNear(pixel(384, 404), C_ONLINE));
+    EXPECT_TRUE(test::ColorNear(pixel(520, 620), C_ACCENT));
+
+    // Other messages are dropped; a greeting without a name keeps the default;
+    // a named one renames the row.
+    ASSERT_TRUE(wait_until([&] { return peer.connected(); }));
+    peer.send(Message{{"type", "input"}, {"name", "Intrus"}});
+    peer.send(Message{{"type", "hello"}});
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->host().connected(); }));
+    frames(*lobby, 20);
+    std::this_thread::sleep_for(50ms);
+    lobby->frame();
+    EXPECT_EQ(lobby->_client_name, "Joueur 2");
+    peer.send(HelloMsg{"Camille"}.to_json());
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_client_name == "Camille"; }));
+    snapshot("host_lobby_ready");
+
+    // A name of any length stays inside its row, clear of the tag.
+    peer.send(HelloMsg{std::string(200000, 'W')}.to_json());
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_client_name.size() == 200000; }));
+    lobby->frame();
+    EXPECT_TRUE(test::ColorNear(pixel(860, 390), lobby::ROW_FILL));  // between name and tag
+    EXPECT_TRUE(test::ColorNear(pixel(930, 404), C_BG));             // right of the row
+
+    click(*lobby, lobby->start_rect);
+    EXPECT_FALSE(lobby->running);
+    EXPECT_EQ(lobby->next_screen, 7);
+    EXPECT_TRUE(lobby->host().connected());  // the map screen needs it
+}
+
+TEST_F(Lobbies, HostLobbyLeavingStopsTheTransport) {
+    struct Case {
+        const char* what;
+        std::function<void(ScriptedInputSource&, HostLobby&)> act;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {"Escape", [](ScriptedInputSource& in, HostLobby&) { in.press(SDLK_ESCAPE); }, 0},
+        {"Retour",
+         [](ScriptedInputSource& in, HostLobby& l) {
+             in.click(l.back_rect.centerx(), l.back_rect.centery());
+         },
+         0},
+        {"window closed", [](ScriptedInputSource& in, HostLobby&) { in.quit(); }, -1},
+        // Closing the window wins over START pressed in the same frame.
+        {"START then closed",
+         [](ScriptedInputSource& in, HostLobby& l) {
+             in.click(l.start_rect.centerx(), l.start_rect.centery());
+             in.quit();
+         },
+         -1},
+    };
+    for (const Case& c : cases) {
+        auto lobby = host_lobby();
+        NetworkClient peer(fast_timings());
+        peer.connect(loopback_code(lobby->host().port()));
+        ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->host().connected(); })) << c.what;
+        c.act(fake.input, *lobby);
+        lobby->frame();
+        EXPECT_FALSE(lobby->running) << c.what;
+        EXPECT_EQ(lobby->next_screen, c.code) << c.what;
+        EXPECT_FALSE(lobby->host().connected()) << c.what;
+        EXPECT_TRUE(wait_until([&] { return !peer.connected(); })) << c.what;
+    }
+}
+
+// ---- join lobby: the code field -----------------------------------------------------
+
+TEST_F(Lobbies, JoinLobbyStartsFocusedAndTypesLettersAndNumbersOfAnyScript) {
+    auto lobby = join_lobby();
+    EXPECT_EQ(Window::instance().caption(), "Mirelune \xE2\x80\x93 Rejoindre une partie");
+    EXPECT_EQ(lobby->next_screen, 5);
+    EXPECT_FALSE(lobby->is_host.value_or(true));
+    EXPECT_TRUE(fake.input.text_input_on);
+    EXPECT_TRUE(lobby->_input_active);
+    EXPECT_EQ(lobby->_status_msg, "Entrez le code fourni par le host");
+    EXPECT_EQ(lobby->field_rect, Rect(360, 260, 560, 60));
+    EXPECT_EQ(lobby->connect_rect, Rect(520, 319, 240, 55));
+
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"abc12", "abc12"},
+        {"AbC", "AbC"},
+        {"-_ ", "-_ "},
+        {"\xC3\xA9\xD0\x96\xE4\xB8\xAD", "\xC3\xA9\xD0\x96\xE4\xB8\xAD"},  // é Ж 中
+        {"\xD9\xA3\xC2\xB2\xE2\x85\xAB", "\xD9\xA3\xC2\xB2\xE2\x85\xAB"},  // ٣ ² Ⅻ
+        {"a!b.c/d", "abcd"},
+        {"\t\xE2\x82\xAC\xF0\x9F\x98\x80@", ""},  // tab, €, an emoji, @
+        {"\xCC\x81", ""},                         // a lone combining accent
+        {"x\xFFy", "xy"},                         // a broken byte
+    };
+    for (const auto& [typed, kept] : cases) {
+        lobby->_input_text.clear();
+        fake.input.type_text(typed);
+        lobby->frame();
+        EXPECT_EQ(lobby->_input_text, kept) << typed;
+    }
+
+    // Backspace takes one character, whatever its length in bytes; nothing on empty.
+    lobby->_input_text = "a\xC3\xA9";
+    fake.input.press(SDLK_BACKSPACE);
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text, "a");
+    fake.input.press(SDLK_BACKSPACE);
+    fake.input.press(SDLK_BACKSPACE);
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text, "");
+    EXPECT_TRUE(lobby->running);
+}
+
+TEST_F(Lobbies, JoinLobbyPastesTheClipboardWithControlV) {
+    auto lobby = join_lobby();
+    fake.input.clipboard = std::string("ab\xFF\xC3\xA9!\n\0\0", 9);
+    fake.input.press(SDLK_v);  // no Control: not a paste
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text, "");
+
+    lobby->_input_text = "x";
+    fake.input.press(SDLK_v, KMOD_LCTRL);
+    lobby->frame();
+    // Appended whole and unfiltered, the broken byte and the trailing NULs gone.
+    EXPECT_EQ(lobby->_input_text, "xab\xC3\xA9!\n");
+
+    fake.input.clipboard.clear();  // an empty or unreadable clipboard changes nothing
+    fake.input.press(SDLK_v, KMOD_RCTRL);
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text, "xab\xC3\xA9!\n");
+
+    // No length limit; a text wider than the field shows its middle, clipped to the field.
+    lobby->_input_text.clear();
+    fake.input.clipboard = std::string(150000, 'm') + "\xE4\xB8\xAD" + std::string(150000, 'm');
+    fake.input.press(SDLK_v, KMOD_LCTRL);
+    lobby->frame();
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text.size(), 300003u);
+    const Rect& f = lobby->field_rect;
+    int lit = 0;
+    for (int x = f.x + 6; x < f.right() - 6; ++x) lit += pixel(x, f.centery()).r > 200;
+    EXPECT_GT(lit, 50);
+    EXPECT_TRUE(test::ColorNear(pixel(f.x + 4, f.centery()), C_BOX_BG));
+    EXPECT_TRUE(test::ColorNear(pixel(f.x - 3, f.centery()), C_BG));
+}
+
+TEST_F(Lobbies, JoinLobbyFocusFollowsTheLastPress) {
+    auto lobby = join_lobby();
+    const Rect& f = lobby->field_rect;
+    lobby->frame();
+    EXPECT_TRUE(test::ColorNear(pixel(f.x + 100, f.y), C_ACCENT));
+
+    // CONNECTER with blank text starts nothing but takes the focus away.
+    fake.input.type_text("  ");
+    lobby->frame();
+    click(*lobby, lobby->connect_rect);
+    EXPECT_FALSE(lobby->_input_active);
+    EXPECT_FALSE(lobby->_connecting);
+    lobby->frame();  // a frame draws before it reads the events
+    EXPECT_TRUE(test::ColorNear(pixel(f.x + 100, f.y), C_BOX_BORDER));
+
+    fake.input.type_text("abc");
+    fake.input.press(SDLK_BACKSPACE);
+    fake.input.press(SDLK_RETURN);
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text, "  ");
+    EXPECT_FALSE(lobby->_connecting);
+
+    click(*lobby, f.x + 5, f.y + 5);
+    EXPECT_TRUE(lobby->_input_active);
+    fake.input.type_text("k");
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text, "  k");
+
+    click(*lobby, 50, 50);  // anywhere else
+    EXPECT_FALSE(lobby->_input_active);
+    fake.input.press(SDLK_ESCAPE);  // leaves without the focus too
+    lobby->frame();
+    EXPECT_FALSE(lobby->running);
+    EXPECT_EQ(lobby->next_screen, 0);
+}
+
+TEST_F(Lobbies, JoinLobbyCursorBlinksInHalfSecondPhases) {
+    auto lobby = join_lobby();
+    std::vector<bool> phases;
+    for (int i = 0; i < 90; ++i) {
+        lobby->frame();
+        if (i % 30 == 0) phases.push_back(lobby->_cursor_visible);
+    }
+    EXPECT_EQ(phases, (std::vector<bool>{true, false, true}));
+}
+
+// ---- join lobby: attempts and status ----------------------------------------------------
+
+TEST_F(Lobbies, JoinLobbyShowsTheTransportsFailureTexts) {
+    struct Case {
+        std::string typed;
+        std::string status;
+    };
+    const int nobody = _free_port();  // nothing listens there
+    const std::vector<Case> cases = {
+        {"- -", "Code vide."},
+        {"ab_cd", "Code invalide : '_'"},
+        {"ab\xC3\xA9", "Code invalide : '\xC3\xA9'"},
+        {loopback_code(nobody), "Connexion refusee - verifiez le code."},
+    };
+    for (const Case& c : cases) {
+        auto lobby = join_lobby();
+        fake.input.type_text(c.typed);
+        fake.input.press(SDLK_KP_ENTER);
+        lobby->frame();
+        EXPECT_EQ(lobby->_status_msg, "Connexion en cours" + DOTS3) << c.typed;
+        EXPECT_TRUE(lobby->_connecting);
+        EXPECT_TRUE(frames_until(*lobby, [&] { return !lobby->_connecting; })) << c.typed;
+        EXPECT_EQ(lobby->_status_msg, c.status);
+        EXPECT_EQ(lobby->_status_color, lobby::ERROR_RED) << c.typed;
+        // The text stays for a correction, and CONNECTER is enabled again.
+        EXPECT_EQ(lobby->_input_text, c.typed);
+        EXPECT_TRUE(lobby->can_connect()) << c.typed;
+    }
+}
+
+TEST_F(Lobbies, JoinLobbyRetriesOnTheSameTransportAndGreetsOnce) {
+    auto lobby = join_lobby();
+    NetworkClient* transport = &lobby->client();
+    fake.input.type_text("- -");
+    fake.input.press(SDLK_RETURN);
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_status_msg == "Code vide."; }));
+
+    // A pasted code with a line break and spaces around it connects.
+    auto host = listening_host();
+    lobby->_input_text.clear();
+    fake.input.clipboard = "  " + loopback_code(host->port()) + "\r\n";
+    fake.input.press(SDLK_v, KMOD_LCTRL);
+    lobby->frame();
+    click(*lobby, lobby->connect_rect);
+    EXPECT_TRUE(lobby->_connecting);
+    EXPECT_FALSE(lobby->can_connect());  // no second attempt while one is under way
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_connected; }));
+    EXPECT_EQ(&lobby->client(), transport);
+    EXPECT_EQ(lobby->_status_msg, "Connect\xC3\xA9 au salon !");
+    EXPECT_EQ(lobby->_status_color, C_ONLINE);
+
+    frames(*lobby, 30);
+    std::vector<Message> got;
+    wait_until([&] {
+        for (auto& m : host->get_messages()) got.push_back(m);
+        return !got.empty();
+    });
+    std::this_thread::sleep_for(100ms);
+    frames(*lobby, 10);
+    for (auto& m : host->get_messages()) got.push_back(m);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], (Message{{"type", "hello"}, {"name", "Joueur 2"}}));
+
+    // Connected: the field no longer takes keys, CONNECTER is disabled.
+    const std::string before = lobby->_input_text;
+    click(*lobby, lobby->field_rect);
+    fake.input.type_text("zz");
+    fake.input.press(SDLK_BACKSPACE);
+    fake.input.press(SDLK_RETURN);
+    lobby->frame();
+    EXPECT_EQ(lobby->_input_text, before);
+    EXPECT_FALSE(lobby->can_connect());
+    snapshot("join_lobby_connected");
+    EXPECT_TRUE(test::ColorNear(pixel(384, 502), C_ONLINE));  // the host row's dot
+    EXPECT_TRUE(test::ColorNear(pixel(522, 346), lobby::BUTTON_DISABLED));
+}
+
+TEST_F(Lobbies, JoinLobbyLeavesOnTheHostsStartWithTheMapOrItsFallback) {
+    const std::vector<std::pair<Message, std::string>> cases = {
+        {Message{{"type", "start"}, {"map", "dotb"}}, "dotb"},
+        {Message{{"type", "start"}, {"map", "../../etc"}}, "gdt"},
+        {Message{{"type", "start"}}, "gdt"},
+    };
+    auto host = listening_host();
+    for (const auto& [start, map] : cases) {
+        auto lobby = join_lobby();
+        connect(*lobby, loopback_code(host->port()));
+        ASSERT_TRUE(wait_until([&] { return host->connected(); }));
+        host->send(Message{{"type", "state"}, {"round", 3}});
+        host->send(start);
+        ASSERT_TRUE(frames_until(*lobby, [&] { return !lobby->running; })) << map;
+        EXPECT_EQ(lobby->next_screen, 6);
+        EXPECT_EQ(lobby->selected_map, map);
+        EXPECT_TRUE(lobby->client().connected());  // the co-op game takes it over
+        lobby.reset();                             // the connection closes with the screen
+        ASSERT_TRUE(wait_until([&] { return !host->connected(); }));
+    }
+}
+
+TEST_F(Lobbies, JoinLobbyWaitsOnWhenTheHostLeavesAndRetourStops) {
+    auto host = listening_host();
+    auto lobby = join_lobby();
+    connect(*lobby, loopback_code(host->port()));
+    ASSERT_TRUE(wait_until([&] { return host->connected(); }));
+    host->stop();
+    ASSERT_TRUE(frames_until(*lobby, [&] { return !lobby->client().connected(); }));
+    frames(*lobby, 5);
+    EXPECT_TRUE(lobby->running);
+    EXPECT_TRUE(lobby->_connected);  // the table stays
+    click(*lobby, lobby->back_rect);
+    EXPECT_FALSE(lobby->running);
+    EXPECT_EQ(lobby->next_screen, 0);
+
+    auto closing = join_lobby();
+    fake.input.quit();
+    closing->frame();
+    EXPECT_EQ(closing->next_screen, -1);
+    EXPECT_FALSE(closing->running);
+}
+
+// ---- both: the whole way into the co-op game ----------------------------------------------
+
+TEST_F(Lobbies, HostStartAndMapChoiceStartTheJoiningLobby) {
+    auto host_screen = host_lobby();
+    auto join = join_lobby();
+    connect(*join, loopback_code(host_screen->host().port()));
+    ASSERT_TRUE(frames_until(*host_screen, [&] {
+        return host_screen->_client_name == "Joueur 2" && host_screen->_client_ready;
+    }));
+    click(*host_screen, host_screen->start_rect);
+    ASSERT_EQ(host_screen->next_screen, 7);
+
+    Map maps(1280, 720, host_screen->network, true);
+    fake.input.move_mouse(640, 420);  // "Varir Ur Idu Rizav"
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    maps.frame();
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    EXPECT_EQ(maps.next_screen, 6);
+    EXPECT_EQ(pauses, (std::vector<int>{200, 100}));
+
+    ASSERT_TRUE(frames_until(*join, [&] { return !join->running; }));
+    EXPECT_EQ(join->next_screen, 6);
+    EXPECT_EQ(join->selected_map, "dotb");
+}
+
+// ---- layout follows the window --------------------------------------------------------------
+
+TEST_F(Lobbies, FullScreenLaysBothLobbiesOutOnTheDesktop) {
+    dir.write("settings.json", R"({"fullscreen": true})");
+    const auto [dw, dh] = Window::desktop_size();
+    {
+        auto join = join_lobby();
+        ASSERT_EQ(Window::instance().width(), dw);
+        ASSERT_EQ(Window::instance().height(), dh);
+        EXPECT_EQ(join->field_rect, Rect(dw / 2 - 280, dh / 2 - 100, 560, 60));
+        EXPECT_EQ(join->connect_rect.center(), std::make_pair(dw / 2, dh / 2 - 14));
+        EXPECT_EQ(join->back_rect.center(), std::make_pair(dw / 2, dh - 40));
+        join->frame();
+        EXPECT_TRUE(test::ColorNear(pixel(dw / 2 - 180, dh / 2 - 100), C_ACCENT));
+    }
+    auto host = host_lobby();
+    EXPECT_EQ(host->start_rect.center(), std::make_pair(dw / 2, dh - 100));
+    host->frame();
+    EXPECT_TRUE(test::ColorNear(pixel(dw / 2 - 200, dh / 2 - 191), C_ACCENT));  // code box border
+    dir.write("settings.json", R"({"fullscreen": false})");
+    Window::instance().open(1280, 720, false);
+}
+
+}  // namespace
