@@ -1,6 +1,7 @@
 // The factory of the real screens, used by the entry point.
 #include "app/screen_flow.h"
 #include "game/game.h"
+#include "game/game_multiplayer.h"
 #include "net/network_manager.h"
 #include "ui/host_lobby.h"
 #include "ui/join_lobby.h"
@@ -29,11 +30,9 @@ public:
     std::unique_ptr<Screen> game(Size s, const std::string& map_code) override {
         return std::make_unique<Game>(s.w, s.h, map_code);
     }
-    std::unique_ptr<Screen> game_multiplayer(Size s, std::shared_ptr<NetworkManager>, bool,
-                                             const std::optional<std::string>&) override {
-        // Co-op play is not built yet: back to the menu, and say so.
-        log_line("[WARN] Le jeu en coopération n'est pas encore disponible, retour au menu.");
-        return menu(s);
+    std::unique_ptr<Screen> game_multiplayer(Size, std::shared_ptr<NetworkManager> network, bool is_host,
+                                             const std::optional<std::string>& map_code) override {
+        return std::make_unique<GameMultiplayer>(1280, 720, std::move(network), is_host, map_code);
     }
     bool network_connected(const NetworkManager& network) override { return network.connected(); }
 };

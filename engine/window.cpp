@@ -22,6 +22,7 @@ struct Canvas::TextureCache {
         uint64_t content_version = 0;
         SDL_Texture* tex = nullptr;
         int w = 0, h = 0;
+        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     };
     struct ScaledKey {
         const void* id;
@@ -56,7 +57,7 @@ struct Canvas::TextureCache {
     int scratch_w = 0, scratch_h = 0;
     SDL_Texture* solid = nullptr;  // one colour, for large translucent fills
     int solid_w = 0, solid_h = 0;
-    uint32_t solid_rgb = 0;  // ARGB of the fill (alpha 0 never drawn)
+    uint32_t solid_rgb = 0xFFFFFFFFu;  // colour in the texture (none yet)
 
     void destroy_all() {
         for (auto& [id, e] : entries)
@@ -72,7 +73,7 @@ struct Canvas::TextureCache {
         if (solid) SDL_DestroyTexture(solid);
         scratch = solid = nullptr;
         scratch_w = scratch_h = solid_w = solid_h = 0;
-        solid_rgb = 0;
+        solid_rgb = 0xFFFFFFFFu;
         sweep_at = scaled_sweep_at = 64;
     }
     // Drops the textures of images that no longer exist. Run when a map has
@@ -124,7 +125,7 @@ void Canvas::attach(SDL_Renderer* ren, int w, int h) {
 }
 
 size_t Canvas::texture_cache_size() const {
-    return cache_ ? cache_->entries.size() : 0;
+    return cache_ ? cache_->entries.size() + cache_->scaled.size() + cache_->faded.size() : 0;
 }
 
 namespace {
@@ -153,13 +154,18 @@ void upload(SDL_Texture* tex, const Image& img) {
 SDL_Texture* Canvas::texture_for(const Image& img) {
     if (!ren_ || !img || img.width() <= 0 || img.height() <= 0) return nullptr;
     if (!cache_) cache_ = std::make_shared<TextureCache>();
+    // Opaque images without a key go into a texture without alpha on the
+    // software renderer: an overall opacity then blends on SDL's fast path.
+    const Uint32 format = (cache_->software && img.is_opaque() && !img.colorkey())
+                              ? SDL_PIXELFORMAT_RGB888
+                              : SDL_PIXELFORMAT_ARGB8888;
     auto& entries = cache_->entries;
     auto it = entries.find(img.id());
     if (it != entries.end()) {
         auto& e = it->second;
         const bool same_owner = !e.owner.expired() && e.owner.lock().get() == img.state_.get();
         if (same_owner && e.content_version == img.content_version()) return e.tex;
-        if (same_owner && e.w == img.width() && e.h == img.height()) {
+        if (same_owner && e.w == img.width() && e.h == img.height() && e.format == format) {
             upload(e.tex, img);
             e.content_version = img.content_version();
             return e.tex;
@@ -168,8 +174,8 @@ SDL_Texture* Canvas::texture_for(const Image& img) {
         entries.erase(it);
     }
     if (entries.size() >= cache_->sweep_at) cache_->sweep();
-    SDL_Texture* tex = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                         img.width(), img.height());
+    SDL_Texture* tex =
+        SDL_CreateTexture(ren_, format, SDL_TEXTUREACCESS_STATIC, img.width(), img.height());
     if (!tex) return nullptr;
     upload(tex, img);
     TextureCache::Entry e;
@@ -178,6 +184,7 @@ SDL_Texture* Canvas::texture_for(const Image& img) {
     e.tex = tex;
     e.w = img.width();
     e.h = img.height();
+    e.format = format;
     entries.emplace(img.id(), e);
     return tex;
 }
@@ -188,9 +195,13 @@ SDL_Texture* Canvas::scaled_texture_for(const Image& img, int w, int h) {
     auto it = m.find(key);
     if (it != m.end()) {
         auto& e = it->second;
-        if (!e.owner.expired() && e.owner.lock().get() == img.state_.get() &&
-            e.content_version == img.content_version())
+        const bool same_owner = !e.owner.expired() && e.owner.lock().get() == img.state_.get();
+        if (same_owner && e.content_version == img.content_version()) return e.tex;
+        if (same_owner) {  // same image, new pixels: refill the texture it has
+            upload(e.tex, img.scaled(w, h));
+            e.content_version = img.content_version();
             return e.tex;
+        }
         if (e.tex) SDL_DestroyTexture(e.tex);
         m.erase(it);
     }
@@ -337,26 +348,24 @@ bool Canvas::fill_translucent(const Rect& r, Color col) {
     SDL_Rect bounds{0, 0, w_, h_}, want = r.sdl(), vis;
     if (!SDL_IntersectRect(&want, &bounds, &vis)) return true;
     auto& c = *cache_;
-    // The alpha is baked into the pixels: SDL's blend with an alpha modulation
-    // is its slow path. A fade refills the texture, still cheaper than that.
-    const uint32_t argb =
-        (uint32_t(col.a) << 24) | (uint32_t(col.r) << 16) | (uint32_t(col.g) << 8) | col.b;
+    // A texture without alpha and an alpha modulation: SDL's fast blend, and a
+    // fade only changes the modulation.
+    const uint32_t rgb = (uint32_t(col.r) << 16) | (uint32_t(col.g) << 8) | col.b;
     if (!c.solid || c.solid_w != w_ || c.solid_h != h_) {
         if (c.solid) SDL_DestroyTexture(c.solid);
-        c.solid =
-            SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w_, h_);
+        c.solid = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w_, h_);
         c.solid_w = w_;
         c.solid_h = h_;
-        c.solid_rgb = 0;
+        c.solid_rgb = 0xFFFFFFFFu;
         if (!c.solid) return false;
     }
-    if (c.solid_rgb != argb) {
-        std::vector<uint32_t> px(size_t(w_) * size_t(h_), argb);
+    if (c.solid_rgb != rgb) {
+        std::vector<uint32_t> px(size_t(w_) * size_t(h_), rgb);
         SDL_UpdateTexture(c.solid, nullptr, px.data(), w_ * 4);
-        c.solid_rgb = argb;
+        c.solid_rgb = rgb;
     }
     SDL_SetTextureBlendMode(c.solid, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureAlphaMod(c.solid, 255);
+    SDL_SetTextureAlphaMod(c.solid, col.a);
     const SDL_Rect src{0, 0, vis.w, vis.h};
     return SDL_RenderCopy(ren_, c.solid, &src, &vis) == 0;
 }
@@ -510,7 +519,8 @@ bool Canvas::draw_image(const Image& img, const SDL_Rect* dst, double degrees, b
         }
     }
     uint8_t alpha_mod = img.alpha();
-    if (cache_->software && !scaled && alpha_mod < 255 && degrees == 0.0 && !flip_h &&
+    const bool has_alpha = !img.is_opaque() || img.colorkey();
+    if (cache_->software && has_alpha && !scaled && alpha_mod < 255 && degrees == 0.0 && !flip_h &&
         int64_t(dst->w) * dst->h > kScaledCacheMaxArea) {
         if (SDL_Texture* ft = faded_texture_for(img)) {
             tex = ft;

@@ -266,6 +266,13 @@ TEST_F(CanvasTest, ScaledBlendedImagesMatchTheirPixels) {
     EXPECT_TRUE(ColorNear(screen(50, 40), Color(128, 128, 128)));
     EXPECT_EQ(at(3, 3), kBlack);
 
+    // Two large layers in one frame share the canvas's scratch: both must land.
+    Image other = Image::create(200, 120, true);
+    other.fill_rect(Rect(60, 60, 1, 1), kGreen);
+    c().blit_scaled(other, dst);
+    EXPECT_EQ(screen(60, 60), kGreen);
+    EXPECT_EQ(screen(10, 10), kRed);
+
     layer.set_alpha(128);
     c().fill(kBlack);
     c().blit_scaled(layer, dst);

@@ -21,12 +21,12 @@ Fonts Fonts::load(int code_size) {
     Fonts f;
     f.title = Font::try_load(path, 72);
     f.body = Font::try_load(path, 28);
-    f.small = Font::try_load(path, 20);
+    f.label = Font::try_load(path, 20);
     f.status = Font::try_load(path, 22);
-    if (!f.title || !f.body || !f.small || !f.status) {
+    if (!f.title || !f.body || !f.label || !f.status) {
         f.title = Font::default_font(72);
         f.body = Font::default_font(28);
-        f.small = Font::default_font(20);
+        f.label = Font::default_font(20);
         f.status = Font::default_font(22);
     }
     f.code = Font::default_font(code_size);
@@ -53,7 +53,7 @@ void draw_row(Canvas& c, TextCache& cache, const Fonts& fonts, const Rect& row,
     c.draw_circle(row.x + 24, row.centery(), 7, p.dot_color);
     // A peer's name can be any length: render no more than the row can show (a
     // huge text would need a huge surface) and keep it inside its row, clear of the tag.
-    const Image& tag = cache.get(fonts.small, p.tag, p.tag_color);
+    const Image& tag = cache.get(fonts.label, p.tag, p.tag_color);
     const int tag_x = row.right() - 16 - tag.width();
     const std::optional<Rect> old_clip = c.clip();
     c.set_clip(Rect(row.x + 44, row.y, std::max(0, tag_x - 12 - (row.x + 44)), row.h));
@@ -67,7 +67,7 @@ void draw_row(Canvas& c, TextCache& cache, const Fonts& fonts, const Rect& row,
 void draw_player_table(Canvas& c, TextCache& cache, const Fonts& fonts, int sw, int top,
                        const PlayerRow& first, const PlayerRow& second) {
     const int left = sw / 2 - TABLE_W / 2;
-    c.blit(cache.get(fonts.small, "JOUEURS", C_TEXT_DIM), left, top - 28);
+    c.blit(cache.get(fonts.label, "JOUEURS", C_TEXT_DIM), left, top - 28);
     c.draw_line(left, top - 6, left + TABLE_W, top - 6, C_SEP);
     draw_row(c, cache, fonts, Rect(left, top, TABLE_W, ROW_H), first);
     draw_row(c, cache, fonts, Rect(left, top + ROW_STEP, TABLE_W, ROW_H), second);
@@ -82,7 +82,7 @@ Rect back_rect(int sw, int sh) {
 void draw_back_button(Canvas& c, TextCache& cache, const Fonts& fonts, const Rect& r, int mx,
                       int my) {
     c.draw_rect(r, r.collidepoint(mx, my) ? BACK_HOVER : BACK_FILL, 0, 8);
-    text_centred(c, cache, fonts.small, "Retour", C_TEXT_DIM, r);
+    text_centred(c, cache, fonts.label, "Retour", C_TEXT_DIM, r);
 }
 
 std::string dots(int anim_dot) {
@@ -166,14 +166,14 @@ void HostLobby::draw(int mx, int my) {
 
     c.fill(C_BG);
     lobby::text_top_centred(c, tc, fonts_.title, "SALON", C_ACCENT, cx, 40);
-    lobby::text_top_centred(c, tc, fonts_.small, "CODE DE CONNEXION", C_TEXT_DIM, cx, sh / 2 - 220);
+    lobby::text_top_centred(c, tc, fonts_.label, "CODE DE CONNEXION", C_TEXT_DIM, cx, sh / 2 - 220);
 
     const Rect box(cx - 300, sh / 2 - 192, 600, 70);
     c.draw_rect(box, C_BOX_BG, 0, 8);
     c.draw_rect(box, C_ACCENT, 2, 8);
     lobby::text_centred(c, tc, fonts_.code, _code, C_TEXT, box);
 
-    lobby::text_top_centred(c, tc, fonts_.small, "Communiquez ce code au joueur distant",
+    lobby::text_top_centred(c, tc, fonts_.label, "Communiquez ce code au joueur distant",
                             C_TEXT_DIM, cx, sh / 2 - 110);
 
     const int top = sh / 2 - 60;

@@ -34,7 +34,7 @@ inline constexpr int ROW_STEP = 72;
 // Game font at 72/28/20/22 px and the default font for the code; all of them
 // the default font when the game font is missing.
 struct Fonts {
-    Font title, body, small, status, code;
+    Font title, body, label, status, code;
     static Fonts load(int code_size);
 };
 

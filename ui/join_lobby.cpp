@@ -269,7 +269,7 @@ void JoinLobby::draw(int mx, int my) {
 
     c.fill(C_BG);
     lobby::text_top_centred(c, tc, fonts_.title, "REJOINDRE", C_ACCENT, cx, 40);
-    lobby::text_top_centred(c, tc, fonts_.small, "CODE DE CONNEXION", C_TEXT_DIM, cx, sh / 2 - 130);
+    lobby::text_top_centred(c, tc, fonts_.label, "CODE DE CONNEXION", C_TEXT_DIM, cx, sh / 2 - 130);
     draw_field(c);
 
     const bool enabled = can_connect();

@@ -552,6 +552,17 @@ void draw_masonry(const Img& im, int m, const WallStyle& s, int T, int seed) {
             im.put(x, y, c);
         }
     }
+    // capstones: a seam where the top runs on into the next tile, lit on its far side
+    if (n)
+        for (int x = 0; x < T; ++x) {
+            im.put(x, 0, s.cap.dark);
+            im.put(x, 1, s.cap.light);
+        }
+    if (w)
+        for (int y = 0; y < cap_h; ++y) {
+            im.put(0, y, s.cap.dark);
+            im.put(1, y, s.cap.light);
+        }
     if (face_h > 0)
         for (int x = 0; x < T; ++x) {  // lip where the top meets the face
             im.put(x, cap_h - 1, s.cap.hi);

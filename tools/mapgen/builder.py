@@ -438,7 +438,48 @@ class Map:
                 o["type"] or o["name"], o["name"], o["x"] // self.T, o["y"] // self.T,
                 "reached" if good else "NOT REACHED", taken,
                 ", %d cells" % len(path) if good else ""))
-        # free cells the zombies cannot reach from the start: pockets walled in by accident
+        # a zombie from every spawn point walks to the start as the game moves it
+        for o in self.objects:
+            if o["type"] != "spawners":
+                continue
+            for speed in (0.6, 1.0, 2.0):
+                frames, where = self.walk_zombie(o["x"], o["y"], px, py, speed, rects)
+                if frames is None:
+                    ok = False
+                    report.append("zombie from %d,%d at speed %.1f is stuck at tile %d,%d" % (
+                        o["x"] // self.T, o["y"] // self.T, speed, where[0] // self.T,
+                        where[1] // self.T))
+                    break
+        # free cells the zombies cannot reach from the start: pockets walled in by accident,
+        # on the grid of the walls and on the one that counts the crates too
+        crates = [(o["x"] // self.T, o["y"] // self.T, o["w"] // self.T, o["h"] // self.T)
+                  for o in self.objects if o["type"] == "buy_zone"]
+        for g, t, c, r in (self.nav_grid(rects), self.nav_grid(rects + crates)):
+            start = self.nearest_free(g, c, r, int(px // t), int(py // t))
+            ok &= self.pockets(g, t, c, r, start, report)
+        # sprites must not start inside a wall or a crate
+        solid = [(x * self.T, y * self.T, w * self.T, h * self.T) for x, y, w, h in rects]
+        solid += [(o["x"], o["y"], o["w"], o["h"]) for o in self.objects if o["type"] == "buy_zone"]
+        for o in self.objects:
+            if o["name"] == "tool":
+                for (x, y, w, h) in solid:
+                    if o["x"] < x + w and x < o["x"] + self.T and o["y"] < y + h and y < o["y"] + self.T:
+                        ok = False
+                        report.append("tool at %d,%d lies on a wall or crate" % (
+                            o["x"] // self.T, o["y"] // self.T))
+                        break
+            if o["name"] in ("player",) or o["type"] == "spawners":
+                s = self.sprite
+                fx, fy, fw, fh = o["x"] + s // 4, o["y"] + s - s * 12 // 32, s // 2, s * 12 // 32
+                for (x, y, w, h) in solid:
+                    if fx < x + w and x < fx + fw and fy < y + h and y < fy + fh:
+                        ok = False
+                        report.append("%s at %d,%d starts inside a wall" % (o["name"], o["x"], o["y"]))
+                        break
+        return ok, report, rects
+
+    def pockets(self, grid, tile, cols, rows, goal, report):
+        """Reports free cells that no path from the start reaches; True when there are none."""
         seen = {goal}
         todo = [goal]
         while todo:
@@ -451,22 +492,55 @@ class Map:
         cut = [(c * tile // self.T, r * tile // self.T) for r in range(rows) for c in range(cols)
                if not grid[r][c] and (c, r) not in seen]
         if cut:
-            ok = False
             report.append("%d free cells are cut off from the start, e.g. at tiles %s" % (
                 len(cut), cut[:4]))
-        # sprites must not start inside a wall or a crate
-        solid = [(x * self.T, y * self.T, w * self.T, h * self.T) for x, y, w, h in rects]
+        return not cut
+
+    def walk_zombie(self, x, y, tx, ty, speed, rects):
+        """Walks one zombie towards a standing player: a straight start, then a path search
+        every 45 frames (15 while it has none), steering its feet to the cell centres, a step
+        undone when its feet touch a wall or a crate. Returns (frames, None) when it comes
+        within striking range, or (None, position) when it does not."""
+        T, s = self.T, self.sprite
+        fw, fh = s // 2, s * 12 // 32
+        ox, oy = s // 2, s - fh + fh / 2.0  # feet centre relative to the top-left
+        solid = [(a * T, b * T, w * T, h * T) for a, b, w, h in rects]
         solid += [(o["x"], o["y"], o["w"], o["h"]) for o in self.objects if o["type"] == "buy_zone"]
-        for o in self.objects:
-            if o["name"] in ("player",) or o["type"] == "spawners":
-                s = self.sprite
-                fx, fy, fw, fh = o["x"] + s // 4, o["y"] + s - s * 12 // 32, s // 2, s * 12 // 32
-                for (x, y, w, h) in solid:
-                    if fx < x + w and x < fx + fw and fy < y + h and y < fy + fh:
-                        ok = False
-                        report.append("%s at %d,%d starts inside a wall" % (o["name"], o["x"], o["y"]))
-                        break
-        return ok, report, rects
+        grid, tile, cols, rows = self.nav_grid(
+            rects + [(o["x"] // T, o["y"] // T, o["w"] // T, o["h"] // T)
+                     for o in self.objects if o["type"] == "buy_zone"])
+        cell = lambda a, b: (int(math.floor(a / tile)), int(math.floor(b / tile)))
+        path, timer = [], 0
+        dist0 = math.hypot(tx - x, ty - y)
+        limit = int(dist0 / speed * 3) + 600
+        for frame in range(limit):
+            sx, sy = x, y
+            d = math.hypot(tx - x, ty - y)
+            if d < 30:
+                return frame, None
+            timer += 1
+            if timer >= 45 or (not path and timer >= 15):
+                timer = 0
+                a = self.nearest_free(grid, cols, rows, *cell(x + ox, y + oy))
+                b = self.nearest_free(grid, cols, rows, *cell(tx + ox, ty + oy))
+                path = self.astar(a[0], a[1], b[0], b[1], grid, cols, rows)[0] or []
+            if path:
+                c, r = path[0]
+                dx, dy = c * tile + tile // 2 - (x + ox), r * tile + tile // 2 - (y + oy)
+                dd = math.hypot(dx, dy)
+                if dd <= tile // 2:
+                    path.pop(0)
+                else:
+                    x, y = x + dx / dd * speed, y + dy / dd * speed
+            else:
+                x, y = x + (tx - x) / d * speed, y + (ty - y) / d * speed
+            rx, ry = int(x), int(y)
+            fx, fy = rx + s // 2 - fw // 2, ry + s - fh
+            for (a, b, w, h) in solid:
+                if fx < a + w and a < fx + fw and fy < b + h and b < fy + fh:
+                    x, y = sx, sy
+                    break
+        return None, (int(x), int(y))
 
     # ------------------------------------------------------------ writing
     def layer_names(self, need):

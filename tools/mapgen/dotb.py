@@ -123,7 +123,7 @@ def build(weapons):
         m.prop(x, 18, TL.P_BOX)
     m.prop(31, 19, TL.P_CRATE)
     # laboratory (north-east)
-    m.crate(56, 21, 36, weapons[36])
+    m.crate(55, 18, 36, weapons[36])
     m.prop(58, 18, TL.P_BARREL)
     m.prop(52, 18, TL.P_BOX)
     m.prop(53, 18, TL.P_BOX)
@@ -132,7 +132,7 @@ def build(weapons):
         m.prop(x, 42, TL.P_CRATE if x % 4 else TL.P_BOX)
     m.crate(25, 38, 6, weapons[6])
     # command room (south-east)
-    m.stamp("big_d", 54, 40, "props", blocking=True)
+    m.stamp("big_d", 57, 40, "props", blocking=True)
     m.crate(56, 37, 32, weapons[32])
 
     # --- outside
@@ -203,7 +203,7 @@ def build(weapons):
     m.tool(57, 19)
     m.tool(12, 10)
     m.tool(34, 55)
-    m.tool(57, 41)
+    m.tool(52, 42)
     for x, y in ((2, 3), (40, 2), (79, 2), (2, 29), (80, 29), (2, 60), (44, 60), (79, 60)):
         m.spawner(x, y)
 

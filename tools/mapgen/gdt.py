@@ -101,13 +101,13 @@ def build(weapons):
     # the church and its graveyard
     m.room(92, 48, 20, 16, MASONRY, COBBLE, doors=[("w", 5, 6), ("s", 8, 5)], thick=2)
     m.roof(92, 48, 20, 6, broken=True)
-    for y in (56, 59):  # pews
-        for x in (98, 99, 100, 105, 106, 107):
-            m.prop(x, y, TL.P_BOX if (x + y) % 3 else TL.P_CRATE)
-    m.crate(102, 51 + 3, 36, weapons[36])
-    for gy in (68, 72, 76):
+    for y in (58, 60):  # pews either side of the aisle
+        for x in (96, 97, 98, 99, 104, 105, 106, 107):
+            m.prop(x, y, TL.P_RAIL)
+    m.crate(106, 55, 36, weapons[36])
+    for gy in (68, 72, 76):  # the graves keep clear of the corner the dead climb out of
         for gx in range(96, 114, 4):
-            if rnd(gx, gy, 9) < 0.8:
+            if rnd(gx, gy, 9) < 0.8 and (gx < 106 or gy == 68):
                 m.prop(gx, gy, TL.P_STONE)
     m.crate(100, 79, 5, weapons[5])
 
@@ -182,7 +182,7 @@ def build(weapons):
     m.player(84, 44)
     m.tool(37, 12)
     m.tool(108, 26)
-    m.tool(104, 60)
+    m.tool(101, 57)
     m.tool(20, 66)
     for x, y in ((4, 39), (86, 3), (115, 39), (83, 79), (5, 5), (112, 79), (5, 78), (58, 3)):
         m.spawner(x, y)

@@ -71,8 +71,8 @@ def build(weapons):
     m.stamp("over_a", 44, 46, "overhead")
     # the inner sanctum, entered from the south
     m.room(39, 24, 12, 9, RUIN, FLAGS, doors=[("s", 4, 4)])
-    m.stamp("big_d", 42, 26, "props", blocking=True)
-    m.crate(45, 29, 37, weapons[37])
+    m.stamp("big_d", 43, 25, "props", blocking=True)
+    m.crate(47, 30, 37, weapons[37])
     m.put("canopy", 40, 25, TL.OVER + TL.O_VINES)
     m.put("canopy", 49, 25, TL.OVER + TL.O_VINES)
     # courtyard: fountain, pillars, the start
@@ -152,7 +152,7 @@ def build(weapons):
             slot = (TL.P_BUSH, TL.P_STONE, TL.P_STUMP, TL.P_BOX, TL.P_BUSH)[i % 5]
             m.prop(x, y, slot, blocking=slot != TL.P_BOX)
 
-    m.tool(46, 26)
+    m.tool(41, 28)
     m.tool(12, 10)
     m.tool(76, 56)
     m.tool(24, 62)

@@ -1,0 +1,344 @@
+// The co-op game: construction, the frame loop, input, the death rules, the HUD additions and
+// the perk notice, shared by both roles.
+#include "game/game_multiplayer.h"
+
+#include <cmath>
+
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "engine/paths.h"
+#include "engine/window.h"
+
+namespace mirelune {
+namespace {
+const Color PARTNER_BLUE(100, 160, 255);
+const Color ONLINE_GREEN(50, 220, 80);
+const Color OFFLINE_RED(220, 50, 50);
+const Color COPPER(184, 115, 51);
+constexpr int HUD_RIGHT_MARGIN = 20;
+}  // namespace
+
+GameMultiplayer::GameMultiplayer(int screen_w, int screen_h,
+                                 std::shared_ptr<NetworkManager> net, bool role,
+                                 const std::optional<std::string>& selected_map)
+    : Game(screen_w, screen_h, selected_map) {
+    network = std::move(net);
+    is_host = role;
+    next_screen = 6;
+    // A co-op game shows no tutorial.
+    tutorial._finished = true;
+    tables = CoopTables::from(weapons_data, perks_utils->perks_data);
+
+    remote_player = std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
+                                                   info.sprite_scale);
+    group->add(remote_player);
+    _coop_hud_font = Font::default_font(28);
+}
+
+GameMultiplayer::~GameMultiplayer() = default;
+
+void GameMultiplayer::start_coop() {
+    if (started_) return;
+    started_ = true;  // Game::start must not add the single-player wave
+    if (!host()) return;
+    zombies->generate_zombies(HOST_FIRST_WAVE, zombie_targets());
+    spawn_zombies();
+}
+
+std::vector<Zombie_target> GameMultiplayer::zombie_targets() {
+    return {Zombie_target{player.get(), &player->health},
+            Zombie_target{remote_player.get(), &remote_player->health}};
+}
+
+void GameMultiplayer::frame() {
+    start_coop();
+    ++_tick;
+    frame_input = input().poll();
+
+    if (_remote_player_active && !net_connected()) {
+        group->remove(remote_player.get());
+        _remote_player_active = false;
+        log_line("[GAME] connexion perdue avec l'autre joueur");
+    }
+    _process_messages();
+    player->save_location();
+
+    std::vector<std::pair<int, int>> presses;
+    for (const InputEvent& e : frame_input.events)
+        if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT)
+            presses.emplace_back(e.x, e.y);
+    if (!player_dead) {
+        handle_input();
+    } else {
+        for (const InputEvent& e : frame_input.events) {
+            if (e.type == EventType::Quit) {
+                running = false;
+                next_screen = -1;
+            }
+        }
+    }
+
+    Canvas& canvas = Window::instance().canvas();
+    canvas.fill(Color(0, 0, 0));
+    if (host()) {
+        // The world goes on while the host's player is dead and after the game is over.
+        update_round();
+        update();
+        _check_bullet_hits();
+    } else {
+        _client_update();
+    }
+
+    group->center(player->rect.centerx(), player->rect.centery());
+    group->draw(canvas);
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    for (DeathAnimation& anim : _death_anims) {
+        anim.update();
+        anim.draw(canvas, view, zoom);
+    }
+    std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
+    if (!tool_is_recup) {
+        canvas.blit(tool_sprite, static_cast<int>((tool_position.x - view.left()) * zoom),
+                    static_cast<int>((tool_position.y - view.top()) * zoom));
+    }
+    if (_remote_player_active) remote_player->draw_weapon(canvas, view, zoom);
+    for (Bullet& b : bullets) {
+        b.update();
+        b.draw(canvas, view, zoom);
+    }
+    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
+    if (!player_dead) {
+        if (Weapon* weapon = player->weapon) {
+            weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
+            weapon->draw(canvas);
+            weapon->draw_hud(canvas);
+        }
+    }
+    _draw_damage_flash();
+    draw_hud();
+    if (debug) draw_debug_info(get_player_screen_center());
+    check_player_death();
+    if (player_dead && !game_over) _draw_waiting_for_teammate();
+    if (game_over && draw_game_over(presses)) {
+        if (network) network->stop();
+        next_screen = 0;
+        running = false;
+    }
+    if (_tick % SYNC_INTERVAL == 0) _send_state();
+    Window::instance().present();
+}
+
+void GameMultiplayer::handle_input() {
+    const InputSnapshot& in = frame_input;
+    player->handle_movement(in);
+    if (in.key_held(SDLK_ESCAPE)) {
+        if (network) network->stop();
+        next_screen = 0;
+        running = false;
+    }
+    bool just_pressed = false;
+    for (const InputEvent& e : in.events) {
+        switch (e.type) {
+            case EventType::Quit:
+                running = false;
+                next_screen = -1;
+                break;
+            case EventType::MouseButtonDown:
+                if (e.button == SDL_BUTTON_LEFT) just_pressed = true;
+                break;
+            case EventType::MouseWheel:
+                switch_weapon(e.wheel_y > 0 ? 1 : -1);
+                break;
+            case EventType::KeyDown:
+                if (e.key == SDLK_r) {
+                    if (player->weapon) player->weapon->reload();
+                } else if (e.key == SDLK_F1) {
+                    debug = !debug;
+                } else if (e.key == SDLK_e) {
+                    // Buying, the extractor and the heart, in that order (the tutorial is off).
+                    const bool had_tool = tool_is_recup;
+                    interact();
+                    if (!had_tool && tool_is_recup) _send(ToolPickupMsg{}.to_json());
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    Weapon* weapon = player->weapon;
+    if (!weapon) return;
+    std::optional<Bullet> shot = weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
+    if (!shot) return;
+    bullets.push_back(*shot);
+    sound->play_shoot(weapon->sound);
+    if (host()) {
+        _host_shot_cat = weapon->sound;
+    } else {
+        BulletMsg b{shot->world_pos.x, shot->world_pos.y, weapon->angle, shot->damage, weapon->sound};
+        _send(b.to_json());
+    }
+}
+
+void GameMultiplayer::check_player_death() {
+    // No resurrection perk in co-op: the partner's next round brings a dead player back.
+    if (!player_dead && player->health <= 0) {
+        player->health = 0;
+        player_dead = true;
+    }
+    if (!host()) return;
+    if (!_remote_dead && remote_player->health <= 0) {
+        remote_player->health = 0;
+        _remote_dead = true;
+    }
+    if (player_dead && _remote_dead && !game_over) {
+        game_over = true;
+        sound->stop();
+        _send(GameOverMsg{round.round, kill_counter}.to_json());
+    }
+}
+
+void GameMultiplayer::del_zombie(const std::shared_ptr<Zombie_entity>& zombie) {
+    const bool was_boss = zombie->type == "boss";
+    Game::del_zombie(zombie);
+    if (was_boss) _send(BossKilledMsg{}.to_json());
+}
+
+void GameMultiplayer::spawn_bonus(double x, double y) {
+    Game::spawn_bonus(x, y);
+    _send(BonusAppearedMsg{}.to_json());
+}
+
+void GameMultiplayer::award_kill_points(const Bullet& bullet) {
+    if (bullet._from_client) {
+        _send(PointsAwardMsg{}.to_json());
+        return;
+    }
+    Game::award_kill_points(bullet);
+}
+
+void GameMultiplayer::_process_messages() {
+    if (!network) return;
+    for (const Message& m : network->get_messages()) {
+        if (host())
+            _handle_host_message(m);
+        else
+            _handle_client_message(m);
+    }
+}
+
+void GameMultiplayer::_send_state() {
+    if (!net_connected()) return;  // the host keeps its deaths and last shot for later
+    if (host()) {
+        network->send(_build_state().to_json());
+        _pending_deaths.clear();
+        _host_shot_cat.reset();
+        return;
+    }
+    InputMsg in;
+    in.x = player->position.x;
+    in.y = player->position.y;
+    in.direction = player->facing == 1 ? "right" : "left";
+    in.client_anim_frame = player->direction;
+    if (const Weapon* w = get_active_weapon()) {
+        in.weapon_angle = w->angle;
+        in.weapon = WeaponRef{w->category, w->id};
+    }
+    in.health = player->health;
+    network->send(in.to_json());
+}
+
+StateMsg GameMultiplayer::_build_state() {
+    StateMsg s;
+    s.host_pos = std::array<double, 2>{player->position.x, player->position.y};
+    s.host_direction = player->facing == 1 ? "right" : "left";
+    s.host_anim_frame = player->direction;
+    if (const Weapon* w = get_active_weapon()) {
+        s.host_weapon_angle = w->angle;
+        s.host_weapon = WeaponRef{w->category, w->id};
+    }
+    s.host_health = player->health;
+    s.client_health = remote_player->health;
+    s.zombies.reserve(zombies->zombies.size());
+    for (const auto& z : zombies->zombies)
+        s.zombies.push_back({z->position.x, z->position.y, z->hp, z->direction, z->type});
+    s.round = round.round;
+    for (const DeathRecord& d : _pending_deaths) s.zombie_deaths.push_back({d.x, d.y, d.type, d.ss});
+    for (const auto& b : bonus->bonus_active)
+        s.bonuses.push_back({b->id, b->position.x, b->position.y, b->type(), _find_bonus_key(*b)});
+    s.perks_on_map = perks_on_map;
+    if (perks_on_map) {
+        s.perks_x = perks_utils->position.x;
+        s.perks_y = perks_utils->position.y;
+        s.perks_id = perks_utils->id;
+    } else {
+        s.perks_id = 0;
+    }
+    s.kill_counter = kill_counter;
+    s.host_shot = _host_shot_cat;
+    return s;
+}
+
+std::string GameMultiplayer::_find_bonus_key(const Bonus& item) const {
+    const std::string type = item.type();
+    for (auto it = bonus_data.begin(); it != bonus_data.end(); ++it) {
+        if (!it->is_object()) continue;
+        const auto t = it->find("type");
+        if (t != it->end() && t->is_string() && t->get<std::string>() == type) return it.key();
+    }
+    return "1";
+}
+
+void GameMultiplayer::draw_hud() {
+    Game::draw_hud();
+    Canvas& canvas = Window::instance().canvas();
+    const std::string role = host() ? "Player 1 (host)" : "Player 2";
+    const Image& label = text_cache_.get(
+        _coop_hud_font, role + "  HP : " + std::to_string(remote_player->health), PARTNER_BLUE);
+    canvas.blit(label, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
+    const bool online = net_connected();
+    const Image& link = text_cache_.get(_coop_hud_font, online ? "Online" : "Disconnected",
+                                        online ? ONLINE_GREEN : OFFLINE_RED);
+    canvas.blit(link, screen_width - HUD_RIGHT_MARGIN - link.width(), 48);
+    _draw_perk_notification();
+}
+
+void GameMultiplayer::_on_perk_extracted(int perks_id) { _show_perk_notification(perks_id); }
+
+std::optional<ojson> GameMultiplayer::_get_perks_data() const {
+    return read_json_file(game_path("data/perks.json"));
+}
+
+void GameMultiplayer::_show_perk_notification(int perks_id) {
+    std::string name = "unknown";
+    if (const auto table = _get_perks_data(); table && table->is_object()) {
+        const auto row = table->find(std::to_string(perks_id));
+        if (row != table->end() && row->is_object()) {
+            const auto n = row->find("name");
+            if (n != row->end() && n->is_string()) name = n->get<std::string>();
+        }
+    }
+    _perk_notif_text = "Perk \"" + name + "\" has been added to your inventory!";
+    _perk_notif_timer = now_ms();
+}
+
+void GameMultiplayer::_draw_perk_notification() {
+    if (_perk_notif_text.empty()) return;
+    if (now_ms() - _perk_notif_timer >= PERK_NOTICE_MS) {
+        _perk_notif_text.clear();
+        return;
+    }
+    if (!_perk_notif_font) {
+        _perk_notif_font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);
+        if (!_perk_notif_font) _perk_notif_font = Font::default_font(28);
+    }
+    Canvas& canvas = Window::instance().canvas();
+    const Image& txt = text_cache_.get(_perk_notif_font, _perk_notif_text, COPPER);
+    const int w = txt.width() + 32, h = txt.height() + 16;
+    const Rect box(screen_width / 2 - w / 2, screen_height - 168, w, h);
+    canvas.draw_rect(box, Color(20, 20, 20, 190));
+    canvas.draw_rect(box, COPPER, 2, 6);
+    canvas.blit(txt, box.x + 16, box.y + 8);
+}
+
+}  // namespace mirelune

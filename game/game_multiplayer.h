@@ -1,0 +1,104 @@
+#pragma once
+// The co-op game screen on both machines. The host runs the whole simulation with the client's
+// avatar as a second target and streams "state"; the client moves its own player, reports
+// "input" and its shots, and shows the world the host describes.
+#include <array>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "actors/zombie_entity.h"
+#include "game/game.h"
+#include "game/remote_player.h"
+#include "net/coop_messages.h"
+#include "net/network_manager.h"
+
+namespace mirelune {
+
+// A zombie as the client shows it: an avatar sprite wearing the zombie sheet of its type.
+class VisualZombie : public RemotePlayer {
+  public:
+    using RemotePlayer::RemotePlayer;
+    std::string zombie_type;
+    std::shared_ptr<const Zombie_frames> frames;  // null when the sheet could not be loaded
+    int shown_frame = -1;
+};
+
+class GameMultiplayer : public Game {
+  public:
+    static constexpr int SYNC_INTERVAL = 3;  // frames between "state" / "input" messages
+    static constexpr int HOST_FIRST_WAVE = 8;
+    static constexpr int BOSS_EVERY = 6;
+    static constexpr int64_t PERK_NOTICE_MS = 4000;
+
+    GameMultiplayer(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network,
+                    bool is_host, const std::optional<std::string>& selected_map = std::string("gdt"));
+    ~GameMultiplayer() override;
+
+    void frame() override;
+    // The host's first wave; the first frame calls it, tests may too.
+    void start_coop();
+    bool host() const { return is_host.value_or(true); }
+    bool net_connected() const { return network && network->connected(); }
+
+    // Replaced and extended operations of Game.
+    void handle_input() override;
+    void update_round() override;
+    void check_player_death() override;
+    void del_zombie(const std::shared_ptr<Zombie_entity>& zombie) override;
+    void spawn_bonus(double x, double y) override;
+    void award_kill_points(const Bullet& bullet) override;
+    std::vector<Zombie_target> zombie_targets() override;
+    void draw_hud() override;
+    void _on_perk_extracted(int perks_id) override;
+
+    void _process_messages();
+    void _send_state();
+    StateMsg _build_state();
+    std::string _find_bonus_key(const Bonus& item) const;
+    std::optional<ojson> _get_perks_data() const;
+    void _show_perk_notification(int perks_id);
+    void _draw_perk_notification();
+
+    // Host side.
+    void _handle_host_message(const Message& m);
+    // Client side.
+    void _handle_client_message(const Message& m);
+    void _handle_state(const StateMsg& s);
+    void _client_update();
+    void _sync_visual_zombies(const std::vector<ZombieEntry>& entries);
+    std::shared_ptr<const Zombie_frames> _get_visual_zombie_frames(const std::string& type);
+    void _sync_client_bonuses(const std::vector<BonusEntry>& entries);
+    void _check_client_bonus_recuperation();
+    void _sync_heart(const StateMsg& s);
+
+    void _send(Message m) {
+        if (network) network->send(std::move(m));
+    }
+
+    int _tick = 0;
+    bool _remote_dead = false;
+    std::optional<std::string> _host_shot_cat;
+    bool _remote_player_active = true;
+    std::shared_ptr<RemotePlayer> remote_player;
+    std::string _perk_notif_text;
+    int64_t _perk_notif_timer = 0;
+    Font _perk_notif_font;
+    CoopTables tables;
+
+    // Client only.
+    std::vector<std::shared_ptr<VisualZombie>> _visual_zombies;
+    std::map<std::pair<std::string, double>, std::shared_ptr<const Zombie_frames>>
+        _zombie_frames_cache;
+    std::map<int, std::shared_ptr<Bonus>> _client_bonus_sprites;
+    std::set<int> _collected_bonus_ids;
+
+  protected:
+    Font _coop_hud_font;
+};
+
+}  // namespace mirelune

@@ -1,0 +1,257 @@
+// The client's own part of the co-op game: its share of the frame, the host's messages, and the
+// zombies, power-ups and heart it shows after the host's "state".
+#include <algorithm>
+#include <cmath>
+
+#include "engine/errors.h"
+#include "engine/log.h"
+#include "game/game_multiplayer.h"
+
+namespace mirelune {
+
+void GameMultiplayer::_client_update() {
+    if (!player_dead) {
+        player->update();
+        if (player->feet.collidelist(walls) != -1) player->move_back();
+        if (player->feet.collidelist(buy_zone_collid) != -1) player->move_back();
+    }
+    show_buy_prompt = false;
+    buy_prompt_weapon.clear();
+    buy_prompt_price = 0;
+    for (const BuyZone& z : buy_zone) {
+        if (player->feet.colliderect(z.rect)) {
+            update_buy_prompt();
+            break;
+        }
+    }
+    if (_remote_player_active) remote_player->update();
+    for (const auto& z : _visual_zombies) z->update();
+    check_tool_recuperation();
+    check_perks_proximity();
+    _check_client_bonus_recuperation();
+    bonus->check_effects();
+    _regen_health();
+    _decay_damage_flash();
+    Inventory& inv = *player->inventory;
+    if (inv._extracting && inv.check_extract()) {
+        if (group->has(perks_utils.get())) group->remove(perks_utils.get());
+        perks_on_map = false;
+        _send(PerksExtractMsg{}.to_json());
+        _show_perk_notification(perks_utils->id);
+    }
+    check_player_death();
+}
+
+void GameMultiplayer::_handle_client_message(const Message& m) {
+    const std::string type = message_type(m);
+    if (type == StateMsg::TYPE) {
+        const StateMsg s = StateMsg::from_json(m, tables);
+        if (s.dropped_entries > 0)
+            log_line("[GAME] state msg : " + std::to_string(s.dropped_entries) +
+                     " entree(s) invalide(s) ignoree(s)");
+        _handle_state(s);
+    } else if (type == GameOverMsg::TYPE) {
+        if (game_over) return;
+        const GameOverMsg g = GameOverMsg::from_json(m);
+        game_over = true;
+        if (g.round) round.round = *g.round;
+        if (g.kills) kill_counter = *g.kills;
+        sound->stop();
+    } else if (type == ToolPickupMsg::TYPE) {
+        player->inventory->extractor_tool = true;
+        tool_is_recup = true;
+    } else if (type == RespawnMsg::TYPE) {
+        if (player_dead) {
+            player->health = 100;
+            player_dead = false;
+        }
+    } else if (type == PointsAwardMsg::TYPE) {
+        player->inventory->update_points(PointsAwardMsg::from_json(m).amount);
+    }
+    // "boss_spawned", "boss_killed", "bonus_appeared" and anything else: nothing to do.
+}
+
+void GameMultiplayer::_handle_state(const StateMsg& s) {
+    const auto pos = s.host_pos.value_or(
+        std::array<double, 2>{remote_player->position.x, remote_player->position.y});
+    remote_player->update_state(pos[0], pos[1], s.host_direction, s.host_weapon_angle,
+                                s.host_weapon.category, s.host_weapon.id, s.host_anim_frame);
+    remote_player->health = s.host_health;
+    _update_health_from_network(s.client_health.value_or(player->health));
+    if (s.kill_counter) kill_counter = *s.kill_counter;
+    _sync_visual_zombies(s.zombies);
+    const int zoom = map_renderer->zoom();
+    for (const DeathEntry& d : s.zombie_deaths) {
+        const auto strip = _death_sheets.find(d.type);
+        if (strip != _death_sheets.end()) _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
+    }
+    _sync_client_bonuses(s.bonuses);
+    _sync_heart(s);
+    if (s.round) {
+        const bool higher = *s.round > round.round;
+        round.round = *s.round;
+        if (higher) _on_new_round();
+    }
+    if (s.host_shot && !s.host_shot->empty()) sound->play_shoot(*s.host_shot);
+}
+
+void GameMultiplayer::_sync_heart(const StateMsg& s) {
+    Perks_utils& heart = *perks_utils;
+    const bool shown = group->has(&heart);
+    if (s.perks_on_map && !shown) {
+        heart.id = s.perks_id;
+        heart.position = {s.perks_x, s.perks_y};
+        heart.set_info();
+        group->add(perks_utils);
+        perks_on_map = true;
+    } else if (!s.perks_on_map && shown) {
+        group->remove(&heart);
+        perks_on_map = false;
+    } else if (s.perks_on_map) {
+        heart.position = {s.perks_x, s.perks_y};
+        if (s.perks_id != heart.id) {
+            heart.id = s.perks_id;
+            heart.set_info();
+        }
+        heart.sync_rect();
+    }
+}
+
+std::shared_ptr<const Zombie_frames> GameMultiplayer::_get_visual_zombie_frames(
+    const std::string& type) {
+    const auto key = std::make_pair(type, info.sprite_scale);
+    if (auto it = _zombie_frames_cache.find(key); it != _zombie_frames_cache.end()) return it->second;
+    std::shared_ptr<const Zombie_frames> frames;
+    try {
+        frames = zombie_frames(type, info.sprite_scale);
+    } catch (const AssetError& e) {
+        log_line(std::string("[WARN] ") + e.what());
+    }
+    _zombie_frames_cache.emplace(key, frames);  // absent frames are not tried again
+    return frames;
+}
+
+void GameMultiplayer::_sync_visual_zombies(const std::vector<ZombieEntry>& entries) {
+    while (_visual_zombies.size() < entries.size()) {
+        const ZombieEntry& e = entries[_visual_zombies.size()];
+        auto z = std::make_shared<VisualZombie>(0, 0, info.sprite_scale);
+        z->zombie_type = e.type;
+        z->frames = _get_visual_zombie_frames(e.type);
+        z->shown_frame = -1;
+        if (z->frames) {
+            z->image = (*z->frames)[0];
+            z->sync_rect();
+        }
+        _visual_zombies.push_back(z);
+        group->add(z);
+    }
+    while (_visual_zombies.size() > entries.size()) {
+        group->remove(_visual_zombies.back().get());
+        _visual_zombies.pop_back();
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZombieEntry& e = entries[i];
+        VisualZombie& z = *_visual_zombies[i];
+        if (e.type != z.zombie_type) {
+            z.zombie_type = e.type;
+            z.frames = _get_visual_zombie_frames(e.type);
+            z.shown_frame = -1;
+        }
+        z.update_position(e.x, e.y);
+        const int f = frame_index(e.frame);
+        if (f != z.shown_frame) {
+            z.shown_frame = f;
+            if (z.frames) {
+                z.image = (*z.frames)[f];
+                z.sync_rect();
+            }
+        }
+    }
+}
+
+void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entries) {
+    std::set<int> listed;
+    for (const BonusEntry& e : entries) listed.insert(e.id);
+    const auto take_off = [&](const std::shared_ptr<Bonus>& item) {
+        group->remove(item.get());
+        auto& active = bonus->bonus_active;
+        const auto it = std::find(active.begin(), active.end(), item);
+        if (it != active.end()) {
+            active.erase(it);
+            bonus->nb_active_bonus = std::max(0, bonus->nb_active_bonus - 1);
+        }
+    };
+    for (auto it = _client_bonus_sprites.begin(); it != _client_bonus_sprites.end();) {
+        if (listed.count(it->first)) {
+            ++it;
+            continue;
+        }
+        take_off(it->second);
+        it = _client_bonus_sprites.erase(it);
+    }
+    std::erase_if(_collected_bonus_ids, [&](int id) { return !listed.count(id); });
+
+    for (const BonusEntry& e : entries) {
+        if (_collected_bonus_ids.count(e.id)) continue;
+        auto have = _client_bonus_sprites.find(e.id);
+        if (have != _client_bonus_sprites.end()) {
+            Bonus& item = *have->second;
+            item.position = {e.x, e.y};
+            item.sync_rect();
+            continue;
+        }
+        const ojson* row = nullptr;
+        if (const auto r = bonus_data.find(e.bkey); r != bonus_data.end() && r->is_object()) {
+            row = &*r;
+        } else {
+            for (const auto& candidate : bonus_data) {
+                if (!candidate.is_object()) continue;
+                const auto t = candidate.find("type");
+                if (t != candidate.end() && t->is_string() && t->get<std::string>() == e.btype) {
+                    row = &candidate;
+                    break;
+                }
+            }
+        }
+        if (!row) continue;  // a power-up this game does not have: not shown
+        std::shared_ptr<Bonus> item;
+        try {
+            item = std::make_shared<Bonus>(*zombies, *player, *this, e.id, *row, e.x, e.y,
+                                           info.sprite_scale);
+        } catch (const AssetError& err) {
+            log_line(std::string("[WARN] ") + err.what());
+            continue;
+        }
+        _client_bonus_sprites[e.id] = item;
+        group->add(item);
+        bonus->bonus_active.push_back(item);
+        ++bonus->nb_active_bonus;
+    }
+}
+
+void GameMultiplayer::_check_client_bonus_recuperation() {
+    const auto snapshot = bonus->bonus_active;
+    for (const auto& item : snapshot) {
+        if (std::abs(player->position.x - item->position.x) > 5 ||
+            std::abs(player->position.y - item->position.y) > 5)
+            continue;
+        const std::string type = item->type();
+        if (type == "full_ammo")
+            item->full_ammo();
+        else if (type == "invicible")
+            item->invicible();
+        _send(BonusCollectMsg{item->id, type}.to_json());
+        _collected_bonus_ids.insert(item->id);
+        _client_bonus_sprites.erase(item->id);
+        group->remove(item.get());
+        auto& active = bonus->bonus_active;
+        const auto it = std::find(active.begin(), active.end(), item);
+        if (it != active.end()) {
+            active.erase(it);
+            bonus->nb_active_bonus = std::max(0, bonus->nb_active_bonus - 1);
+        }
+        return;  // at most one per frame
+    }
+}
+
+}  // namespace mirelune

@@ -1,0 +1,87 @@
+// The host's own part of the co-op game: rounds with two targets, and the client's messages.
+#include "engine/clock.h"
+#include "engine/log.h"
+#include "game/game_multiplayer.h"
+
+namespace mirelune {
+
+void GameMultiplayer::update_round() {
+    if (!host()) return;
+    if (!zombies->zombies.empty()) {
+        round_ended = false;
+        return;
+    }
+    const int64_t now = now_ms();
+    if (!round_ended) {
+        sound->play_next_round();
+        round_ended = true;
+        last_couldown_time = now;
+    }
+    if (now - last_couldown_time < couldown_round) return;
+    const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
+    zombies->number = v.npc;
+    zombies->hp = v.hp;
+    zombies->speed = v.speed;
+    zombies->generate_zombies(zombies->number, zombie_targets());
+    if (round.round % BOSS_EVERY == 0) {
+        zombies->generate_boss(zombie_targets());
+        _send(BossSpawnedMsg{}.to_json());
+    }
+    spawn_zombies();
+    _on_new_round();
+    if (_remote_dead) {
+        remote_player->health = 100;
+        _remote_dead = false;
+        _send(RespawnMsg{}.to_json());
+    }
+    round_ended = false;
+}
+
+void GameMultiplayer::_handle_host_message(const Message& m) {
+    const std::string type = message_type(m);
+    if (type == InputMsg::TYPE) {
+        const InputMsg in = InputMsg::from_json(m, tables);
+        remote_player->update_state(in.x.value_or(remote_player->position.x),
+                                    in.y.value_or(remote_player->position.y), in.direction,
+                                    in.weapon_angle, in.weapon.category, in.weapon.id,
+                                    in.client_anim_frame);
+    } else if (type == BulletMsg::TYPE) {
+        std::string error;
+        const auto b = BulletMsg::from_json(m, tables, &error);
+        if (!b) {
+            log_line("[GAME] bullet msg invalide : " + error);
+            return;
+        }
+        Bullet bullet(b->wx, b->wy, b->angle, b->damage);
+        bullet._from_client = true;
+        bullets.push_back(bullet);
+        if (b->cat) sound->play_shoot(*b->cat);
+    } else if (type == ToolPickupMsg::TYPE) {
+        player->inventory->extractor_tool = true;
+        tool_is_recup = true;
+    } else if (type == BonusCollectMsg::TYPE) {
+        const BonusCollectMsg c = BonusCollectMsg::from_json(m);
+        std::shared_ptr<Bonus> item;
+        for (const auto& b : bonus->bonus_active)
+            if (b->id == c.bonus_id) {
+                item = b;
+                break;
+            }
+        if (!item) return;  // already gone on the host
+        // Only the world-wide effects run here; the client keeps ammunition and invincibility
+        // for itself. Checking the item's own type too keeps a wrong "btype" from applying a
+        // personal effect to the host's player.
+        const auto world_effect = [](const std::string& t) {
+            return t == "carnage" || t == "annihilation";
+        };
+        if (world_effect(c.btype) && world_effect(item->type())) item->execute();
+        del_bonus(*item);
+        bonus->kill(*item);
+    } else if (type == PerksExtractMsg::TYPE) {
+        if (group->has(perks_utils.get())) group->remove(perks_utils.get());
+        perks_on_map = false;
+    }
+    // Anything else (a "state" echoed back, unknown types, no type) is not for the host.
+}
+
+}  // namespace mirelune

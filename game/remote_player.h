@@ -1,0 +1,52 @@
+#pragma once
+// The other player of a co-op game as this machine shows it: a sprite moved only by network
+// updates, with the weapon it holds. On the host it is also a target for the zombies; the
+// client reuses it for the sprites of its visual zombies.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "engine/image.h"
+#include "engine/rect.h"
+#include "engine/sprite.h"
+
+namespace mirelune {
+
+class Canvas;
+
+class RemotePlayer : public Sprite {
+  public:
+    static constexpr int FRAME = 32;
+    static constexpr double WEAPON_SCALE = 1.7;
+    static constexpr int HAND_X = 8, HAND_Y = 18;  // window pixels from the sprite's centre
+
+    RemotePlayer(double x, double y, double sprite_scale = 1.0);
+
+    void update_state(double x, double y, const std::string& direction, double weapon_angle,
+                      const std::string& weapon_category, int weapon_id, int anim_frame = 0);
+    void update_position(double x, double y);
+    void update() override;
+    void draw_weapon(Canvas& surface, const Rect& view_rect, int zoom) const;
+    // Its owner's machine already keeps that player out of walls.
+    void move_back() override {}
+
+    // The frame of the player sheet for a facing and a walking frame (taken modulo 8).
+    Image _make_frame(const std::string& direction, int anim_frame) const;
+    void _load_weapon_surface(const std::string& category, int id);
+
+    Image _sheet;
+    double _sprite_scale = 1.0;
+    std::string direction = "down";
+    double weapon_angle = 0.0;
+    std::string weapon_category = "handgun";
+    int weapon_id = 1;
+    Image _weapon_raw;
+    std::optional<std::pair<std::string, int>> _weapon_loaded_key;
+    int64_t health = 100;
+};
+
+// Walking frames arrive from the peer: any integer, negatives included, maps to 0..7.
+inline int frame_index(int frame) { return ((frame % 8) + 8) % 8; }
+
+}  // namespace mirelune
