@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <vector>
 
 #include "engine/errors.h"
@@ -200,7 +201,7 @@ Image Image::rotated(double degrees) const {
     if (!surf_) return Image();
     double d = std::fmod(degrees, 360.0);
     if (d < 0) d += 360.0;
-    double c = std::cos(d * M_PI / 180.0), s = std::sin(d * M_PI / 180.0);
+    double c = std::cos(d * std::numbers::pi / 180.0), s = std::sin(d * std::numbers::pi / 180.0);
     // Quarter turns are exact: no rounding noise in the box or the sampling.
     if (d == 0.0 || d == 90.0 || d == 180.0 || d == 270.0) {
         c = std::round(c);

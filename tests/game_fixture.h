@@ -64,11 +64,13 @@ class GameFixture : public ::testing::Test {
         s.save_location();
         s.sync_rect();
     }
-    // A spot with no wall, crate or buy zone within 40 pixels.
+    // A spot on the map with no wall, crate, buy zone or extractor spot near.
     Vec2 open_floor(int from_x = 40, int from_y = 40) {
-        for (int y = from_y; y < 4000; y += 16)
-            for (int x = from_x; x < 4000; x += 16) {
-                const int size = static_cast<int>(32 * game->info.sprite_scale);
+        const int size = static_cast<int>(32 * game->info.sprite_scale);
+        const int right = game->map_renderer->map_pixel_width() - size - 40;
+        const int bottom = game->map_renderer->map_pixel_height() - size - 40;
+        for (int y = from_y; y < bottom; y += 16)
+            for (int x = from_x; x < right; x += 16) {
                 Rect area(x - 40, y - 40, size + 80, size + 80);
                 if (area.collidelist(game->walls) != -1 || area.collidelist(game->buy_zone_collid) != -1) continue;
                 bool zone = false;

@@ -3,8 +3,8 @@
 # "Host" and shows a code, the second clicks "Join", types the code of the
 # host's port on 127.0.0.1 and connects; the host sees the second player
 # ready, presses START and picks a map; the joining game receives the start
-# message and both leave their lobbies for the co-op game (which, until it
-# exists, sends both back to the main menu with a log line). Both then quit.
+# message and both leave their lobbies for the co-op game, still connected.
+# Each then leaves with Escape and quits from the main menu.
 # Traffic stays on loopback: the code typed is made for 127.0.0.1, never for
 # the LAN address the host shows.
 # Usage: coop_lobby.sh <game binary> <join-code helper> [screenshot folder]
@@ -115,24 +115,36 @@ has_colour "$work/lobbies_connected_join.png" 400x30+440+412 50,200,90 || fail "
 has_colour "$work/lobbies_connected_host.png" 120x40+790+384 50,200,90 || fail "no PRÊT on the host"
 echo "ok: connected, code $code typed"
 
-# ---- START, then a map
+# ---- START, then a map: both games go on into the co-op game
 click 640 620                                   # START (window height - 100)
 window_of $hpid '^Mirelune$' >/dev/null || fail "no map selection after START"
 sleep 0.5
 click 640 420                                   # "Varir Ur Idu Rizav"
-# Code 6 on both sides. The joining game left on "start" with its transport
-# up, so it reaches the co-op entry; the host checks its own a moment later
-# (after the 100 ms pause), when the joining game's stand-in for the co-op game
-# may already have dropped the connection, so either line is right there.
-wait_log "$work/join.log" "pas encore disponible" || fail "the joining game did not leave on start"
-wait_log "$work/host.log" "retour au menu" || fail "the host did not leave the map screen for code 6"
-window_of $jpid '^Mirelune$' >/dev/null || fail "the joining game is not back at the menu"
-grep -F "[WARN]" "$work/host.log" | sed 's/^/host: /'
-grep -F "[WARN]" "$work/join.log" | sed 's/^/joining game: /'
-echo "ok: start received, both lobbies left"
+window_of $jpid '^Mirelune$' >/dev/null || fail "the joining game did not leave its lobby"
+sleep 3
+for side in host join; do
+  grep -qF "seau non disponible" "$work/$side.log" && fail "$side: code 6 without a connection"
+  grep -qF "session WS terminee" "$work/$side.log" && fail "$side: the connection ended"
+done
+kill -0 $hpid 2>/dev/null && kill -0 $jpid 2>/dev/null || fail "a game ended"
+shot coop
+for side in host join; do
+  sd=$(convert "$work/coop_$side.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
+  awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "$side: blank co-op screen"
+done
+echo "ok: start received, both lobbies left for the co-op game"
 
-# ---- both quit from the main menu
-sleep 1
+# ---- Escape on each game, then Quit from the main menu
+escape() {  # window
+  xdotool windowfocus "$1" 2>/dev/null
+  xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
+}
+hwin=$(window_of $hpid '^Mirelune$') && jwin=$(window_of $jpid '^Mirelune$') || fail "a window is gone"
+xdotool mousemove 640 360
+escape "$hwin"
+xdotool mousemove 1940 360
+escape "$jwin"
+sleep 1.5
 click 640 590
 click 1940 590                                  # Quit (window height // 2 + 230)
 for pid in $hpid $jpid; do

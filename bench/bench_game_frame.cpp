@@ -1,0 +1,161 @@
+// A single-player game at 1280 x 720 on the software renderer: one whole
+// frame (update, hit test, drawing, present) with the player, his weapon and
+// 50 bullets in flight; the same with a wave of 168 zombies hunting him; the
+// drawing alone with those zombies; and the game screen's construction.
+// Run with SDL_VIDEODRIVER=dummy (set here when absent).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/clock.h"
+#include "engine/input.h"
+#include "engine/paths.h"
+#include "engine/random.h"
+#include "engine/window.h"
+#include "game/game.h"
+
+using namespace mirelune;
+
+namespace {
+
+constexpr const char* MAPS[] = {"gdt", "dotb", "jnt"};
+
+// A clock that moves 16 ms per frame and input that never comes: the game
+// runs as it would at 60 frames per second with nobody at the keys.
+ManualClock& clock_16() {
+    static ManualClock c(1);
+    return c;
+}
+ScriptedInputSource& no_input() {
+    static ScriptedInputSource in;
+    return in;
+}
+
+void setup_once() {
+    static bool ready = [] {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        init_media();
+        set_game_dir(MIRELUNE_GAME_DIR);
+        FrameLimiter::set_enabled(false);
+        set_game_clock(&clock_16());
+        set_input_source(&no_input());
+        return true;
+    }();
+    (void)ready;
+}
+
+std::unique_ptr<Game> make_game(const char* code) {
+    setup_once();
+    seed_random(11);
+    auto g = std::make_unique<Game>(1280, 720, code);
+    g->start();
+    return g;
+}
+
+void clear_zombies(Game& g) {
+    for (const auto& z : g.zombies->zombies) g.group->remove(z.get());
+    g.zombies->zombies.clear();
+}
+
+// 50 bullets spread over the screen around the player, aged back to new.
+void refill_bullets(Game& g) {
+    g.bullets.clear();
+    const Vec2 p = g.player->position;
+    for (int i = 0; i < 50; ++i) {
+        Bullet b(p.x + 16, p.y + 16, i * 7.2, 35);
+        b.world_pos = {p.x - 150 + (i % 10) * 32.0, p.y - 90 + (i / 10) * 36.0};
+        g.bullets.push_back(b);
+    }
+}
+
+void BM_GameFrame50Bullets(benchmark::State& state) {
+    auto g = make_game(MAPS[state.range(0)]);
+    clear_zombies(*g);
+    g->couldown_round = int64_t(1) << 50;  // no next wave while measuring
+    for (auto _ : state) {
+        state.PauseTiming();
+        refill_bullets(*g);
+        state.ResumeTiming();
+        clock_16().advance(16);
+        g->frame();
+    }
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_GameFrame50Bullets)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// A wave of 168 zombies (round 40's count) hunting the player, who cannot die.
+std::unique_ptr<Game> game_with_wave(const char* code) {
+    auto g = make_game(code);
+    clear_zombies(*g);
+    g->zombies->number = 168;
+    g->zombies->speed = 1.0;
+    g->zombies->generate_zombies(168, g->zombie_targets());
+    g->spawn_zombies();
+    return g;
+}
+
+// The wave spread over the screen around the player (walls ignored): every
+// zombie is drawn.
+void spread_on_screen(Game& g) {
+    g.draw_frame();  // centres the view on the player
+    const Rect view = g.map_renderer->view();
+    const double size = 32 * g.info.sprite_scale;
+    int i = 0;
+    for (const auto& z : g.zombies->zombies) {
+        const int col = i % 14, row = i / 14;
+        z->position = {view.left() + 4 + col * (view.width() - size) / 14.0,
+                       view.top() + 4 + row * (view.height() - size) / 12.0};
+        z->save_location();
+        z->sync_rect();
+        ++i;
+    }
+}
+
+void BM_GameFrame168Zombies(benchmark::State& state) {
+    auto g = game_with_wave(MAPS[state.range(0)]);
+    if (state.range(1)) spread_on_screen(*g);
+    for (auto _ : state) {
+        g->player->health = 999999999999LL;
+        clock_16().advance(16);
+        g->frame();
+    }
+    state.counters["zombies"] = static_cast<double>(g->zombies->zombies.size());
+    state.SetLabel(std::string(MAPS[state.range(0)]) + (state.range(1) ? " on screen" : " from the spawn points"));
+}
+// Second argument: 0 = the wave starts at the spawn points, 1 = spread over the screen.
+BENCHMARK(BM_GameFrame168Zombies)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_DrawFrame168Zombies(benchmark::State& state) {
+    auto g = game_with_wave(MAPS[state.range(0)]);
+    spread_on_screen(*g);
+    for (auto _ : state) {
+        g->draw_frame();
+        Window::instance().present();
+    }
+    int on_screen = 0;
+    const Rect view = g->map_renderer->view();
+    for (const auto& z : g->zombies->zombies) on_screen += view.colliderect(z->rect);
+    state.counters["on_screen"] = on_screen;
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_DrawFrame168Zombies)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_GameConstruction(benchmark::State& state) {
+    setup_once();
+    for (auto _ : state) {
+        auto g = std::make_unique<Game>(1280, 720, MAPS[state.range(0)]);
+        benchmark::DoNotOptimize(g.get());
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_GameConstruction)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

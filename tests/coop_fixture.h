@@ -1,0 +1,141 @@
+#pragma once
+// Two co-op games in one process: a host and a client joined by a pair of in-memory transports
+// that carry every queued message to the other side between frames, and keep a copy of what
+// went each way. Each game polls its own scripted input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/random.h"
+#include "game/game_multiplayer.h"
+#include "net/network_manager.h"
+#include "support/test_support.h"
+
+namespace mirelune::test {
+
+// A transport with no thread: "connected" until told otherwise, its queues filled by hand.
+class FakeNetwork : public NetworkManager {
+  public:
+    FakeNetwork() {
+        _running = true;
+        _ws_open = true;
+    }
+    ~FakeNetwork() override { _shutdown(); }
+    const char* class_name() const override { return "FakeNetwork"; }
+
+    void drop_connection() { _ws_open = false; }
+    // A message as if it had come from the peer.
+    void inject(Message m) { _recv_queue.push(std::move(m)); }
+    // Everything queued for sending since the last call.
+    std::vector<Message> take_sent() { return _send_queue.drain(); }
+    void carry_to(FakeNetwork& peer, std::vector<Message>& log) {
+        for (Message& m : take_sent()) {
+            log.push_back(m);
+            if (connected() && peer.connected()) peer.inject(std::move(m));
+        }
+    }
+};
+
+inline int count_type(const std::vector<Message>& log, const std::string& type) {
+    return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const Message& m) {
+        return m.is_object() && m.value("type", "") == type;
+    }));
+}
+
+inline std::vector<Message> of_type(const std::vector<Message>& log, const std::string& type) {
+    std::vector<Message> out;
+    for (const Message& m : log)
+        if (m.is_object() && m.value("type", "") == type) out.push_back(m);
+    return out;
+}
+
+class CoopPair : public ::testing::Test {
+  protected:
+    FakePlatform fake{1};
+    ScriptedInputSource host_in, client_in;
+    std::shared_ptr<FakeNetwork> host_net = std::make_shared<FakeNetwork>();
+    std::shared_ptr<FakeNetwork> client_net = std::make_shared<FakeNetwork>();
+    std::unique_ptr<GameMultiplayer> host, client;
+    std::vector<Message> to_client, to_host;  // every message each side queued
+
+    virtual std::string map_code() const { return "gdt"; }
+    void SetUp() override {
+        seed_random(7);
+        host = std::make_unique<GameMultiplayer>(1280, 720, host_net, true, map_code());
+        client = std::make_unique<GameMultiplayer>(1280, 720, client_net, false, map_code());
+        host->start_coop();
+        client->start_coop();
+    }
+    void TearDown() override { set_input_source(&fake.input); }
+
+    void host_frame() {
+        set_input_source(&host_in);
+        host->frame();
+        host_net->carry_to(*client_net, to_client);
+    }
+    void client_frame() {
+        set_input_source(&client_in);
+        client->frame();
+        client_net->carry_to(*host_net, to_host);
+    }
+    // Both machines run `frames` frames, the host first in each.
+    void step(int frames = 1) {
+        for (int i = 0; i < frames; ++i) {
+            fake.clock.advance(16);
+            host_frame();
+            client_frame();
+        }
+    }
+    // Every host zombie far away and still.
+    void park_zombies() {
+        int i = 0;
+        for (auto& z : host->zombies->zombies) {
+            z->position = {9000.0 + 40 * i++, 9000};
+            z->speed = 0;
+            z->sync_rect();
+        }
+    }
+    void clear_zombies() {
+        const auto wave = host->zombies->zombies;
+        for (const auto& z : wave) {
+            host->zombies->kill_zombie(z.get());
+            host->group->remove(z.get());
+        }
+    }
+    std::shared_ptr<Zombie_entity> add_zombie(double x, double y, int64_t hp = 100,
+                                              const std::string& type = "german") {
+        auto z = std::make_shared<Zombie_entity>(x, y, hp, 0.0, host->zombie_targets(), nullptr,
+                                                 type, nullptr, host->info.sprite_scale);
+        host->zombies->zombies.push_back(z);
+        host->group->add(z);
+        return z;
+    }
+    static void put(Sprite& s, double x, double y) {
+        s.position = {x, y};
+        s.save_location();
+        s.sync_rect();
+    }
+    // A spot of `g`'s map with no wall, crate, buy zone or extractor spot within 40 pixels.
+    static Vec2 open_floor(const Game& g, int from_x = 40, int from_y = 40) {
+        for (int y = from_y; y < 4000; y += 16)
+            for (int x = from_x; x < 4000; x += 16) {
+                const int size = static_cast<int>(32 * g.info.sprite_scale);
+                Rect area(x - 40, y - 40, size + 80, size + 80);
+                if (area.collidelist(g.walls) != -1 || area.collidelist(g.buy_zone_collid) != -1)
+                    continue;
+                bool zone = false;
+                for (const BuyZone& z : g.buy_zone) zone |= area.colliderect(z.rect);
+                if (zone) continue;
+                if (std::abs(x - g.tool_position.x) < 80 && std::abs(y - g.tool_position.y) < 80)
+                    continue;
+                return {double(x), double(y)};
+            }
+        ADD_FAILURE() << "no open floor";
+        return {};
+    }
+};
+
+}  // namespace mirelune::test

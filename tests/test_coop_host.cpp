@@ -1,0 +1,398 @@
+// The host of a co-op game, frame by frame against a client game over in-memory transports, and
+// once over a real WebSocket connection on loopback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "coop_fixture.h"
+#include "engine/log.h"
+#include "net/codec_xor.h"
+#include "net/network_client.h"
+#include "net/network_host.h"
+
+using namespace mirelune;
+MIRELUNE_TEST_ENV();
+
+namespace {
+
+class CoopHost : public test::CoopPair {
+  protected:
+    // The host's own player on open floor, the avatar parked beside him.
+    void SetUp() override {
+        CoopPair::SetUp();
+        park_zombies();
+        const Vec2 at = open_floor(*host);
+        put(*host->player, at.x, at.y);
+    }
+    void inject(Message m) { host_net->inject(std::move(m)); }
+    // Runs update_round until the next wave is out (the 3000 ms pause included).
+    void next_wave() {
+        clear_zombies();
+        host->update_round();
+        fake.clock.advance(host->couldown_round);
+        host->update_round();
+        host_net->carry_to(*client_net, to_client);
+    }
+};
+
+TEST_F(CoopHost, FirstWaveHuntsBothPlayers) {
+    ASSERT_EQ(host->zombies->zombies.size(), 8u);
+    for (const auto& z : host->zombies->zombies) {
+        ASSERT_EQ(z->players.size(), 2u);
+        EXPECT_EQ(z->players[0].sprite, host->player.get());
+        EXPECT_EQ(z->players[1].sprite, host->remote_player.get());
+        EXPECT_EQ(z->players[1].health, &host->remote_player->health);
+    }
+    EXPECT_TRUE(client->zombies->zombies.empty());  // the client simulates none
+    // The avatar starts 48 pixels to the right of the player's start point.
+    const TmxObject* start = host->tmx->find_object_by_name("player");
+    EXPECT_DOUBLE_EQ(host->remote_player->position.x, start->x + 48);
+    EXPECT_DOUBLE_EQ(host->remote_player->position.y, start->y);
+    EXPECT_TRUE(host->group->has(host->remote_player.get()));
+}
+
+TEST_F(CoopHost, StateEveryThirdFrameAndInputTheOtherWay) {
+    step(60);
+    EXPECT_EQ(test::count_type(to_client, "state"), 20);
+    EXPECT_EQ(test::count_type(to_host, "input"), 20);
+    // The client's position reaches the avatar; its reported health does not.
+    put(*client->player, 300.5, 200.25);
+    client->player->health = 5;
+    step(3);
+    EXPECT_DOUBLE_EQ(host->remote_player->position.x, 300.5);
+    EXPECT_DOUBLE_EQ(host->remote_player->position.y, 200.25);
+    EXPECT_EQ(host->remote_player->health, 100);
+    EXPECT_EQ(test::of_type(to_client, "state").back()["client_health"], 100);
+}
+
+TEST_F(CoopHost, InputWithoutPositionKeepsTheAvatarWhereItIs) {
+    put(*host->remote_player, 123, 456);
+    inject({{"type", "input"}, {"direction", "left"}, {"weapon_cat", "smg"}, {"weapon_id", 31}});
+    host_frame();
+    EXPECT_DOUBLE_EQ(host->remote_player->position.x, 123);
+    EXPECT_DOUBLE_EQ(host->remote_player->position.y, 456);
+    EXPECT_EQ(host->remote_player->direction, "left");
+    EXPECT_EQ(host->remote_player->weapon_category, "smg");
+}
+
+TEST_F(CoopHost, ClientKillEarnsTheClientPointsAndReachesItOnce) {
+    const Vec2 far = open_floor(*host, 600, 40);
+    auto z = add_zombie(far.x, far.y, 50);
+    const int host_points = host->player->inventory->points;
+    const int client_points = client->player->inventory->points;
+    const int kills = host->kill_counter;
+    inject({{"type", "bullet"}, {"wx", far.x + 2}, {"wy", far.y + 2}, {"angle", 0}, {"damage", 60},
+            {"cat", "handgun.mp3"}});
+    step(7);
+    EXPECT_TRUE(std::find(host->zombies->zombies.begin(), host->zombies->zombies.end(), z) ==
+                host->zombies->zombies.end());
+    EXPECT_EQ(host->kill_counter, kills + 1);
+    EXPECT_EQ(host->player->inventory->points, host_points);
+    EXPECT_EQ(test::count_type(to_client, "points_award"), 1);
+    EXPECT_EQ(client->player->inventory->points, client_points + 100);
+    EXPECT_EQ(client->kill_counter, kills + 1);
+    // The death travels in exactly one state, and the points before it.
+    int with_death = 0;
+    size_t award_at = 0, death_at = 0;
+    for (size_t i = 0; i < to_client.size(); ++i) {
+        if (to_client[i]["type"] == "points_award") award_at = i;
+        if (to_client[i]["type"] == "state" && !to_client[i]["zombie_deaths"].empty()) {
+            ++with_death;
+            death_at = i;
+            EXPECT_DOUBLE_EQ(to_client[i]["zombie_deaths"][0]["x"].get<double>(), far.x);
+        }
+    }
+    EXPECT_EQ(with_death, 1);
+    EXPECT_LT(award_at, death_at);
+    EXPECT_FALSE(client->_death_anims.empty());
+}
+
+TEST_F(CoopHost, BadBulletIsLoggedAndDropped) {
+    LogCapture log;
+    const size_t before = host->bullets.size();
+    inject({{"type", "bullet"}, {"wx", 1}, {"wy", "2"}, {"angle", 0}, {"damage", 10}});
+    inject({{"type", "bullet"}, {"wx", 1}, {"wy", 2}, {"angle", 0}});
+    host_frame();
+    EXPECT_TRUE(log.contains("[GAME] bullet msg invalide : champ non numerique 'wy'"));
+    EXPECT_TRUE(log.contains("[GAME] bullet msg invalide : champ manquant 'damage'"));
+    EXPECT_EQ(host->bullets.size(), before);
+    // Messages for the other side, of unknown types or without a type change nothing.
+    inject({{"type", "state"}, {"round", 40}});
+    inject({{"type", "respawn"}});
+    inject({{"kind", "input"}, {"x", 5}});
+    inject(Message::array());
+    inject("text");
+    host_frame();
+    EXPECT_EQ(host->round.round, 1);
+}
+
+TEST_F(CoopHost, BossEverySixthRound) {
+    struct Case {
+        int round;
+        bool boss;
+    };
+    for (const Case c : {Case{3, false}, Case{6, true}, Case{9, false}, Case{12, true}}) {
+        host->round.round = c.round - 1;
+        to_client.clear();
+        next_wave();
+        int bosses = 0;
+        for (const auto& z : host->zombies->zombies) bosses += z->type == "boss";
+        EXPECT_EQ(host->round.round, c.round);
+        EXPECT_EQ(bosses, c.boss ? 1 : 0) << "round " << c.round;
+        EXPECT_EQ(test::count_type(to_client, "boss_spawned"), c.boss ? 1 : 0) << "round " << c.round;
+        for (const auto& z : host->zombies->zombies) EXPECT_EQ(z->players.size(), 2u);
+    }
+    // Killing the boss tells the client.
+    auto boss = host->zombies->zombies.back();
+    ASSERT_EQ(boss->type, "boss");
+    host->del_zombie(boss);
+    host_net->carry_to(*client_net, to_client);
+    EXPECT_EQ(test::count_type(to_client, "boss_killed"), 1);
+}
+
+TEST_F(CoopHost, DeadClientComesBackAtTheNextRound) {
+    host->remote_player->health = -25;
+    step(3);
+    EXPECT_TRUE(host->_remote_dead);
+    EXPECT_EQ(host->remote_player->health, 0);
+    EXPECT_FALSE(host->game_over);
+    EXPECT_TRUE(client->player_dead);  // through client_health
+    EXPECT_EQ(client->player->health, 0);
+    next_wave();
+    EXPECT_EQ(test::count_type(to_client, "respawn"), 1);
+    EXPECT_FALSE(host->_remote_dead);
+    EXPECT_EQ(host->remote_player->health, 100);
+    client_frame();
+    EXPECT_FALSE(client->player_dead);
+    EXPECT_EQ(client->player->health, 100);
+    // The respawn is queued before the new round's first state.
+    size_t respawn_at = 0;
+    for (size_t i = 0; i < to_client.size(); ++i)
+        if (to_client[i]["type"] == "respawn") respawn_at = i;
+    step(3);
+    for (size_t i = 0; i < respawn_at; ++i)
+        if (to_client[i]["type"] == "state") EXPECT_LT(to_client[i]["round"].get<int>(), host->round.round);
+}
+
+TEST_F(CoopHost, DeadHostWatchesTheWorldGoOnUntilTheRound) {
+    // A resurrection perk does not save a co-op player, and stays in its slot.
+    host->player->inventory->add_perks(1);
+    host->player->health = 0;
+    step(1);
+    EXPECT_TRUE(host->player_dead);
+    EXPECT_FALSE(host->game_over);
+    ASSERT_TRUE(host->player->inventory->perks_inventory.at(0));
+    EXPECT_EQ(host->player->inventory->perks_inventory[0]->id, 1);
+    // Input is off: held keys do not move him, Escape does nothing.
+    const Vec2 at = host->player->position;
+    host_in.hold(SDLK_d);
+    host_in.hold(SDLK_ESCAPE);
+    auto z = host->zombies->zombies.front();
+    z->speed = 1;
+    const Vec2 zombie_at = z->position;
+    step(10);
+    EXPECT_EQ(host->player->position, at);
+    EXPECT_TRUE(host->running);
+    EXPECT_TRUE(host_net->connected());
+    EXPECT_NE(z->position, zombie_at);  // the world goes on
+    host_in.release(SDLK_d);
+    host_in.release(SDLK_ESCAPE);
+    next_wave();
+    EXPECT_FALSE(host->player_dead);
+    EXPECT_EQ(host->player->health, 100);
+    EXPECT_EQ(test::count_type(to_client, "respawn"), 0);  // the client was alive
+}
+
+TEST_F(CoopHost, BothDeadEndTheGameOnce) {
+    host->player->health = 0;
+    host->remote_player->health = 0;
+    step(1);
+    EXPECT_TRUE(host->game_over);
+    step(6);
+    ASSERT_EQ(test::count_type(to_client, "game_over"), 1);
+    const Message over = test::of_type(to_client, "game_over")[0];
+    EXPECT_EQ(over["round"], host->round.round);
+    EXPECT_EQ(over["kills"], host->kill_counter);
+    EXPECT_TRUE(client->game_over);
+    // The host goes on sending state under the game-over screen; its button goes to the menu.
+    const int states = test::count_type(to_client, "state");
+    step(3);
+    EXPECT_EQ(test::count_type(to_client, "state"), states + 1);
+    host_in.click(640, 360 + 110);
+    host_frame();
+    EXPECT_FALSE(host->running);
+    EXPECT_EQ(host->next_screen, 0);
+    EXPECT_FALSE(host_net->connected());
+}
+
+TEST_F(CoopHost, TwoHostShotsWithinOneIntervalGiveOneSound) {
+    step(2);  // the next frame is the third: its state carries the shots of this interval
+    const int states = test::count_type(to_client, "state");
+    host_in.click(900, 360);
+    host_frame();
+    const Message& s = to_client.back();
+    ASSERT_EQ(test::count_type(to_client, "state"), states + 1);
+    EXPECT_EQ(s.value("host_shot", ""), "handgun.mp3");
+    host_frame();
+    host_frame();
+    host_frame();  // nobody fired in this interval
+    EXPECT_FALSE(to_client.back().contains("host_shot"));
+
+    // Two shots in one interval: one sound.
+    host->player->weapon->_fire_timer = 0;
+    host_in.click(900, 360);
+    host_frame();
+    host->player->weapon->_fire_timer = 0;
+    host->player->weapon->_burst_timer = 0;
+    host_in.click(900, 360);
+    host_frame();
+    EXPECT_GE(host->bullets.size(), 2u);
+    host_frame();
+    EXPECT_EQ(to_client.back().value("host_shot", ""), "handgun.mp3");
+    EXPECT_EQ(test::count_type(to_client, "state"), states + 3);
+}
+
+TEST_F(CoopHost, ClientPowerUpPickups) {
+    const Vec2 at = open_floor(*host, 600, 40);
+    const auto drop = [&](const std::string& type) {
+        host->spawn_bonus(at.x, at.y);
+        auto item = host->bonus->bonus_active.back();
+        for (auto it = host->bonus_data.begin(); it != host->bonus_data.end(); ++it)
+            if ((*it)["type"] == type) item->bonus = *it;
+        return item;
+    };
+    // Carnage: every host zombie at 1 health, the item gone from the next state.
+    auto carnage = drop("carnage");
+    step(3);
+    EXPECT_EQ(test::count_type(to_client, "bonus_appeared"), 1);
+    ASSERT_EQ(test::of_type(to_client, "state").back()["bonuses"].size(), 1u);
+    inject({{"type", "bonus_collect"}, {"bonus_id", carnage->id}, {"btype", "carnage"}});
+    step(3);
+    for (const auto& z : host->zombies->zombies) EXPECT_EQ(z->hp, 1);
+    EXPECT_TRUE(host->bonus->bonus_active.empty());
+    EXPECT_FALSE(host->group->has(carnage.get()));
+    EXPECT_TRUE(test::of_type(to_client, "state").back()["bonuses"].empty());
+
+    // Full ammunition: nothing changes on the host but the item.
+    auto ammo = drop("full_ammo");
+    Weapon& w = *host->player->weapon;
+    w.current_ammo = 3;
+    w.magazine = 1;
+    inject({{"type", "bonus_collect"}, {"bonus_id", ammo->id}, {"btype", "full_ammo"}});
+    host_frame();
+    EXPECT_EQ(w.current_ammo, 3);
+    EXPECT_EQ(w.magazine, 1);
+    EXPECT_TRUE(host->bonus->bonus_active.empty());
+
+    // A lying "btype" does not run a personal effect on the host's player.
+    auto invincible = drop("invicible");
+    inject({{"type", "bonus_collect"}, {"bonus_id", invincible->id}, {"btype", "annihilation"}});
+    host_frame();
+    EXPECT_LE(host->player->health, 100);
+    EXPECT_EQ(host->zombies->zombies.size(), 8u);
+
+    // An id the host no longer lists does nothing.
+    auto last = drop("annihilation");
+    inject({{"type", "bonus_collect"}, {"bonus_id", last->id + 5}, {"btype", "annihilation"}});
+    host_frame();
+    EXPECT_EQ(host->bonus->bonus_active.size(), 1u);
+    EXPECT_EQ(host->zombies->zombies.size(), 8u);
+    inject({{"type", "bonus_collect"}, {"bonus_id", last->id}, {"btype", "annihilation"}});
+    host_frame();
+    EXPECT_TRUE(host->zombies->zombies.empty());
+}
+
+TEST_F(CoopHost, ExtractorAndHeartFromTheClient) {
+    inject({{"type", "tool_pickup"}});
+    host->perks_utils->position = {100, 100};
+    host->perks_utils->id = 3;
+    host->perks_utils->set_info();
+    host->group->add(host->perks_utils);
+    host->perks_on_map = true;
+    step(3);
+    EXPECT_TRUE(host->tool_is_recup);
+    EXPECT_TRUE(host->player->inventory->extractor_tool);
+    const Message s = test::of_type(to_client, "state").back();
+    EXPECT_EQ(s["perks_on_map"], true);
+    EXPECT_EQ(s["perks_id"], 3);
+    EXPECT_TRUE(client->group->has(client->perks_utils.get()));
+    inject({{"type", "perks_extract"}});
+    step(3);
+    EXPECT_FALSE(host->perks_on_map);
+    EXPECT_FALSE(host->group->has(host->perks_utils.get()));
+    const Message after = test::of_type(to_client, "state").back();
+    EXPECT_EQ(after["perks_on_map"], false);
+    EXPECT_EQ(after["perks_x"], 0);
+    EXPECT_EQ(after["perks_id"], 0);
+}
+
+TEST_F(CoopHost, EscapeStopsTheTransportAndTheClientSeesDisconnected) {
+    host_in.hold(SDLK_ESCAPE);
+    host_frame();
+    EXPECT_FALSE(host->running);
+    EXPECT_EQ(host->next_screen, 0);
+    EXPECT_FALSE(host_net->connected());
+    client_net->drop_connection();  // what the closing handshake does to the peer
+    client_frame();
+    EXPECT_FALSE(client->_remote_player_active);
+    EXPECT_FALSE(client->group->has(client->remote_player.get()));
+}
+
+TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
+    step(3);
+    host_net->drop_connection();
+    const auto deaths_before = host->_pending_deaths.size();
+    auto z = add_zombie(500, 500, 1);
+    host->bullets.emplace_back(501, 501, 0.0, 10);
+    host->bullets.back()._from_client = true;
+    step(6);
+    EXPECT_FALSE(host->_remote_player_active);
+    EXPECT_FALSE(host->group->has(host->remote_player.get()));
+    // No state is built: the deaths wait, nothing more was queued.
+    EXPECT_EQ(host->_pending_deaths.size(), deaths_before + 1);
+    EXPECT_TRUE(host_net->take_sent().empty());
+    // The avatar stays a target of later waves.
+    next_wave();
+    for (const auto& zz : host->zombies->zombies)
+        EXPECT_EQ(zz->players.at(1).sprite, host->remote_player.get());
+}
+
+// The same pair over the real transport: a WebSocket on 127.0.0.1.
+TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
+    using namespace std::chrono_literals;
+    test::FakePlatform fake{1};
+    seed_random(3);
+    auto host_net = std::make_shared<NetworkHost>();
+    auto client_net = std::make_shared<NetworkClient>();
+    host_net->start();
+    const auto wait = [](const std::function<bool()>& pred) {
+        for (int i = 0; i < 1500 && !pred(); ++i) std::this_thread::sleep_for(2ms);
+        return pred();
+    };
+    ASSERT_TRUE(wait([&] { return host_net->listening(); }));
+    client_net->connect(CodecXOR::encode("127.0.0.1", host_net->port()));
+    ASSERT_TRUE(wait([&] { return host_net->connected() && client_net->connected(); }));
+
+    GameMultiplayer host(1280, 720, host_net, true, "gdt");
+    GameMultiplayer client(1280, 720, client_net, false, "gdt");
+        for (auto& z : host.zombies->zombies) z->speed = 0;
+    client.player->position = {222, 111};
+    bool synced = false;
+    for (int frame = 0; frame < 600 && !synced; ++frame) {
+        fake.clock.advance(16);
+        host.frame();
+        client.frame();
+        std::this_thread::sleep_for(1ms);
+        synced = client._visual_zombies.size() == 8 && host.remote_player->position.x == 222;
+    }
+    EXPECT_TRUE(synced);
+    EXPECT_DOUBLE_EQ(client._visual_zombies[0]->position.x, host.zombies->zombies[0]->position.x);
+    client_net->stop();
+    EXPECT_TRUE(wait([&] { return !host_net->connected(); }));
+    host.frame();
+    EXPECT_FALSE(host._remote_player_active);
+    host_net->stop();
+}
+
+}  // namespace
