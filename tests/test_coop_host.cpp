@@ -167,12 +167,13 @@ TEST_F(CoopHost, DeadClientComesBackAtTheNextRound) {
     EXPECT_FALSE(client->player_dead);
     EXPECT_EQ(client->player->health, 100);
     // The respawn is queued before the new round's first state.
-    size_t respawn_at = 0;
-    for (size_t i = 0; i < to_client.size(); ++i)
-        if (to_client[i]["type"] == "respawn") respawn_at = i;
     step(3);
-    for (size_t i = 0; i < respawn_at; ++i)
-        if (to_client[i]["type"] == "state") EXPECT_LT(to_client[i]["round"].get<int>(), host->round.round);
+    size_t respawn_at = 0, first_state = 0;
+    for (size_t i = to_client.size(); i-- > 0;) {
+        if (to_client[i]["type"] == "respawn") respawn_at = i;
+        if (to_client[i]["type"] == "state" && to_client[i]["round"] == host->round.round) first_state = i;
+    }
+    EXPECT_LT(respawn_at, first_state);
 }
 
 TEST_F(CoopHost, DeadHostWatchesTheWorldGoOnUntilTheRound) {
