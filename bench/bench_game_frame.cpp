@@ -123,7 +123,8 @@ void BM_GameFrame168Zombies(benchmark::State& state) {
         g->frame();
     }
     state.counters["zombies"] = static_cast<double>(g->zombies->zombies.size());
-    state.SetLabel(std::string(MAPS[state.range(0)]) + (state.range(1) ? " on screen" : " from the spawn points"));
+    state.SetLabel(std::string(MAPS[state.range(0)]) +
+                   (state.range(1) ? " on screen" : " from the spawn points"));
 }
 // Second argument: 0 = the wave starts at the spawn points, 1 = spread over the screen.
 BENCHMARK(BM_GameFrame168Zombies)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);

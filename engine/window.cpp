@@ -51,6 +51,16 @@ struct Canvas::TextureCache {
         bool baked = false;
     };
     std::unordered_map<const void*, Faded> faded;
+    // Keyed opaque images (every sprite sheet frame) as run-length encoded
+    // surfaces in the screen's format: SDL blits those as copies of the opaque
+    // runs, about ten times faster than blending a texture's alpha.
+    struct Rle {
+        std::weak_ptr<void> owner;
+        uint64_t content_version = 0;
+        SDL_Surface* surf = nullptr;
+    };
+    std::unordered_map<ScaledKey, Rle, ScaledHash> rle;
+    size_t rle_sweep_at = 64;
     size_t sweep_at = 64, scaled_sweep_at = 64;
     bool software = false;
     SDL_Texture* scratch = nullptr;  // render target for large scaled blends
@@ -66,9 +76,13 @@ struct Canvas::TextureCache {
             if (e.tex) SDL_DestroyTexture(e.tex);
         for (auto& [k, f] : faded)
             if (f.e.tex) SDL_DestroyTexture(f.e.tex);
+        for (auto& [k, r] : rle)
+            if (r.surf) SDL_FreeSurface(r.surf);
         entries.clear();
         scaled.clear();
         faded.clear();
+        rle.clear();
+        rle_sweep_at = 64;
         if (scratch) SDL_DestroyTexture(scratch);
         if (solid) SDL_DestroyTexture(solid);
         scratch = solid = nullptr;
@@ -101,6 +115,23 @@ struct Canvas::TextureCache {
             }
         }
     }
+    void sweep_rle() {
+        for (auto it = rle.begin(); it != rle.end();) {
+            if (it->second.owner.expired()) {
+                if (it->second.surf) SDL_FreeSurface(it->second.surf);
+                it = rle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        rle_sweep_at = std::max<size_t>(64, rle.size() * 2);
+        if (rle.size() > 4096) {
+            for (auto& [k, r] : rle)
+                if (r.surf) SDL_FreeSurface(r.surf);
+            rle.clear();
+            rle_sweep_at = 64;
+        }
+    }
     void sweep_scaled() {
         scaled_sweep_at = sweep_map(scaled);
         if (scaled.size() > 4096) {  // many live sizes: start over rather than grow
@@ -125,7 +156,9 @@ void Canvas::attach(SDL_Renderer* ren, int w, int h) {
 }
 
 size_t Canvas::texture_cache_size() const {
-    return cache_ ? cache_->entries.size() + cache_->scaled.size() + cache_->faded.size() : 0;
+    return cache_ ? cache_->entries.size() + cache_->scaled.size() + cache_->faded.size() +
+                        cache_->rle.size()
+                  : 0;
 }
 
 namespace {
@@ -295,6 +328,49 @@ SDL_Texture* Canvas::faded_texture_for(const Image& img) {
         f.baked = true;
     }
     return f.e.tex;
+}
+
+bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst) {
+    // The software renderer draws into the window's surface: with nothing
+    // queued and no render target, a blit onto that surface is a draw call.
+    SDL_Window* win = SDL_RenderGetWindow(ren_);
+    if (!win || SDL_GetRenderTarget(ren_) != nullptr) return false;
+    SDL_Surface* screen = SDL_GetWindowSurface(win);
+    if (!screen || screen->w != w_ || screen->h != h_) return false;
+    auto& m = cache_->rle;
+    const TextureCache::ScaledKey key{img.id(), dst.w, dst.h};
+    auto it = m.find(key);
+    if (it != m.end() &&
+        (it->second.owner.expired() || it->second.owner.lock().get() != img.state_.get() ||
+         it->second.content_version != img.content_version())) {
+        if (it->second.surf) SDL_FreeSurface(it->second.surf);
+        m.erase(it);
+        it = m.end();
+    }
+    if (it == m.end()) {
+        if (m.size() >= cache_->rle_sweep_at) cache_->sweep_rle();
+        const bool same_size = dst.w == img.width() && dst.h == img.height();
+        const Image sized = same_size ? img : img.scaled(dst.w, dst.h);
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(sized.surface(), screen->format->format, 0);
+        if (!s) return false;
+        const Color k = *img.colorkey();
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, k.r, k.g, k.b));
+        SDL_SetSurfaceRLE(s, 1);
+        TextureCache::Rle r;
+        r.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+        r.content_version = img.content_version();
+        r.surf = s;
+        it = m.emplace(key, r).first;
+    }
+    SDL_RenderFlush(ren_);  // what was drawn before lands first
+    SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_};
+    if (clip.w <= 0 || clip.h <= 0) return true;
+    SDL_SetClipRect(screen, &clip);
+    SDL_Rect d = dst;
+    SDL_BlitSurface(it->second.surf, nullptr, screen, &d);
+    SDL_SetClipRect(screen, nullptr);  // the renderer sets its own clip per command
+    return true;
 }
 
 bool Canvas::draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst) {
@@ -503,6 +579,11 @@ void Canvas::draw_line(int x1, int y1, int x2, int y2, Color c, int width) {
 }
 
 bool Canvas::draw_image(const Image& img, const SDL_Rect* dst, double degrees, bool flip_h) {
+    if (!ren_) return false;
+    if (cache_ && cache_->software && degrees == 0.0 && !flip_h && img.is_opaque() &&
+        img.colorkey() && img.alpha() == 255 && int64_t(dst->w) * dst->h <= kScaledCacheMaxArea &&
+        blit_keyed_direct(img, *dst))
+        return true;
     SDL_Texture* tex = texture_for(img);
     if (!tex) return false;
     const bool plain = img.is_opaque() && !img.colorkey() && img.alpha() == 255;

@@ -37,7 +37,7 @@ struct MapInfo {
 MapInfo map_info(const std::optional<std::string>& code);
 
 struct BuyZone {
-    Rect rect;         // the crate grown by 2 on the left and top, 4 on the right and bottom
+    Rect rect;  // the crate grown by 2 on the left and top, 4 on the right and bottom
     TmxProperties properties;
     std::optional<int> weapon_id() const;  // the integer "weapons" property
 };
@@ -64,7 +64,7 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 Image build_damage_flash(int width, int height);
 
 class Game : public Screen {
-public:
+  public:
     Game(int screen_width = 1280, int screen_height = 720,
          const std::optional<std::string>& selected_map = std::string("gdt"));
     ~Game() override;
@@ -184,7 +184,7 @@ public:
     // This frame's input (polled once at the start of the frame).
     InputSnapshot frame_input;
 
-protected:
+  protected:
     bool started_ = false;
     TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,

@@ -30,7 +30,8 @@ void Game::draw_hud() {
     const Image& round_img = text_cache_.get(font, std::to_string(round.round), RED);
     canvas.blit(round_img, sw - MARGIN - round_img.width(), sh - MARGIN - round_img.height());
 
-    const Image& points_img = text_cache_.get(_hud_font_med, std::to_string(inv.points) + " pts", COPPER);
+    const Image& points_img =
+        text_cache_.get(_hud_font_med, std::to_string(inv.points) + " pts", COPPER);
     const int points_y = sh - MARGIN - points_img.height();
     canvas.blit(points_img, MARGIN, points_y);
 
@@ -42,8 +43,8 @@ void Game::draw_hud() {
         const Image& name = text_cache_.get(_hud_font_sm, w->name, COPPER);
         name_y = ammo_y - name.height() - 2;
         canvas.blit(name, MARGIN, name_y);
-        const Image& reserve =
-            text_cache_.get(_hud_font_sm, "/" + std::to_string(w->magazine * w->magazine_size), COPPER);
+        const Image& reserve = text_cache_.get(
+            _hud_font_sm, "/" + std::to_string(w->magazine * w->magazine_size), COPPER);
         canvas.blit(reserve, MARGIN + ammo.width() + 4, ammo_y + ammo.height() - reserve.height());
     }
 
@@ -53,7 +54,8 @@ void Game::draw_hud() {
     const double ratio = std::clamp(static_cast<double>(player->health) / 100.0, 0.0, 1.0);
     canvas.draw_rect(Rect(MARGIN, bar_y, bar_w, bar_h), Color(30, 30, 30), 0, 3);
     if (ratio > 0) {
-        const Color fill(static_cast<uint8_t>(220 * (1 - ratio)), static_cast<uint8_t>(180 * ratio), 30);
+        const Color fill(static_cast<uint8_t>(220 * (1 - ratio)), static_cast<uint8_t>(180 * ratio),
+                         30);
         canvas.draw_rect(Rect(MARGIN, bar_y, static_cast<int>(bar_w * ratio), bar_h), fill, 0, 3);
     }
     canvas.draw_rect(Rect(MARGIN, bar_y, bar_w, bar_h), Color(200, 200, 200), 2, 3);
@@ -89,13 +91,15 @@ std::string Game::perks_prompt_text() const {
 }
 
 void Game::_draw_prompt(const std::string& text) {
-    draw_text_centered(prompt_font_, text, COPPER, screen_width / 2, screen_height / 2 + screen_height / 5);
+    draw_text_centered(prompt_font_, text, COPPER, screen_width / 2,
+                       screen_height / 2 + screen_height / 5);
 }
 
 std::string Game::buy_prompt_text(const std::string& weapon_name, int price) const {
     if (buy_prompt_mode == "ammo") return "[E]  Restock ammo  " + weapon_name + "  \u2014  500 pts";
     if (buy_prompt_mode == "replace")
-        return "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
+        return "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) +
+               " pts";
     return "[E]  Buy  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
 }
 
@@ -111,14 +115,16 @@ void Game::draw_debug_info(std::pair<int, int> c) {
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
     const Weapon* w = player->weapon;
-    const auto pt = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
+    const auto pt = [](int x, int y) {
+        return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    };
     const std::vector<std::string> lines = {
         "[PLAYER]  world    : " + pt(player->rect.centerx(), player->rect.centery()),
         "[PLAYER]  screen   : " + pt(c.first, c.second),
         "[CAMERA]  view_rect: " + pt(view.left(), view.top()) + "  zoom=" + std::to_string(zoom),
-        "[WEAPON]  slot=" + std::to_string(current_weapon_index) + "  " + (w ? w->name : std::string()) +
-            "  ammo=" + std::to_string(w ? w->current_ammo : 0) + "/" +
-            std::to_string(w ? w->magazine * w->magazine_size : 0),
+        "[WEAPON]  slot=" + std::to_string(current_weapon_index) + "  " +
+            (w ? w->name : std::string()) + "  ammo=" + std::to_string(w ? w->current_ammo : 0) +
+            "/" + std::to_string(w ? w->magazine * w->magazine_size : 0),
         "[BULLETS] active   : " + std::to_string(bullets.size()),
         "[ZOMBIES] alive    : " + std::to_string(zombies->zombies.size()),
     };
@@ -128,8 +134,8 @@ void Game::draw_debug_info(std::pair<int, int> c) {
         canvas.blit(img, 10, 10 + static_cast<int>(i) * 22);
     }
     const auto to_screen = [&](const Rect& r) {
-        return Rect(static_cast<int>((r.x - view.left()) * zoom), static_cast<int>((r.y - view.top()) * zoom),
-                    r.w * zoom, r.h * zoom);
+        return Rect(static_cast<int>((r.x - view.left()) * zoom),
+                    static_cast<int>((r.y - view.top()) * zoom), r.w * zoom, r.h * zoom);
     };
     for (const Rect& r : walls) canvas.draw_rect(to_screen(r), Color(220, 50, 50), 1);
     for (const BuyZone& z : buy_zone) canvas.draw_rect(to_screen(z.rect), Color(255, 220, 0), 1);
@@ -138,7 +144,8 @@ void Game::draw_debug_info(std::pair<int, int> c) {
                                                     {"Buy zone (proximite)", Color(255, 220, 0)},
                                                     {"Buy zone (collision)", Color(255, 140, 0)}};
     for (int j = 0; j < 3; ++j) {
-        canvas.blit(text_cache_.get(legend_font_, legend[j].first, legend[j].second), 10, screen_height - 14 - j * 16);
+        canvas.blit(text_cache_.get(legend_font_, legend[j].first, legend[j].second), 10,
+                    screen_height - 14 - j * 16);
     }
 }
 
@@ -147,16 +154,17 @@ bool Game::draw_game_over(const std::vector<std::pair<int, int>>& presses) {
     const int sw = screen_width, sh = screen_height;
     canvas.draw_rect(Rect(0, 0, sw, sh), Color(80, 0, 0, 180));
     draw_text_centered(over_title_font_, "GAME OVER", RED, sw / 2, sh / 2 - 110);
-    draw_text_centered(over_round_font_, "Round reached : " + std::to_string(round.round), Color(230, 230, 230),
-                       sw / 2, sh / 2 - 20);
-    draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER, sw / 2,
-                       sh / 2 + 30);
+    draw_text_centered(over_round_font_, "Round reached : " + std::to_string(round.round),
+                       Color(230, 230, 230), sw / 2, sh / 2 - 20);
+    draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER,
+                       sw / 2, sh / 2 + 30);
     Rect button(0, 0, 280, 56);
     button.set_center(sw / 2, sh / 2 + 110);
     const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
     canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
     canvas.draw_rect(button, RED, 2, 8);
-    draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(), button.centery());
+    draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(),
+                       button.centery());
     for (const auto& [x, y] : presses)
         if (button.collidepoint(x, y)) return true;
     return false;
@@ -165,9 +173,10 @@ bool Game::draw_game_over(const std::vector<std::pair<int, int>>& presses) {
 void Game::_draw_waiting_for_teammate() {
     Canvas& canvas = Window::instance().canvas();
     canvas.draw_rect(Rect(0, 0, screen_width, screen_height), Color(0, 0, 0, 140));
-    draw_text_centered(wait_big_font_, "You are dead", Color(220, 60, 60), screen_width / 2, screen_height / 2 - 20);
-    draw_text_centered(wait_small_font_, "Waiting for the next round...", Color(200, 200, 200), screen_width / 2,
-                       screen_height / 2 + 30);
+    draw_text_centered(wait_big_font_, "You are dead", Color(220, 60, 60), screen_width / 2,
+                       screen_height / 2 - 20);
+    draw_text_centered(wait_small_font_, "Waiting for the next round...", Color(200, 200, 200),
+                       screen_width / 2, screen_height / 2 + 30);
 }
 
 }  // namespace mirelune

@@ -8,7 +8,8 @@
 namespace mirelune {
 
 bool Game::_near_object(double x, double y, double threshold) const {
-    return std::abs(player->position.x - x) <= threshold && std::abs(player->position.y - y) <= threshold;
+    return std::abs(player->position.x - x) <= threshold &&
+           std::abs(player->position.y - y) <= threshold;
 }
 
 void Game::check_tool_recuperation() {
@@ -16,7 +17,8 @@ void Game::check_tool_recuperation() {
 }
 
 void Game::check_perks_proximity() {
-    show_perks_prompt = perks_on_map && _near_object(perks_utils->position.x, perks_utils->position.y);
+    show_perks_prompt =
+        perks_on_map && _near_object(perks_utils->position.x, perks_utils->position.y);
 }
 
 void Game::update_buy_prompt() {

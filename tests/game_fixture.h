@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/random.h"
 #include "game/game.h"
@@ -23,7 +23,9 @@ class GameFixture : public ::testing::Test {
     std::unique_ptr<Game> game;
 
     virtual std::string map_code() const { return "gdt"; }
-    virtual std::unique_ptr<Game> make_game() { return std::make_unique<Game>(1280, 720, map_code()); }
+    virtual std::unique_ptr<Game> make_game() {
+        return std::make_unique<Game>(1280, 720, map_code());
+    }
     void SetUp() override {
         seed_random(7);
         game = make_game();
@@ -72,11 +74,15 @@ class GameFixture : public ::testing::Test {
         for (int y = from_y; y < bottom; y += 16)
             for (int x = from_x; x < right; x += 16) {
                 Rect area(x - 40, y - 40, size + 80, size + 80);
-                if (area.collidelist(game->walls) != -1 || area.collidelist(game->buy_zone_collid) != -1) continue;
+                if (area.collidelist(game->walls) != -1 ||
+                    area.collidelist(game->buy_zone_collid) != -1)
+                    continue;
                 bool zone = false;
                 for (const BuyZone& z : game->buy_zone) zone |= area.colliderect(z.rect);
                 if (zone) continue;
-                if (std::abs(x - game->tool_position.x) < 80 && std::abs(y - game->tool_position.y) < 80) continue;
+                if (std::abs(x - game->tool_position.x) < 80 &&
+                    std::abs(y - game->tool_position.y) < 80)
+                    continue;
                 return {double(x), double(y)};
             }
         ADD_FAILURE() << "no open floor";
@@ -95,10 +101,12 @@ class GameFixture : public ::testing::Test {
         return game->bullets.back();
     }
     // A fresh ordinary zombie (or boss) at (x, y), in the director and the group.
-    std::shared_ptr<Zombie_entity> add_zombie(double x, double y, int64_t hp = 100, const std::string& type = "german",
+    std::shared_ptr<Zombie_entity> add_zombie(double x, double y, int64_t hp = 100,
+                                              const std::string& type = "german",
                                               double scale = 0) {
-        auto z = std::make_shared<Zombie_entity>(x, y, hp, 0.0, Zombie_target{game->player.get(), &game->player->health},
-                                                 nullptr, type, nullptr, scale > 0 ? scale : game->info.sprite_scale);
+        auto z = std::make_shared<Zombie_entity>(
+            x, y, hp, 0.0, Zombie_target{game->player.get(), &game->player->health}, nullptr, type,
+            nullptr, scale > 0 ? scale : game->info.sprite_scale);
         game->zombies->zombies.push_back(z);
         game->group->add(z);
         return z;
@@ -130,7 +138,8 @@ class GameFixture : public ::testing::Test {
         auto& slots = inv().weapons_inventory;
         slots.clear();
         for (const std::string& n : names)
-            slots.push_back(n.empty() ? nullptr : std::make_unique<Weapon>(n, inv().weapons_data[n], player()));
+            slots.push_back(
+                n.empty() ? nullptr : std::make_unique<Weapon>(n, inv().weapons_data[n], player()));
         inv().weapon_size = static_cast<int>(slots.size());
         game->current_weapon_index = current;
         player().weapon = slots[current].get();

@@ -324,6 +324,35 @@ TEST_F(CanvasTest, FadingFullScreenImageFollowsOpacityAndPixels) {
     EXPECT_EQ(at(100, 10), kRed);
 }
 
+TEST_F(CanvasTest, KeyedSpritesKeepDrawOrderAndClip) {
+    // Sprite frames (opaque, black key) take the canvas's quickest path: they
+    // must still stack in call order and obey the clip.
+    Image sprite = solid(8, 8, kBlack);
+    sprite.fill_rect(Rect(2, 2, 4, 4), kRed);
+    sprite.set_colorkey(kBlack);
+    c().draw_rect(Rect(0, 0, 40, 40), kBlue);
+    c().blit(sprite, 0, 0);
+    c().blit_scaled(sprite, Rect(16, 0, 24, 24));
+    c().draw_rect(Rect(3, 3, 2, 2), kGreen);  // drawn after: on top
+    EXPECT_EQ(at(0, 0), kBlue);
+    EXPECT_EQ(at(2, 2), kRed);
+    EXPECT_EQ(at(3, 3), kGreen);
+    EXPECT_EQ(at(16 + 7, 7), kRed);
+    EXPECT_EQ(at(16 + 5, 5), kBlue);
+
+    c().fill(kBlack);
+    c().set_clip(Rect(0, 0, 4, 100));
+    c().blit(sprite, 0, 10);
+    c().set_clip(Rect(0, 0, 0, 0));
+    c().blit(sprite, 0, 20);
+    c().set_clip(std::nullopt);
+    EXPECT_EQ(at(3, 13), kRed);
+    EXPECT_EQ(at(4, 13), kBlack) << "outside the clip";
+    EXPECT_EQ(at(3, 23), kBlack) << "an empty clip draws nothing";
+    c().draw_rect(Rect(100, 100, 10, 10), kWhite);  // the renderer's own clip is intact
+    EXPECT_EQ(at(105, 105), kWhite);
+}
+
 TEST(WindowRule, OpensWindowedOrFullScreenAtTheDesktopSize) {
     mirelune::test::setup();
     Window& w = Window::instance();

@@ -29,8 +29,8 @@ TEST_F(Combat, HitBoxHoldsTheTruncatedPointLeftAndTopInside) {
         bool hit;
     };
     const std::vector<Case> cases = {
-        {100, 100, 1.0, 127.9, 100, true},    // truncates to 127
-        {100, 100, 1.0, 128, 100, false},     // right edge outside
+        {100, 100, 1.0, 127.9, 100, true},  // truncates to 127
+        {100, 100, 1.0, 128, 100, false},   // right edge outside
         {100, 100, 1.0, 100, 127.99, true},
         {100, 100, 1.0, 100, 128, false},     // bottom edge outside
         {100, 100, 1.0, 100, 100, true},      // top-left corner inside
@@ -90,10 +90,14 @@ class RecordingGame : public Game {
     Snapshot snap(const std::string& step) {
         bool listed = false;
         for (const auto& z : zombies->zombies) listed |= z.get() == watched;
-        return {step,         _pending_deaths.size(),
-                _death_anims.size(), perks_on_map,
-                listed,       group->has(watched),
-                kill_counter, player->inventory->points,
+        return {step,
+                _pending_deaths.size(),
+                _death_anims.size(),
+                perks_on_map,
+                listed,
+                group->has(watched),
+                kill_counter,
+                player->inventory->points,
                 bonus->bonus_active.size()};
     }
     void del_zombie(const std::shared_ptr<Zombie_entity>& z) override {
@@ -113,7 +117,9 @@ class RecordingGame : public Game {
 
 class KillOrder : public Combat {
   protected:
-    std::unique_ptr<Game> make_game() override { return std::make_unique<RecordingGame>(1280, 720, "gdt"); }
+    std::unique_ptr<Game> make_game() override {
+        return std::make_unique<RecordingGame>(1280, 720, "gdt");
+    }
     RecordingGame& rec() { return static_cast<RecordingGame&>(*game); }
 };
 
@@ -163,7 +169,8 @@ TEST_F(KillOrder, ABossKilledAsTheThirtiethKillRunsEveryStepInOrder) {
 
 TEST_F(Combat, EveryTenthBulletKillDropsAPowerUp) {
     game->kill_counter = 8;
-    const std::vector<std::pair<int, size_t>> expected = {{9, 0}, {10, 1}, {11, 1}, {19, 1}, {20, 2}};
+    const std::vector<std::pair<int, size_t>> expected = {
+        {9, 0}, {10, 1}, {11, 1}, {19, 1}, {20, 2}};
     for (auto [kill, items] : expected) {
         game->kill_counter = kill - 1;
         add_zombie(400, 400, 10);
@@ -204,7 +211,8 @@ TEST_F(Combat, DeathAnimationShowsImageZeroFourFramesThenFiveEach) {
 
 namespace {
 
-class DeathAnimSize : public test::GameFixture, public ::testing::WithParamInterface<std::pair<const char*, int>> {
+class DeathAnimSize : public test::GameFixture,
+                      public ::testing::WithParamInterface<std::pair<const char*, int>> {
   protected:
     std::string map_code() const override { return GetParam().first; }
 };
@@ -230,5 +238,6 @@ TEST_P(DeathAnimSize, IsTheZombiesSizeOnScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, DeathAnimSize,
-                         ::testing::Values(std::pair{"gdt", 96}, std::pair{"dotb", 128}, std::pair{"jnt", 128}),
+                         ::testing::Values(std::pair{"gdt", 96}, std::pair{"dotb", 128},
+                                           std::pair{"jnt", 128}),
                          [](const auto& info) { return std::string(info.param.first); });

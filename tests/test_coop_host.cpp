@@ -59,7 +59,7 @@ TEST_F(CoopHost, StateEveryThirdFrameAndInputTheOtherWay) {
     // The client's position reaches the avatar; its reported health does not.
     put(*client->player, 300.5, 200.25);
     client->player->health = 5;
-    step(3);
+    step(4);  // the host reads the client's third-frame input at the start of its next frame
     EXPECT_DOUBLE_EQ(host->remote_player->position.x, 300.5);
     EXPECT_DOUBLE_EQ(host->remote_player->position.y, 200.25);
     EXPECT_EQ(host->remote_player->health, 100);
@@ -255,7 +255,7 @@ TEST_F(CoopHost, TwoHostShotsWithinOneIntervalGiveOneSound) {
 }
 
 TEST_F(CoopHost, ClientPowerUpPickups) {
-    const Vec2 at = open_floor(*host, 600, 40);
+    const Vec2 at = {host->player->position.x + 100, host->player->position.y};
     const auto drop = [&](const std::string& type) {
         host->spawn_bonus(at.x, at.y);
         auto item = host->bonus->bonus_active.back();
@@ -388,7 +388,8 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
         synced = client._visual_zombies.size() == 8 && host.remote_player->position.x == 222;
     }
     EXPECT_TRUE(synced);
-    EXPECT_DOUBLE_EQ(client._visual_zombies[0]->position.x, host.zombies->zombies[0]->position.x);
+    // Within the few frames that the last state is behind.
+    EXPECT_NEAR(client._visual_zombies[0]->position.x, host.zombies->zombies[0]->position.x, 3.0);
     client_net->stop();
     EXPECT_TRUE(wait([&] { return !host_net->connected(); }));
     host.frame();

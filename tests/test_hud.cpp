@@ -49,12 +49,12 @@ Rect ink_of_text(const Image& text) {
 }
 
 ::testing::AssertionResult BoxNear(const Rect& got, const Rect& want, int tol = 1) {
-    if (std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol && std::abs(got.w - want.w) <= 2 * tol &&
-        std::abs(got.h - want.h) <= 2 * tol)
+    if (std::abs(got.x - want.x) <= tol && std::abs(got.y - want.y) <= tol &&
+        std::abs(got.w - want.w) <= 2 * tol && std::abs(got.h - want.h) <= 2 * tol)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "ink at (" << got.x << ", " << got.y << ", " << got.w << ", " << got.h
-                                         << "), expected (" << want.x << ", " << want.y << ", " << want.w << ", "
-                                         << want.h << ")";
+    return ::testing::AssertionFailure() << "ink at (" << got.x << ", " << got.y << ", " << got.w
+                                         << ", " << got.h << "), expected (" << want.x << ", "
+                                         << want.y << ", " << want.w << ", " << want.h << ")";
 }
 
 class Hud : public test::GameFixture {
@@ -72,12 +72,13 @@ class Hud : public test::GameFixture {
         return canvas().read_pixels();
     }
     // Checks that `text` in `font` was drawn with its top-left corner at (x, y).
-    void expect_text_at(const Image& shot, const Font& font, const std::string& text, Color c, int x, int y,
-                        Color bg = BG) {
+    void expect_text_at(const Image& shot, const Font& font, const std::string& text, Color c,
+                        int x, int y, Color bg = BG) {
         const Image t = font.render(text, c);
         const Rect ink = ink_of_text(t);
         const Rect window(x - 1, y - 1, t.width() + 2, t.height() + 2);
-        EXPECT_TRUE(BoxNear(ink_on(shot, window, bg), Rect(x + ink.x, y + ink.y, ink.w, ink.h))) << text;
+        EXPECT_TRUE(BoxNear(ink_on(shot, window, bg), Rect(x + ink.x, y + ink.y, ink.w, ink.h)))
+            << text;
     }
     // The tops of the HUD's rows, from the bottom up.
     struct Rows {
@@ -105,8 +106,12 @@ TEST_F(Hud, HealthBarFillWidthAndColour) {
         Color fill;
     };
     const std::vector<Case> cases = {
-        {50, 69, Color(110, 90, 30)},     {150, 138, Color(0, 180, 30)}, {999999, 138, Color(0, 180, 30)},
-        {999999999999LL, 138, Color(0, 180, 30)}, {100, 138, Color(0, 180, 30)}, {0, 0, {}},
+        {50, 69, Color(110, 90, 30)},
+        {150, 138, Color(0, 180, 30)},
+        {999999, 138, Color(0, 180, 30)},
+        {999999999999LL, 138, Color(0, 180, 30)},
+        {100, 138, Color(0, 180, 30)},
+        {0, 0, {}},
         {-20, 0, {}},
     };
     const int mid = r.bar_y + 7;
@@ -154,7 +159,8 @@ TEST_F(Hud, TextsAndSlotsStackUpFromTheBottomLeftCorner) {
                    r.ammo_y + ammo.height() - reserve.height());
     const Font rubik60 = Font::load(game_path("assets/font/rubik.ttf"), 60);
     const Image round = rubik60.render("7", Color(187, 10, 30));
-    expect_text_at(shot, rubik60, "7", Color(187, 10, 30), 1260 - round.width(), 700 - round.height());
+    expect_text_at(shot, rubik60, "7", Color(187, 10, 30), 1260 - round.width(),
+                   700 - round.height());
 
     // Slot frames and icons: every opaque pixel of each image where it belongs.
     const auto expect_image_at = [&](const Image& img, int x, int y, const char* what) {
@@ -164,13 +170,15 @@ TEST_F(Hud, TextsAndSlotsStackUpFromTheBottomLeftCorner) {
                 const Color want = img.get_at(ix, iy);
                 if (want.a != 255) continue;
                 ++checked;
-                wrong += !test::ColorNear(shot.get_at(x + ix, y + iy), Color(want.r, want.g, want.b, 255));
+                wrong += !test::ColorNear(shot.get_at(x + ix, y + iy),
+                                          Color(want.r, want.g, want.b, 255));
             }
         EXPECT_GT(checked, 0) << what;
         EXPECT_EQ(wrong, 0) << what << " at (" << x << ", " << y << ")";
     };
     // Slot 0 holds the perk: its icon covers the frame's middle.
-    for (int i = 1; i < 3; ++i) expect_image_at(game->_hud_slot_perk, 20 + i * 47, r.perks_y, "perk slot");
+    for (int i = 1; i < 3; ++i)
+        expect_image_at(game->_hud_slot_perk, 20 + i * 47, r.perks_y, "perk slot");
     expect_image_at(game->_perk_images.at(2), 23, r.perks_y + 3, "speed icon");
     expect_image_at(game->_hud_tool_img, 23, r.tool_y + 3, "extractor icon");
     // Nothing of the HUD above the extractor slot on the left.

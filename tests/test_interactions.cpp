@@ -41,14 +41,70 @@ TEST_F(Interactions, PurchaseTableAtTheUziCrate) {
         int purchases, errors;
     };
     const std::vector<Case> cases = {
-        {"restock", {"Glock 17", "Uzi", ""}, 0, 600, {"Glock 17", "Uzi", ""}, 100, "Glock 17", 1, 0},
-        {"restock too poor", {"Glock 17", "Uzi", ""}, 0, 499, {"Glock 17", "Uzi", ""}, 499, "Glock 17", 0, 1},
-        {"restock with every slot full", {"Glock 17", "MP5", "Uzi"}, 1, 500, {"Glock 17", "MP5", "Uzi"}, 0, "MP5", 1, 0},
-        {"buy into a free slot", {"Glock 17", "", ""}, 0, 1250, {"Glock 17", "Uzi", ""}, 250, "Glock 17", 1, 0},
-        {"buy into the first free slot", {"", "Glock 17", ""}, 1, 1000, {"Uzi", "Glock 17", ""}, 0, "Glock 17", 1, 0},
+        {"restock",
+         {"Glock 17", "Uzi", ""},
+         0,
+         600,
+         {"Glock 17", "Uzi", ""},
+         100,
+         "Glock 17",
+         1,
+         0},
+        {"restock too poor",
+         {"Glock 17", "Uzi", ""},
+         0,
+         499,
+         {"Glock 17", "Uzi", ""},
+         499,
+         "Glock 17",
+         0,
+         1},
+        {"restock with every slot full",
+         {"Glock 17", "MP5", "Uzi"},
+         1,
+         500,
+         {"Glock 17", "MP5", "Uzi"},
+         0,
+         "MP5",
+         1,
+         0},
+        {"buy into a free slot",
+         {"Glock 17", "", ""},
+         0,
+         1250,
+         {"Glock 17", "Uzi", ""},
+         250,
+         "Glock 17",
+         1,
+         0},
+        {"buy into the first free slot",
+         {"", "Glock 17", ""},
+         1,
+         1000,
+         {"Uzi", "Glock 17", ""},
+         0,
+         "Glock 17",
+         1,
+         0},
         {"buy too poor", {"Glock 17", "", ""}, 0, 999, {"Glock 17", "", ""}, 999, "Glock 17", 0, 1},
-        {"replace the slot in hand", {"Glock 17", "MP5", "P90"}, 1, 1100, {"Glock 17", "Uzi", "P90"}, 100, "Uzi", 1, 0},
-        {"replace too poor", {"Glock 17", "MP5", "P90"}, 1, 999, {"Glock 17", "MP5", "P90"}, 999, "MP5", 0, 1},
+        {"replace the slot in hand",
+         {"Glock 17", "MP5", "P90"},
+         1,
+         1100,
+         {"Glock 17", "Uzi", "P90"},
+         100,
+         "Uzi",
+         1,
+         0},
+        {"replace too poor",
+         {"Glock 17", "MP5", "P90"},
+         1,
+         999,
+         {"Glock 17", "MP5", "P90"},
+         999,
+         "MP5",
+         0,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,7 +145,10 @@ TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
     const std::vector<Case> cases = {
         {{"Glock 17", "", ""}, "buy", 1000, "[E]  Buy  Uzi  \u2014  1000 pts"},
         {{"Glock 17", "Uzi", ""}, "ammo", 500, "[E]  Restock ammo  Uzi  \u2014  500 pts"},
-        {{"Glock 17", "MP5", "P90"}, "replace", 1000, "[E]  Replace weapon with  Uzi  \u2014  1000 pts"},
+        {{"Glock 17", "MP5", "P90"},
+         "replace",
+         1000,
+         "[E]  Replace weapon with  Uzi  \u2014  1000 pts"},
     };
     for (const Case& c : cases) {
         set_slots(c.slots);
@@ -135,8 +194,11 @@ TEST_F(Interactions, AZoneSellingNoKnownWeaponDoesNothing) {
 }
 
 TEST_F(Interactions, NearMeansThirtyPixelsOnEachAxis) {
-    const std::vector<std::tuple<double, double, bool>> cases = {
-        {230, 170, true}, {231, 200, false}, {170, 230, true}, {200, 169.5, false}, {200, 200, true}};
+    const std::vector<std::tuple<double, double, bool>> cases = {{230, 170, true},
+                                                                 {231, 200, false},
+                                                                 {170, 230, true},
+                                                                 {200, 169.5, false},
+                                                                 {200, 200, true}};
     for (auto [x, y, near] : cases) {
         put(player(), x, y);
         EXPECT_EQ(game->_near_object(200, 200), near) << x << "," << y;

@@ -92,8 +92,16 @@ TEST_F(PerkEffects, LosingTheFourthSlotKeepsTheHandOnAHeldWeapon) {
     };
     const std::vector<Case> cases = {
         {"the fourth slot selected", {"Glock 17", "Uzi", "", "MP5"}, 3, 0, "Glock 17"},
-        {"the fourth slot selected, the third holding a weapon", {"Glock 17", "", "Uzi", "MP5"}, 3, 0, "Uzi"},
-        {"the hand on the fourth's weapon, an empty slot selected", {"", "Uzi", "", "MP5"}, 3, 1, "Uzi"},
+        {"the fourth slot selected, the third holding a weapon",
+         {"Glock 17", "", "Uzi", "MP5"},
+         3,
+         0,
+         "Uzi"},
+        {"the hand on the fourth's weapon, an empty slot selected",
+         {"", "Uzi", "", "MP5"},
+         3,
+         1,
+         "Uzi"},
         {"another slot selected", {"Glock 17", "Uzi", "", "MP5"}, 1, 0, "Uzi"},
     };
     for (const Case& c : cases) {
@@ -101,7 +109,8 @@ TEST_F(PerkEffects, LosingTheFourthSlotKeepsTheHandOnAHeldWeapon) {
         for (auto& p : inv().perks_inventory) p.reset();
         set_slots(c.slots, c.current);
         ASSERT_TRUE(inv().add_perks(1));
-        inv().perks_inventory[1] = std::make_unique<Perks>(5, player());  // already applied by set_slots
+        inv().perks_inventory[1] =
+            std::make_unique<Perks>(5, player());  // already applied by set_slots
         if (c.wheel_before) {
             fake.input.wheel(c.wheel_before);
             step();

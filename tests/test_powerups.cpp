@@ -43,8 +43,11 @@ class PowerUps : public test::GameFixture {
 }  // namespace
 
 TEST_F(PowerUps, ReachIsFivePixelsOnEachAxisFromTheTopLeftCorners) {
-    const std::vector<std::tuple<double, double, bool>> cases = {
-        {205, 305, true}, {206, 300, false}, {195.5, 295, true}, {195, 300, false}, {200, 294.9, false}};
+    const std::vector<std::tuple<double, double, bool>> cases = {{205, 305, true},
+                                                                 {206, 300, false},
+                                                                 {195.5, 295, true},
+                                                                 {195, 300, false},
+                                                                 {200, 294.9, false}};
     for (auto [px, py, reached] : cases) {
         auto item = drop(200.5, 300.0, "full_ammo");
         put(player(), px, py);
@@ -178,7 +181,8 @@ TEST_F(PowerUps, AnnihilationCountsKillsWithoutDropsPointsOrHeart) {
     EXPECT_FALSE(game->perks_on_map);
     EXPECT_TRUE(game->_death_anims.empty());
     EXPECT_EQ(game->tutorial.step, Tutorial::STEP_EXTRACT_BLOOD);  // the boss counts as killed
-    for (const auto& s : game->group->sprites()) EXPECT_EQ(dynamic_cast<Zombie_entity*>(s.get()), nullptr);
+    for (const auto& s : game->group->sprites())
+        EXPECT_EQ(dynamic_cast<Zombie_entity*>(s.get()), nullptr);
 }
 
 TEST_F(PowerUps, AnUnknownTypeIsTakenAndDoesNothing) {

@@ -39,7 +39,8 @@ void expect_sprite_drawn(Game& g, const Sprite& s, const char* what) {
             const Color want = s.image.get_at(x, y);
             if (want.a != 255 || want == Color(0, 0, 0)) continue;
             ++opaque;
-            matches += test::ColorNear(c.read_pixel(sx + x * zoom + zoom / 2, sy + y * zoom + zoom / 2), want, 3);
+            matches += test::ColorNear(
+                c.read_pixel(sx + x * zoom + zoom / 2, sy + y * zoom + zoom / 2), want, 3);
         }
     EXPECT_GT(opaque, 0) << what;
     EXPECT_GT(matches, opaque / 2) << what << " not drawn where it lies";
@@ -65,6 +66,7 @@ TEST_F(ShotsGdt, GameInProgressAtTheUziCrate) {
     inv().extractor_tool = true;
     stand_at_crate(31);
     player().health = 60;
+    game->_prev_health = 60;  // no damage flash over the picture
     // Three zombies close by, a power-up on the ground, a death animation.
     const Vec2 p = player().position;
     for (int i = 0; i < 3; ++i) {
@@ -74,11 +76,15 @@ TEST_F(ShotsGdt, GameInProgressAtTheUziCrate) {
     game->spawn_bonus(p.x + 70, p.y + 40);
     add_zombie(p.x + 100, p.y - 40, 1);
     shoot_at(p.x + 101, p.y - 39, 35);
-    step(8);
+    step();
+    const auto [cx, cy] = game->get_player_screen_center();
+    fake.input.move_mouse(cx + 200, cy - 60);
+    step(7);
     ASSERT_TRUE(game->show_buy_prompt);
     save("gdt_in_progress.png");
     expect_sprite_drawn(*game, *game->bonus->bonus_active[0], "power-up");
-    EXPECT_EQ(Window::instance().canvas().read_pixel(640, 600), Tutorial::_TEXT_CLR) << "banner border";
+    EXPECT_EQ(Window::instance().canvas().read_pixel(640, 600), Tutorial::_TEXT_CLR)
+        << "banner border";
 }
 
 TEST_F(ShotsDotb, HeartBeingExtractedAndTheDebugOverlay) {
@@ -93,8 +99,10 @@ TEST_F(ShotsDotb, HeartBeingExtractedAndTheDebugOverlay) {
     step();
     ASSERT_TRUE(inv()._extracting);
     fake.input.press(SDLK_F1);
+    const auto [cx, cy] = game->get_player_screen_center();
+    fake.input.move_mouse(cx - 300, cy + 100);  // aimed to the lower left
     fake.clock.advance(2200);
-    step();
+    step(2);
     save("dotb_extracting_debug.png");
     expect_sprite_drawn(*game, *game->perks_utils, "heart");
     EXPECT_EQ(game->perks_prompt_text(), "Extracting...  3s");

@@ -13,12 +13,8 @@ for tool in Xvfb xdotool import compare; do
 done
 cp -r "$game_dir" "$work/game"
 rm -f "$work/game/settings.json"
-disp=":$((200 + RANDOM % 100))"
-Xvfb "$disp" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY="$disp"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getmouselocation >/dev/null 2>&1 || { echo "SKIP: no X server could be started"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+start_xvfb 1280x720
 unset SDL_VIDEODRIVER
 export SDL_AUDIODRIVER=dummy
 

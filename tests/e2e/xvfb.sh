@@ -1,0 +1,18 @@
+# Sourced by the end-to-end scripts: start_xvfb WxH starts a private virtual X
+# server on a display number Xvfb picks itself (so parallel tests never share
+# one), exports DISPLAY and sets xpid. Exits 77 (skip) when none can start.
+start_xvfb() {
+  local fdfile
+  fdfile="$(mktemp)"
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  xpid=$!
+  for _ in $(seq 100); do [ -s "$fdfile" ] && break; kill -0 "$xpid" 2>/dev/null || break; sleep 0.05; done
+  local num
+  num="$(tr -dc '0-9' <"$fdfile")"
+  rm -f "$fdfile"
+  [ -n "$num" ] || { echo "SKIP: no X server could be started"; exit 77; }
+  export DISPLAY=":$num"
+  for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "SKIP: the X server on $DISPLAY does not answer"
+  exit 77
+}
