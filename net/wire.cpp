@@ -110,7 +110,9 @@ std::optional<Message> decode_wire_text(std::string_view text) {
 }
 
 std::string encode_wire_text(const Message& m) {
-    return m.dump();
+    // A text that is not valid UTF-8 (a pasted name, say) must not end the
+    // session: its bad bytes go out as U+FFFD.
+    return m.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace mirelune

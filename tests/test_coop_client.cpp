@@ -33,8 +33,12 @@ class CoopClient : public test::CoopPair {
     Message bonus_state(const std::vector<Message>& bonuses) {
         return {{"type", "state"}, {"bonuses", bonuses}, {"client_health", client->player->health}};
     }
+    // As the host lists it: "bkey" is the table's key for the type ("99" for a type it lacks).
     static Message bonus_entry(int id, double x, double y, const std::string& type) {
-        return {{"id", id}, {"x", x}, {"y", y}, {"btype", type}};
+        static const std::map<std::string, std::string> keys = {
+            {"carnage", "1"}, {"full_ammo", "2"}, {"invicible", "3"}, {"annihilation", "4"}};
+        const auto k = keys.find(type);
+        return {{"id", id}, {"x", x}, {"y", y}, {"btype", type}, {"bkey", k == keys.end() ? "99" : k->second}};
     }
 };
 
@@ -250,6 +254,12 @@ TEST_F(CoopClient, PowerUpEffectsOnTheClient) {
     receive(bonus_state({keyed}));
     ASSERT_EQ(client->_client_bonus_sprites.size(), 1u);
     EXPECT_EQ(client->_client_bonus_sprites.at(10)->type(), "carnage");
+    // Without a row for the key, the first row of that type.
+    Message typed = bonus_entry(11, p.x + 300, p.y, "annihilation");
+    typed["bkey"] = "77";
+    receive(bonus_state({keyed, typed}));
+    ASSERT_EQ(client->_client_bonus_sprites.size(), 2u);
+    EXPECT_EQ(client->_client_bonus_sprites.at(11)->type(), "annihilation");
 }
 
 TEST_F(CoopClient, BossHeartFollowsTheHost) {
