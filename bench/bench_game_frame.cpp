@@ -157,6 +157,22 @@ void BM_GameConstruction(benchmark::State& state) {
 }
 BENCHMARK(BM_GameConstruction)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The same up to the first frame on screen: the first wave and the map's
+// first drawing (its layers are prepared when first drawn) included.
+void BM_GameConstructionToFirstFrame(benchmark::State& state) {
+    setup_once();
+    for (auto _ : state) {
+        auto g = std::make_unique<Game>(1280, 720, MAPS[state.range(0)]);
+        clock_16().advance(16);
+        g->frame();
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_GameConstructionToFirstFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

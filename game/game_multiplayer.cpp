@@ -18,9 +18,8 @@ const Color COPPER(184, 115, 51);
 constexpr int HUD_RIGHT_MARGIN = 20;
 }  // namespace
 
-GameMultiplayer::GameMultiplayer(int screen_w, int screen_h,
-                                 std::shared_ptr<NetworkManager> net, bool role,
-                                 const std::optional<std::string>& selected_map)
+GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<NetworkManager> net,
+                                 bool role, const std::optional<std::string>& selected_map)
     : Game(screen_w, screen_h, selected_map) {
     network = std::move(net);
     is_host = role;
@@ -175,7 +174,8 @@ void GameMultiplayer::handle_input() {
     if (host()) {
         _host_shot_cat = weapon->sound;
     } else {
-        BulletMsg b{shot->world_pos.x, shot->world_pos.y, weapon->angle, shot->damage, weapon->sound};
+        BulletMsg b{shot->world_pos.x, shot->world_pos.y, weapon->angle, shot->damage,
+                    weapon->sound};
         _send(b.to_json());
     }
 }
@@ -263,7 +263,8 @@ StateMsg GameMultiplayer::_build_state() {
     for (const auto& z : zombies->zombies)
         s.zombies.push_back({z->position.x, z->position.y, z->hp, z->direction, z->type});
     s.round = round.round;
-    for (const DeathRecord& d : _pending_deaths) s.zombie_deaths.push_back({d.x, d.y, d.type, d.ss});
+    for (const DeathRecord& d : _pending_deaths)
+        s.zombie_deaths.push_back({d.x, d.y, d.type, d.ss});
     for (const auto& b : bonus->bonus_active)
         s.bonuses.push_back({b->id, b->position.x, b->position.y, b->type(), _find_bonus_key(*b)});
     s.perks_on_map = perks_on_map;
@@ -303,7 +304,9 @@ void GameMultiplayer::draw_hud() {
     _draw_perk_notification();
 }
 
-void GameMultiplayer::_on_perk_extracted(int perks_id) { _show_perk_notification(perks_id); }
+void GameMultiplayer::_on_perk_extracted(int perks_id) {
+    _show_perk_notification(perks_id);
+}
 
 std::optional<ojson> GameMultiplayer::_get_perks_data() const {
     return read_json_file(game_path("data/perks.json"));

@@ -36,7 +36,8 @@ class GameMultiplayer : public Game {
     static constexpr int64_t PERK_NOTICE_MS = 4000;
 
     GameMultiplayer(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network,
-                    bool is_host, const std::optional<std::string>& selected_map = std::string("gdt"));
+                    bool is_host,
+                    const std::optional<std::string>& selected_map = std::string("gdt"));
     ~GameMultiplayer() override;
 
     void frame() override;

@@ -83,7 +83,8 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
     const int zoom = map_renderer->zoom();
     for (const DeathEntry& d : s.zombie_deaths) {
         const auto strip = _death_sheets.find(d.type);
-        if (strip != _death_sheets.end()) _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
+        if (strip != _death_sheets.end())
+            _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
     }
     _sync_client_bonuses(s.bonuses);
     _sync_heart(s);
@@ -120,7 +121,8 @@ void GameMultiplayer::_sync_heart(const StateMsg& s) {
 std::shared_ptr<const Zombie_frames> GameMultiplayer::_get_visual_zombie_frames(
     const std::string& type) {
     const auto key = std::make_pair(type, info.sprite_scale);
-    if (auto it = _zombie_frames_cache.find(key); it != _zombie_frames_cache.end()) return it->second;
+    if (auto it = _zombie_frames_cache.find(key); it != _zombie_frames_cache.end())
+        return it->second;
     std::shared_ptr<const Zombie_frames> frames;
     try {
         frames = zombie_frames(type, info.sprite_scale);

@@ -41,10 +41,9 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
     const std::string type = message_type(m);
     if (type == InputMsg::TYPE) {
         const InputMsg in = InputMsg::from_json(m, tables);
-        remote_player->update_state(in.x.value_or(remote_player->position.x),
-                                    in.y.value_or(remote_player->position.y), in.direction,
-                                    in.weapon_angle, in.weapon.category, in.weapon.id,
-                                    in.client_anim_frame);
+        remote_player->update_state(
+            in.x.value_or(remote_player->position.x), in.y.value_or(remote_player->position.y),
+            in.direction, in.weapon_angle, in.weapon.category, in.weapon.id, in.client_anim_frame);
     } else if (type == BulletMsg::TYPE) {
         std::string error;
         const auto b = BulletMsg::from_json(m, tables, &error);

@@ -73,14 +73,16 @@ void RemotePlayer::update_position(double x, double y) {
     sync_rect();
 }
 
-void RemotePlayer::update() { sync_rect(); }
+void RemotePlayer::update() {
+    sync_rect();
+}
 
 void RemotePlayer::_load_weapon_surface(const std::string& category, int id) {
     std::pair<std::string, int> key{category, id};
     if (!weapon_pairs().has_weapon(category, id)) key = {DEFAULT_WEAPON_CAT, DEFAULT_WEAPON_ID};
     if (_weapon_loaded_key == key) return;
-    const Image raw =
-        Image::try_load(game_path("assets/weapons/" + key.first + "/" + std::to_string(key.second) + ".png"));
+    const Image raw = Image::try_load(
+        game_path("assets/weapons/" + key.first + "/" + std::to_string(key.second) + ".png"));
     if (!raw) return;  // keep showing the previous weapon
     _weapon_raw = raw.scaled(static_cast<int>(raw.width() * WEAPON_SCALE),
                              static_cast<int>(raw.height() * WEAPON_SCALE));

@@ -47,6 +47,8 @@ class RemotePlayer : public Sprite {
 };
 
 // Walking frames arrive from the peer: any integer, negatives included, maps to 0..7.
-inline int frame_index(int frame) { return ((frame % 8) + 8) % 8; }
+inline int frame_index(int frame) {
+    return ((frame % 8) + 8) % 8;
+}
 
 }  // namespace mirelune

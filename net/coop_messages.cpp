@@ -76,8 +76,8 @@ std::string zombie_type(const Message& m) {
 
 // Angles are only ever fed to cos/sin and rotations: keep them in one turn.
 double angle_of(const Message& m, const char* key) {
-    const auto a = number(m, key, -std::numeric_limits<double>::max(),
-                          std::numeric_limits<double>::max());
+    const auto a =
+        number(m, key, -std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
     return a ? std::remainder(*a, 360.0) : 0.0;
 }
 
@@ -128,7 +128,8 @@ CoopTables CoopTables::from(const ojson& weapons_table, const ojson& perks_table
             if (cat != row.end() && cat->is_string() && id != row.end() && id->is_number_integer())
                 t.weapons.emplace(cat->get<std::string>(), id->get<int>());
             const auto sound = row.find("sound");
-            if (sound != row.end() && sound->is_string()) t.shot_sounds.insert(sound->get<std::string>());
+            if (sound != row.end() && sound->is_string())
+                t.shot_sounds.insert(sound->get<std::string>());
         }
     }
     if (perks_table.is_object()) {
@@ -136,7 +137,8 @@ CoopTables CoopTables::from(const ojson& weapons_table, const ojson& perks_table
             try {
                 size_t used = 0;
                 const int id = std::stoi(it.key(), &used);
-                if (used == it.key().size() && std::to_string(id) == it.key()) t.perk_ids.insert(id);
+                if (used == it.key().size() && std::to_string(id) == it.key())
+                    t.perk_ids.insert(id);
             } catch (...) {
                 // A key that is not a number names no perk.
             }
@@ -149,7 +151,9 @@ bool CoopTables::has_weapon(const std::string& category, int id) const {
     return weapons.count({category, id}) != 0;
 }
 
-bool CoopTables::has_sound(const std::string& file) const { return shot_sounds.count(file) != 0; }
+bool CoopTables::has_sound(const std::string& file) const {
+    return shot_sounds.count(file) != 0;
+}
 
 // ---- state ----
 
@@ -198,32 +202,29 @@ StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
     s.host_weapon = weapon_of(m, "host_weapon_cat", "host_weapon_id", tables);
     s.host_health = integer<int64_t>(m, "host_health").value_or(100);
     s.client_health = integer<int64_t>(m, "client_health");
-    s.zombies = entries<ZombieEntry>(m, "zombies", s.dropped_entries,
-                                     [](const Message& e) -> std::optional<ZombieEntry> {
-                                         const auto x = coord(e, "x"), y = coord(e, "y");
-                                         if (!x || !y) return std::nullopt;
-                                         return ZombieEntry{*x, *y,
-                                                            integer<int64_t>(e, "hp").value_or(0),
-                                                            integer<int>(e, "frame").value_or(0),
-                                                            zombie_type(e)};
-                                     });
+    s.zombies = entries<ZombieEntry>(
+        m, "zombies", s.dropped_entries, [](const Message& e) -> std::optional<ZombieEntry> {
+            const auto x = coord(e, "x"), y = coord(e, "y");
+            if (!x || !y) return std::nullopt;
+            return ZombieEntry{*x, *y, integer<int64_t>(e, "hp").value_or(0),
+                               integer<int>(e, "frame").value_or(0), zombie_type(e)};
+        });
     s.round = integer<int>(m, "round");
-    s.zombie_deaths = entries<DeathEntry>(m, "zombie_deaths", s.dropped_entries,
-                                          [](const Message& e) -> std::optional<DeathEntry> {
-                                              const auto x = coord(e, "x"), y = coord(e, "y");
-                                              if (!x || !y) return std::nullopt;
-                                              const double ss = number(e, "ss", 0, 10).value_or(1.0);
-                                              return DeathEntry{*x, *y, zombie_type(e),
-                                                                ss == 2.0 ? 2.0 : 1.0};
-                                          });
-    s.bonuses = entries<BonusEntry>(m, "bonuses", s.dropped_entries,
-                                    [](const Message& e) -> std::optional<BonusEntry> {
-                                        const auto id = integer<int>(e, "id");
-                                        const auto x = coord(e, "x"), y = coord(e, "y");
-                                        if (!id || !x || !y) return std::nullopt;
-                                        return BonusEntry{*id, *x, *y, text(e, "btype").value_or(""),
-                                                          text(e, "bkey").value_or("1")};
-                                    });
+    s.zombie_deaths = entries<DeathEntry>(
+        m, "zombie_deaths", s.dropped_entries, [](const Message& e) -> std::optional<DeathEntry> {
+            const auto x = coord(e, "x"), y = coord(e, "y");
+            if (!x || !y) return std::nullopt;
+            const double ss = number(e, "ss", 0, 10).value_or(1.0);
+            return DeathEntry{*x, *y, zombie_type(e), ss == 2.0 ? 2.0 : 1.0};
+        });
+    s.bonuses = entries<BonusEntry>(
+        m, "bonuses", s.dropped_entries, [](const Message& e) -> std::optional<BonusEntry> {
+            const auto id = integer<int>(e, "id");
+            const auto x = coord(e, "x"), y = coord(e, "y");
+            if (!id || !x || !y) return std::nullopt;
+            return BonusEntry{*id, *x, *y, text(e, "btype").value_or(""),
+                              text(e, "bkey").value_or("1")};
+        });
     s.perks_on_map = boolean(m, "perks_on_map").value_or(false);
     s.perks_x = coord(m, "perks_x").value_or(0);
     s.perks_y = coord(m, "perks_y").value_or(0);
@@ -274,7 +275,8 @@ std::optional<BulletMsg> BulletMsg::from_json(const Message& m, const CoopTables
     for (const char* key : {"wx", "wy", "angle", "damage"}) {
         const Message* v = field(m, key);
         if (!v || !v->is_number()) {
-            if (error) *error = std::string(v ? "champ non numerique '" : "champ manquant '") + key + "'";
+            if (error)
+                *error = std::string(v ? "champ non numerique '" : "champ manquant '") + key + "'";
             return std::nullopt;
         }
     }
@@ -289,7 +291,9 @@ std::optional<BulletMsg> BulletMsg::from_json(const Message& m, const CoopTables
 
 // ---- events ----
 
-Message PointsAwardMsg::to_json() const { return Message{{"type", TYPE}, {"amount", amount}}; }
+Message PointsAwardMsg::to_json() const {
+    return Message{{"type", TYPE}, {"amount", amount}};
+}
 
 PointsAwardMsg PointsAwardMsg::from_json(const Message& m) {
     const int amount = integer<int>(m, "amount").value_or(100);

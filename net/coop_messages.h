@@ -81,8 +81,8 @@ struct StateMsg {
     std::vector<BonusEntry> bonuses;
     bool perks_on_map = false;
     double perks_x = 0, perks_y = 0;
-    int perks_id = 1;                     // a key of the perk table, otherwise 1
-    std::optional<int> kill_counter;      // absent: the client keeps its own
+    int perks_id = 1;                      // a key of the perk table, otherwise 1
+    std::optional<int> kill_counter;       // absent: the client keeps its own
     std::optional<std::string> host_shot;  // a shot sound of the weapon table, otherwise absent
     // Entries dropped while reading, for one log line.
     int dropped_entries = 0;
@@ -94,8 +94,8 @@ struct StateMsg {
 // client -> host, every third frame.
 struct InputMsg {
     static constexpr const char* TYPE = "input";
-    std::optional<double> x, y;         // absent: the avatar stays where it is
-    std::string direction = "right";     // "right" or "left"
+    std::optional<double> x, y;       // absent: the avatar stays where it is
+    std::string direction = "right";  // "right" or "left"
     int client_anim_frame = 0;
     double weapon_angle = 0.0;
     WeaponRef weapon;
@@ -162,7 +162,7 @@ inline constexpr char PERKS_EXTRACT_TYPE[] = "perks_extract";
 inline constexpr char BOSS_SPAWNED_TYPE[] = "boss_spawned";
 inline constexpr char BOSS_KILLED_TYPE[] = "boss_killed";
 inline constexpr char BONUS_APPEARED_TYPE[] = "bonus_appeared";
-using RespawnMsg = NoticeMsg<RESPAWN_TYPE>;              // host -> client: a round started
+using RespawnMsg = NoticeMsg<RESPAWN_TYPE>;               // host -> client: a round started
 using ToolPickupMsg = NoticeMsg<TOOL_PICKUP_TYPE>;        // either way: extractor picked up
 using PerksExtractMsg = NoticeMsg<PERKS_EXTRACT_TYPE>;    // client -> host: heart used up
 using BossSpawnedMsg = NoticeMsg<BOSS_SPAWNED_TYPE>;      // host -> client

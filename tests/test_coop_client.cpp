@@ -38,7 +38,11 @@ class CoopClient : public test::CoopPair {
         static const std::map<std::string, std::string> keys = {
             {"carnage", "1"}, {"full_ammo", "2"}, {"invicible", "3"}, {"annihilation", "4"}};
         const auto k = keys.find(type);
-        return {{"id", id}, {"x", x}, {"y", y}, {"btype", type}, {"bkey", k == keys.end() ? "99" : k->second}};
+        return {{"id", id},
+                {"x", x},
+                {"y", y},
+                {"btype", type},
+                {"bkey", k == keys.end() ? "99" : k->second}};
     }
 };
 
@@ -67,7 +71,8 @@ TEST_F(CoopClient, VisualZombiesFollowTheListByPosition) {
     EXPECT_EQ(boss.image.id(), (*boss.frames)[1].id());
 
     // Frames 6 and 7 exist on the sheet; a negative frame from a peer still lands in 0..7.
-    for (const auto& [sent, shown] : std::vector<std::pair<int, int>>{{6, 6}, {7, 7}, {-1, 7}, {16, 0}}) {
+    for (const auto& [sent, shown] :
+         std::vector<std::pair<int, int>>{{6, 6}, {7, 7}, {-1, 7}, {16, 0}}) {
         receive(zombies_state({zombie(1, 2, "german", sent)}));
         EXPECT_EQ(client->_visual_zombies[0]->shown_frame, shown) << sent;
     }
@@ -159,7 +164,8 @@ TEST_F(CoopClient, ShotsAndInputReachTheHost) {
     const Message b = test::of_type(to_host, "bullet")[0];
     ASSERT_FALSE(client->bullets.empty());
     const Player& p = *client->player;
-    EXPECT_DOUBLE_EQ(b["wx"].get<double>(), client->bullets.back().world_pos.x - client->bullets.back().velocity.x);
+    EXPECT_DOUBLE_EQ(b["wx"].get<double>(),
+                     client->bullets.back().world_pos.x - client->bullets.back().velocity.x);
     EXPECT_EQ(b["damage"], client->player->weapon->damage);
     EXPECT_EQ(b["cat"], "handgun.mp3");
     EXPECT_TRUE(b["angle"].is_number());
@@ -234,7 +240,8 @@ TEST_F(CoopClient, PowerUpEffectsOnTheClient) {
     w.current_ammo = 2;
     w.magazine = 0;
     // Two items within reach: one per frame.
-    receive(bonus_state({bonus_entry(1, p.x, p.y, "full_ammo"), bonus_entry(2, p.x + 1, p.y, "invicible")}));
+    receive(bonus_state(
+        {bonus_entry(1, p.x, p.y, "full_ammo"), bonus_entry(2, p.x + 1, p.y, "invicible")}));
     EXPECT_EQ(test::count_type(to_host, "bonus_collect"), 1);
     EXPECT_EQ(w.current_ammo, w.magazine_size);
     EXPECT_EQ(w.magazine, 5);
@@ -265,7 +272,11 @@ TEST_F(CoopClient, PowerUpEffectsOnTheClient) {
 TEST_F(CoopClient, BossHeartFollowsTheHost) {
     const Vec2 p = client->player->position;
     const auto heart_state = [&](bool on, double x, double y, int id) {
-        return Message{{"type", "state"}, {"perks_on_map", on}, {"perks_x", x}, {"perks_y", y}, {"perks_id", id}};
+        return Message{{"type", "state"},
+                       {"perks_on_map", on},
+                       {"perks_x", x},
+                       {"perks_y", y},
+                       {"perks_id", id}};
     };
     receive(heart_state(true, p.x + 200, p.y, 2));
     Perks_utils& heart = *client->perks_utils;
@@ -299,8 +310,9 @@ TEST_F(CoopClient, BossHeartFollowsTheHost) {
 
 TEST_F(CoopClient, DeathsFromTheHostPlayOnceEach) {
     receive({{"type", "state"},
-             {"zombie_deaths", {{{"x", 10}, {"y", 20}, {"type", "german"}, {"ss", 1.0}},
-                                {{"x", 30}, {"y", 40}, {"type", "boss"}}}}});
+             {"zombie_deaths",
+              {{{"x", 10}, {"y", 20}, {"type", "german"}, {"ss", 1.0}},
+               {{"x", 30}, {"y", 40}, {"type", "boss"}}}}});
     EXPECT_EQ(client->_death_anims.size(), 2u);
     receive({{"type", "state"}});
     EXPECT_EQ(client->_death_anims.size(), 2u);  // still running, none added
@@ -314,7 +326,8 @@ TEST_F(CoopClient, MalformedMessagesDoNotStopTheGame) {
         {{"type", 5}},
         {{"type", "state"}, {"zombies", "many"}},
         {{"type", "state"}, {"zombies", {nullptr, 3, {{"x", "a"}}}}},
-        {{"type", "state"}, {"bonuses", {{{"id", 1e300}, {"x", -1e300}, {"y", 0}, {"bkey", {1, 2}}}}}},
+        {{"type", "state"},
+         {"bonuses", {{{"id", 1e300}, {"x", -1e300}, {"y", 0}, {"bkey", {1, 2}}}}}},
         {{"type", "state"}, {"host_pos", {1}}, {"host_weapon_cat", {{"a", 1}}}, {"round", "x"}},
         {{"type", "state"}, {"perks_on_map", true}, {"perks_id", -3}, {"perks_x", "far"}},
         {{"type", "state"}, {"host_shot", "/etc/passwd"}, {"client_health", true}},
@@ -335,7 +348,9 @@ class Avatar : public ::testing::Test {
   protected:
     test::FakePlatform fake{1};
     static Image sheet_frame(int n) {
-        Image f = Image::load(game_path("assets/player/player.png")).subsurface(Rect(32 * n, 0, 32, 32)).opaque();
+        Image f = Image::load(game_path("assets/player/player.png"))
+                      .subsurface(Rect(32 * n, 0, 32, 32))
+                      .opaque();
         return f;
     }
     static bool same_pixels(const Image& a, const Image& b) {
@@ -353,7 +368,8 @@ class Avatar : public ::testing::Test {
                 if (!(img.get_at(x, y) == Color(0, 0, 0))) ++cols[x];
         const auto first = std::find_if(cols.begin(), cols.end(), [](int n) { return n > 0; });
         if (first == cols.end()) return {};
-        const auto last = std::find_if(cols.rbegin(), cols.rend(), [](int n) { return n > 0; }).base();
+        const auto last =
+            std::find_if(cols.rbegin(), cols.rend(), [](int n) { return n > 0; }).base();
         return std::vector<int>(first, last);
     }
     // What draw_weapon puts on a cleared canvas.

@@ -82,7 +82,11 @@ TEST_F(CoopHost, ClientKillEarnsTheClientPointsAndReachesItOnce) {
     const int host_points = host->player->inventory->points;
     const int client_points = client->player->inventory->points;
     const int kills = host->kill_counter;
-    inject({{"type", "bullet"}, {"wx", far.x + 2}, {"wy", far.y + 2}, {"angle", 0}, {"damage", 60},
+    inject({{"type", "bullet"},
+            {"wx", far.x + 2},
+            {"wy", far.y + 2},
+            {"angle", 0},
+            {"damage", 60},
             {"cat", "handgun.mp3"}});
     step(7);
     EXPECT_TRUE(std::find(host->zombies->zombies.begin(), host->zombies->zombies.end(), z) ==
@@ -140,7 +144,8 @@ TEST_F(CoopHost, BossEverySixthRound) {
         for (const auto& z : host->zombies->zombies) bosses += z->type == "boss";
         EXPECT_EQ(host->round.round, c.round);
         EXPECT_EQ(bosses, c.boss ? 1 : 0) << "round " << c.round;
-        EXPECT_EQ(test::count_type(to_client, "boss_spawned"), c.boss ? 1 : 0) << "round " << c.round;
+        EXPECT_EQ(test::count_type(to_client, "boss_spawned"), c.boss ? 1 : 0)
+            << "round " << c.round;
         for (const auto& z : host->zombies->zombies) EXPECT_EQ(z->players.size(), 2u);
     }
     // Killing the boss tells the client.
@@ -171,7 +176,8 @@ TEST_F(CoopHost, DeadClientComesBackAtTheNextRound) {
     size_t respawn_at = 0, first_state = 0;
     for (size_t i = to_client.size(); i-- > 0;) {
         if (to_client[i]["type"] == "respawn") respawn_at = i;
-        if (to_client[i]["type"] == "state" && to_client[i]["round"] == host->round.round) first_state = i;
+        if (to_client[i]["type"] == "state" && to_client[i]["round"] == host->round.round)
+            first_state = i;
     }
     EXPECT_LT(respawn_at, first_state);
 }
@@ -377,7 +383,7 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
 
     GameMultiplayer host(1280, 720, host_net, true, "gdt");
     GameMultiplayer client(1280, 720, client_net, false, "gdt");
-        for (auto& z : host.zombies->zombies) z->speed = 0;
+    for (auto& z : host.zombies->zombies) z->speed = 0;
     client.player->position = {222, 111};
     bool synced = false;
     for (int frame = 0; frame < 600 && !synced; ++frame) {

@@ -125,11 +125,14 @@ TEST_F(CoopMessages, NamesTheGameDoesNotHaveTakeTheirFallback) {
         std::function<bool(const StateMsg&)> holds;
     };
     const std::vector<Case> cases = {
-        {"unknown zombie type", {{"zombies", {{{"x", 1}, {"y", 2}, {"type", "spitter"}}}}},
+        {"unknown zombie type",
+         {{"zombies", {{{"x", 1}, {"y", 2}, {"type", "spitter"}}}}},
          [](const StateMsg& s) { return s.zombies.at(0).type == "german"; }},
-        {"zombie type not text", {{"zombies", {{{"x", 1}, {"y", 2}, {"type", 7}}}}},
+        {"zombie type not text",
+         {{"zombies", {{{"x", 1}, {"y", 2}, {"type", 7}}}}},
          [](const StateMsg& s) { return s.zombies.at(0).type == "german"; }},
-        {"death type unknown", {{"zombie_deaths", {{{"x", 1}, {"y", 2}, {"type", "x"}}}}},
+        {"death type unknown",
+         {{"zombie_deaths", {{{"x", 1}, {"y", 2}, {"type", "x"}}}}},
          [](const StateMsg& s) { return s.zombie_deaths.at(0).type == "german"; }},
         {"category and id that do not stand together",
          {{"host_weapon_cat", "smg"}, {"host_weapon_id", 1}},
@@ -137,16 +140,21 @@ TEST_F(CoopMessages, NamesTheGameDoesNotHaveTakeTheirFallback) {
         {"category that names a folder outside the game",
          {{"host_weapon_cat", "../../x"}, {"host_weapon_id", 1}},
          [](const StateMsg& s) { return s.host_weapon == WeaponRef{}; }},
-        {"weapon id as text", {{"host_weapon_cat", "smg"}, {"host_weapon_id", "31"}},
+        {"weapon id as text",
+         {{"host_weapon_cat", "smg"}, {"host_weapon_id", "31"}},
          [](const StateMsg& s) { return s.host_weapon == WeaponRef{}; }},
-        {"shot sound not in the weapon table", {{"host_shot", "../menu.mp3"}},
+        {"shot sound not in the weapon table",
+         {{"host_shot", "../menu.mp3"}},
          [](const StateMsg& s) { return !s.host_shot; }},
-        {"perk the table lacks", {{"perks_id", 99}},
+        {"perk the table lacks",
+         {{"perks_id", 99}},
          [](const StateMsg& s) { return s.perks_id == 1; }},
         {"perk 0 (no heart)", {{"perks_id", 0}}, [](const StateMsg& s) { return s.perks_id == 1; }},
-        {"facing neither right nor left", {{"host_direction", "up"}},
+        {"facing neither right nor left",
+         {{"host_direction", "up"}},
          [](const StateMsg& s) { return s.host_direction == "right"; }},
-        {"sprite scale neither 1 nor 2", {{"zombie_deaths", {{{"x", 1}, {"y", 2}, {"ss", 7.5}}}}},
+        {"sprite scale neither 1 nor 2",
+         {{"zombie_deaths", {{{"x", 1}, {"y", 2}, {"ss", 7.5}}}}},
          [](const StateMsg& s) { return s.zombie_deaths.at(0).ss == 1.0; }},
     };
     for (const Case& c : cases) {
@@ -158,17 +166,23 @@ TEST_F(CoopMessages, NamesTheGameDoesNotHaveTakeTheirFallback) {
     const InputMsg i = InputMsg::from_json(
         Message{{"type", "input"}, {"weapon_cat", "shotgun"}, {"weapon_id", 38}}, tables);
     EXPECT_EQ(i.weapon, WeaponRef{});
-    EXPECT_EQ(BulletMsg::from_json(Message{{"wx", 1}, {"wy", 2}, {"angle", 0}, {"damage", 3},
-                                           {"cat", "nothing.wav"}},
-                                   tables)
-                  ->cat,
-              std::nullopt);
+    EXPECT_EQ(
+        BulletMsg::from_json(
+            Message{{"wx", 1}, {"wy", 2}, {"angle", 0}, {"damage", 3}, {"cat", "nothing.wav"}},
+            tables)
+            ->cat,
+        std::nullopt);
 }
 
 TEST_F(CoopMessages, BrokenEntriesAreDroppedAndCounted) {
     const Message m = {
         {"type", "state"},
-        {"zombies", {{{"x", 1}, {"y", 2}}, {{"x", 3}}, "zombie", {{"x", "1"}, {"y", 2}}, {{"x", 4}, {"y", 5}}}},
+        {"zombies",
+         {{{"x", 1}, {"y", 2}},
+          {{"x", 3}},
+          "zombie",
+          {{"x", "1"}, {"y", 2}},
+          {{"x", 4}, {"y", 5}}}},
         {"zombie_deaths", {{{"y", 1}}}},
         {"bonuses", {{{"x", 1}, {"y", 2}}, {{"id", 4}, {"x", 1}, {"y", 2}}}},
     };
@@ -208,12 +222,13 @@ TEST_F(CoopMessages, HostileNumbersAreClamped) {
     EXPECT_EQ(s.zombies[0].frame, INT_MIN);
 
     EXPECT_EQ(PointsAwardMsg::from_json(Message{{"amount", -500}}).amount, 0);
-    EXPECT_EQ(PointsAwardMsg::from_json(Message{{"amount", 1e12}}).amount, PointsAwardMsg::MAX_AMOUNT);
+    EXPECT_EQ(PointsAwardMsg::from_json(Message{{"amount", 1e12}}).amount,
+              PointsAwardMsg::MAX_AMOUNT);
 }
 
 TEST_F(CoopMessages, BulletNeedsItsFourNumbers) {
-    const Message good{{"type", "bullet"}, {"wx", 10.5}, {"wy", 20}, {"angle", 45}, {"damage", 70.9},
-                       {"cat", "37.wav"}};
+    const Message good{{"type", "bullet"}, {"wx", 10.5},     {"wy", 20},
+                       {"angle", 45},      {"damage", 70.9}, {"cat", "37.wav"}};
     const auto b = BulletMsg::from_json(wire(good), tables);
     ASSERT_TRUE(b);
     EXPECT_DOUBLE_EQ(b->wx, 10.5);
@@ -227,10 +242,11 @@ TEST_F(CoopMessages, BulletNeedsItsFourNumbers) {
         Message value;  // null: the field is removed
         const char* detail;
     };
-    for (const Case& c : std::vector<Case>{{"wx", nullptr, "champ manquant 'wx'"},
-                                           {"wy", "20", "champ non numerique 'wy'"},
-                                           {"angle", true, "champ non numerique 'angle'"},
-                                           {"damage", Message::array(), "champ non numerique 'damage'"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"wx", nullptr, "champ manquant 'wx'"},
+                           {"wy", "20", "champ non numerique 'wy'"},
+                           {"angle", true, "champ non numerique 'angle'"},
+                           {"damage", Message::array(), "champ non numerique 'damage'"}}) {
         Message bad = good;
         if (c.value.is_null())
             bad.erase(c.key);
@@ -251,7 +267,8 @@ TEST_F(CoopMessages, EventsCarryOnlyTheirFields) {
     EXPECT_EQ(BossKilledMsg{}.to_json(), Message({{"type", "boss_killed"}}));
     EXPECT_EQ(BonusAppearedMsg{}.to_json(), Message({{"type", "bonus_appeared"}}));
     EXPECT_EQ(PointsAwardMsg{}.to_json(), Message({{"type", "points_award"}, {"amount", 100}}));
-    EXPECT_EQ((GameOverMsg{4, 17}.to_json()), Message({{"type", "game_over"}, {"round", 4}, {"kills", 17}}));
+    EXPECT_EQ((GameOverMsg{4, 17}.to_json()),
+              Message({{"type", "game_over"}, {"round", 4}, {"kills", 17}}));
     EXPECT_EQ((BonusCollectMsg{3, "carnage"}.to_json()),
               Message({{"type", "bonus_collect"}, {"bonus_id", 3}, {"btype", "carnage"}}));
 

@@ -128,7 +128,9 @@ TEST(ExtractorSpot, EachToolSpotIsChosen) {
     for (int i = 0; i < 40; ++i) {
         Game game(1280, 720, "gdt");
         ++seen[{game.tool_position.x, game.tool_position.y}];
-        if (i == 0) ASSERT_GE(game.tool_spawner.size(), 2u);
+        if (i == 0) {
+            ASSERT_GE(game.tool_spawner.size(), 2u);
+        }
     }
     EXPECT_GE(seen.size(), 2u);
 }

@@ -313,6 +313,11 @@ TEST_F(Interactions, DeathWithoutResurrectionEndsTheGame) {
     step(3);
     EXPECT_EQ(player().position, at);
     EXPECT_TRUE(game->running);
+    // Closing the window still quits.
+    fake.input.quit();
+    step();
+    EXPECT_FALSE(game->running);
+    EXPECT_EQ(game->next_screen, -1);
 }
 
 TEST_F(Interactions, ResurrectionTakesTheOtherPerkAndUndoesIt) {

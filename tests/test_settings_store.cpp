@@ -158,7 +158,9 @@ TEST_F(SettingsStore, FailedWriteIsLoggedAndKeepsTheOldContent) {
         << log.lines()[0];
     EXPECT_GT(log.lines()[0].size(),
               std::string("[SETTINGS] Impossible d'écrire settings.json : ").size());
-    if (::geteuid() != 0) EXPECT_EQ(read(), R"({"master_volume": 70})");
+    if (::geteuid() != 0) {
+        EXPECT_EQ(read(), R"({"master_volume": 70})");
+    }
 }
 
 TEST_F(SettingsStore, UnknownKeysVanishOnTheNextSaveOfTheFiveKeys) {
