@@ -2,7 +2,8 @@
 
 namespace mirelune {
 
-DeathAnimation::DeathAnimation(const Image& strip, double x_, double y_, int zoom, double sprite_scale)
+DeathAnimation::DeathAnimation(const Image& strip, double x_, double y_, int zoom,
+                               double sprite_scale)
     : x(x_), y(y_) {
     const int size = static_cast<int>(32 * zoom * sprite_scale);
     for (int i = 0; i < N_FRAMES; ++i) {

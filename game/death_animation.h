@@ -9,7 +9,7 @@
 namespace mirelune {
 
 class DeathAnimation {
-public:
+  public:
     static constexpr int FRAME_W = 32, FRAME_H = 32;
     static constexpr int N_FRAMES = 6;
     static constexpr int FRAME_DELAY = 5;

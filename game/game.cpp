@@ -44,7 +44,8 @@ MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects) {
         } else if (o.type == "buy_zone") {
             // Truncate the crate first, then grow it: 2 pixels left and top, 4 right and bottom.
             const Rect crate = Rect::from_floats(o.x, o.y, o.width, o.height);
-            out.buy_zone.push_back(BuyZone{Rect(crate.x - 2, crate.y - 2, crate.w + 6, crate.h + 6), o.properties});
+            out.buy_zone.push_back(
+                BuyZone{Rect(crate.x - 2, crate.y - 2, crate.w + 6, crate.h + 6), o.properties});
             out.buy_zone_collid.push_back(crate);
         }
     }
@@ -107,14 +108,15 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     if (!start) throw AssetError(map_path, "no object named \"player\"");
     player = std::make_shared<Player>(start->x, start->y, *sound, info.sprite_scale);
     // Movement follows the stored bindings, read once per game.
-    player->set_controls(Controls{settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
-                                  settings_manager::get_control("MOVE DOWN"),
-                                  settings_manager::get_control("MOVE RIGHT")});
+    player->set_controls(Controls{
+        settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
+        settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")});
     group->add(player);
 
     // 10. Death strips: optional.
     for (const char* type : {"german", "boss"}) {
-        Image strip = Image::try_load(game_path(std::string("assets/npc/zombies/death_") + type + ".gif"));
+        Image strip =
+            Image::try_load(game_path(std::string("assets/npc/zombies/death_") + type + ".gif"));
         if (strip) _death_sheets[type] = strip;
     }
 
@@ -160,7 +162,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     sound->play_background();
 
     // 20-24.
-    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, bonus_data, *sound, info.sprite_scale);
+    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, bonus_data, *sound,
+                                           info.sprite_scale);
     kill_counter = 0;
     _regen_timer = 0;
     tutorial = Tutorial();
@@ -183,7 +186,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
         if (row == table.end() || !row->is_object() || !row->contains("image") ||
             !(*row)["image"].is_string())
             continue;
-        Image img = Image::try_load(game_path("assets/perks/" + (*row)["image"].get<std::string>()));
+        Image img =
+            Image::try_load(game_path("assets/perks/" + (*row)["image"].get<std::string>()));
         if (img) _perk_images[id] = img.scaled(icon, icon);
     }
 

@@ -11,12 +11,14 @@ void Game::_check_bullet_hits() {
         const auto snapshot = zombies->zombies;
         for (const auto& zombie : snapshot) {
             const int size = static_cast<int>(28 * zombie->sprite_scale);
-            const Rect hit(static_cast<int>(zombie->position.x), static_cast<int>(zombie->position.y), size, size);
+            const Rect hit(static_cast<int>(zombie->position.x),
+                           static_cast<int>(zombie->position.y), size, size);
             if (!hit.collidepoint(px, py)) continue;
             zombie->loose_hp(bullet.damage);
             bullet.alive = false;
             if (zombie->hp <= 0) {
-                _pending_deaths.push_back({zombie->position.x, zombie->position.y, zombie->type, zombie->sprite_scale});
+                _pending_deaths.push_back(
+                    {zombie->position.x, zombie->position.y, zombie->type, zombie->sprite_scale});
                 auto strip = _death_sheets.find(zombie->type);
                 if (strip != _death_sheets.end()) {
                     _death_anims.emplace_back(strip->second, zombie->position.x, zombie->position.y,
@@ -69,6 +71,8 @@ void Game::generate_bonus_item() {
         if (!group->has(b.get())) group->add(b);
 }
 
-void Game::del_bonus(Bonus& b) { group->remove(&b); }
+void Game::del_bonus(Bonus& b) {
+    group->remove(&b);
+}
 
 }  // namespace mirelune

@@ -14,9 +14,13 @@ void Game::start() {
     spawn_zombies();
 }
 
-void Game::run_game() { run(); }
+void Game::run_game() {
+    run();
+}
 
-std::vector<Zombie_target> Game::zombie_targets() { return {Zombie_target{player.get(), &player->health}}; }
+std::vector<Zombie_target> Game::zombie_targets() {
+    return {Zombie_target{player.get(), &player->health}};
+}
 
 void Game::frame() {
     start();
@@ -153,7 +157,8 @@ void Game::handle_input() {
         }
     }
     if (player->weapon) {
-        std::optional<Bullet> shot = player->weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
+        std::optional<Bullet> shot =
+            player->weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
         if (shot) {
             bullets.push_back(*shot);
             sound->play_shoot(player->weapon->sound);
@@ -186,7 +191,8 @@ void Game::update() {
     const int64_t now = now_ms();
     if (now - _zombie_sound_timer >= 1800) {
         for (const auto& z : zombies->zombies) {
-            const double d = std::hypot(z->position.x - player->position.x, z->position.y - player->position.y);
+            const double d =
+                std::hypot(z->position.x - player->position.x, z->position.y - player->position.y);
             if (d < 150) {
                 sound->play_zombie();
                 _zombie_sound_timer = now;

@@ -105,8 +105,12 @@ std::vector<Entry> entries(const Message& m, const char* key, int& dropped, Read
         ++dropped;
         return out;
     }
-    out.reserve(list->size());
+    out.reserve(std::min(list->size(), MAX_STATE_ENTRIES));
     for (const Message& e : *list) {
+        if (out.size() == MAX_STATE_ENTRIES) {
+            ++dropped;
+            continue;
+        }
         std::optional<Entry> entry = e.is_object() ? read(e) : std::nullopt;
         if (entry)
             out.push_back(std::move(*entry));

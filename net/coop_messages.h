@@ -6,6 +6,7 @@
 // takes its fallback. Numbers are clamped to ranges the game can hold, so that no value a peer
 // sends can overflow a conversion later.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -34,6 +35,9 @@ inline constexpr const char* DEFAULT_WEAPON_CAT = "handgun";
 inline constexpr int DEFAULT_WEAPON_ID = 1;
 // World coordinates beyond this are clamped: no map is that large, and integer rects stay valid.
 inline constexpr double MAX_COORD = 1.0e6;
+// Entries past this in one list of "state" are dropped: far more than any wave the rounds make,
+// and it keeps a hostile peer from making the client build sprites by the hundred thousand.
+inline constexpr size_t MAX_STATE_ENTRIES = 10000;
 
 // A weapon named by category and id; a pair that the weapon table lacks reads as handgun 1.
 struct WeaponRef {

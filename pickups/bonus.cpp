@@ -14,7 +14,8 @@ Bonus::Bonus(Zombies_global& zg, Player& p, Game& g, int id_, const ojson& row, 
     : id(id_), bonus(row), zombies_global(&zg), player(&p), game(&g) {
     sprite_scale = scale;
     position = {x, y};
-    const std::string file = row.contains("image") && row["image"].is_string() ? row["image"].get<std::string>() : "";
+    const std::string file =
+        row.contains("image") && row["image"].is_string() ? row["image"].get<std::string>() : "";
     Image sheet = Image::load(game_path("assets/bonus/" + file));
     Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
     if (scale != 1.0) {
@@ -28,7 +29,8 @@ Bonus::Bonus(Zombies_global& zg, Player& p, Game& g, int id_, const ojson& row, 
 }
 
 std::string Bonus::type() const {
-    return bonus.contains("type") && bonus["type"].is_string() ? bonus["type"].get<std::string>() : "";
+    return bonus.contains("type") && bonus["type"].is_string() ? bonus["type"].get<std::string>()
+                                                               : "";
 }
 
 void Bonus::update() {
@@ -63,7 +65,8 @@ void Bonus::full_ammo() {
 }
 
 void Bonus::invicible() {
-    game->bonus->active_effects.push_back({"invicible", now_ms() + 60000, std::min<int64_t>(player->health, 100)});
+    game->bonus->active_effects.push_back(
+        {"invicible", now_ms() + 60000, std::min<int64_t>(player->health, 100)});
     player->health = 999999999999LL;
 }
 

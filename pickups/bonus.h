@@ -10,11 +10,11 @@ class Player;
 class Zombies_global;
 
 class Bonus : public Sprite {
-public:
+  public:
     static constexpr int LIFETIME_FRAMES = 1800;
 
-    Bonus(Zombies_global& zombies_global, Player& player, Game& game, int id, const ojson& row, double x, double y,
-          double sprite_scale = 1.0);
+    Bonus(Zombies_global& zombies_global, Player& player, Game& game, int id, const ojson& row,
+          double x, double y, double sprite_scale = 1.0);
 
     void update() override;
     void execute();

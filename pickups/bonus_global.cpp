@@ -12,14 +12,16 @@
 
 namespace mirelune {
 
-Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Game& g, const ojson& table, Sound& s, double scale)
+Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Game& g, const ojson& table, Sound& s,
+                           double scale)
     : data(table), zombies_global(&zg), player(&p), game(&g), sound(&s), sprite_scale(scale) {}
 
 std::shared_ptr<Bonus> Bonus_global::generate(double x, double y) {
     const std::string key = std::to_string(randint(1, 4));
     const ojson row = data.contains(key) ? data[key] : ojson::object();
     ++bonus_id;
-    return std::make_shared<Bonus>(*zombies_global, *player, *game, bonus_id, row, x, y, sprite_scale);
+    return std::make_shared<Bonus>(*zombies_global, *player, *game, bonus_id, row, x, y,
+                                   sprite_scale);
 }
 
 void Bonus_global::add_bonus(const std::shared_ptr<Bonus>& b) {
@@ -34,7 +36,8 @@ void Bonus_global::add_bonus(const std::shared_ptr<Bonus>& b) {
 void Bonus_global::check_recuperation() {
     const auto snapshot = bonus_active;
     for (const auto& b : snapshot) {
-        if (std::abs(player->position.x - b->position.x) <= 5 && std::abs(player->position.y - b->position.y) <= 5) {
+        if (std::abs(player->position.x - b->position.x) <= 5 &&
+            std::abs(player->position.y - b->position.y) <= 5) {
             b->execute();
             kill(*b);
             game->del_bonus(*b);
@@ -54,9 +57,11 @@ void Bonus_global::check_effects() {
             player->health = e.original_health;
         }
         // Remove this very record (equal records may be running side by side).
-        auto it = std::find_if(active_effects.begin(), active_effects.end(), [&](const ActiveEffect& a) {
-            return a.type == e.type && a.end_time == e.end_time && a.original_health == e.original_health;
-        });
+        auto it =
+            std::find_if(active_effects.begin(), active_effects.end(), [&](const ActiveEffect& a) {
+                return a.type == e.type && a.end_time == e.end_time &&
+                       a.original_health == e.original_health;
+            });
         if (it != active_effects.end()) active_effects.erase(it);
     }
 }
@@ -73,7 +78,8 @@ void Bonus_global::is_finished() {
 }
 
 void Bonus_global::kill(const Bonus& b) {
-    auto it = std::find_if(bonus_active.begin(), bonus_active.end(), [&](const auto& p) { return p.get() == &b; });
+    auto it = std::find_if(bonus_active.begin(), bonus_active.end(),
+                           [&](const auto& p) { return p.get() == &b; });
     if (it == bonus_active.end()) return;
     bonus_active.erase(it);
     --nb_active_bonus;

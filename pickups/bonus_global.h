@@ -19,9 +19,9 @@ struct ActiveEffect {
 };
 
 class Bonus_global {
-public:
-    Bonus_global(Zombies_global& zombies_global, Player& player, Game& game, const ojson& data, Sound& sound,
-                 double sprite_scale = 1.0);
+  public:
+    Bonus_global(Zombies_global& zombies_global, Player& player, Game& game, const ojson& data,
+                 Sound& sound, double sprite_scale = 1.0);
 
     std::shared_ptr<Bonus> generate(double x, double y);
     void add_bonus(const std::shared_ptr<Bonus>& bonus);

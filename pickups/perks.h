@@ -5,7 +5,7 @@ namespace mirelune {
 class Player;
 
 class Perks {
-public:
+  public:
     Perks(int perks_id, Player& player) : id(perks_id), player(&player) {}
 
     void active_perks();

@@ -6,7 +6,7 @@
 namespace mirelune {
 
 class Perks_utils : public Sprite {
-public:
+  public:
     Perks_utils(double x, double y, double sprite_scale = 1.0);
 
     // A random perk id from 1 to 5, stored in `id`.

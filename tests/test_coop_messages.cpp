@@ -195,6 +195,14 @@ TEST_F(CoopMessages, BrokenEntriesAreDroppedAndCounted) {
     EXPECT_EQ(s.bonuses[0].bkey, "1");
     EXPECT_EQ(s.dropped_entries, 5);
 
+    // A list longer than any wave is cut.
+    Message many{{"type", "state"}, {"zombies", Message::array()}};
+    for (size_t i = 0; i < MAX_STATE_ENTRIES + 3; ++i)
+        many["zombies"].push_back({{"x", 1}, {"y", 2}});
+    const StateMsg cut = StateMsg::from_json(many, tables);
+    EXPECT_EQ(cut.zombies.size(), MAX_STATE_ENTRIES);
+    EXPECT_EQ(cut.dropped_entries, 3);
+
     // A list that is not a list is no list.
     const StateMsg t = StateMsg::from_json(
         Message{{"type", "state"}, {"zombies", {{"x", 1}}}, {"bonuses", 3}}, tables);
