@@ -392,14 +392,20 @@ TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
     EXPECT_TRUE(host.get_messages().empty());
 }
 
-TEST(Transport, AMessageThatCannotBeWrittenEndsTheSession) {
-    LogCapture log;
+TEST(Transport, AMessageWithInvalidUtf8IsSentAndTheSessionGoesOn) {
     Pair p;
     ASSERT_TRUE(p.up());
-    p.client.send({{"type", "bad"}, {"text", "\xff"}});  // not UTF-8: no JSON text for it
-    ASSERT_TRUE(wait_until([&] { return !p.client.connected() && !p.host.connected(); }));
-    EXPECT_TRUE(log.contains("[NET] ws_sender exception : "));
-    EXPECT_TRUE(p.host.get_messages().empty());
+    p.client.send({{"type", "bad"}, {"text", "\xff"}});  // not UTF-8: sent with U+FFFD
+    p.client.send({{"type", "next"}});
+    std::vector<Message> got;
+    ASSERT_TRUE(wait_until([&] {
+        for (auto& m : p.host.get_messages()) got.push_back(std::move(m));
+        return got.size() >= 2;
+    }));
+    EXPECT_EQ(got[0]["text"].get<std::string>(), "\xEF\xBF\xBD");
+    EXPECT_EQ(got[1]["type"], "next");
+    EXPECT_TRUE(p.client.connected());
+    EXPECT_TRUE(p.host.connected());
 }
 
 namespace {

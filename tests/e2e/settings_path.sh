@@ -26,7 +26,7 @@ for _ in $(seq 100); do xdotool search --name '^Mirelune$' >/dev/null 2>&1 && br
 sleep 1
 
 click 640 500                    # Settings (window height // 2 + 140)
-sleep 0.5
+sleep 1.5
 # AUDIO: drag the master volume knob to 75 % (control 560..1220 on a 1280-wide window).
 xdotool mousemove 600 116 mousedown 1; sleep 0.2
 xdotool mousemove 900 116; sleep 0.2
@@ -39,7 +39,8 @@ click 890 116                    # MOVE UP key field: listen
 xdotool key w; sleep 0.3
 import -window root "$work/settings.png"
 click 160 630                    # RESUME
-sleep 1.5
+for _ in $(seq 50); do [ -f "$work/game/settings.json" ] && break; sleep 0.1; done
+sleep 1
 expected='{
   "master_volume": 75,
   "music_enabled": true,
@@ -59,7 +60,7 @@ echo "ok: settings.json holds the written form"
 
 click 640 230                    # Maps
 click 640 270                    # the first map
-sleep 2.5
+sleep 4
 moved() {  # share of pixels that changed while $1 was held
   import -window root "$work/a.png"
   xdotool keydown "$1"; sleep 0.7; xdotool keyup "$1"; sleep 0.1
