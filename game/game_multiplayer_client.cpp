@@ -2,6 +2,7 @@
 // zombies, power-ups and heart it shows after the host's "state".
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/errors.h"
 #include "engine/log.h"
@@ -66,7 +67,10 @@ void GameMultiplayer::_handle_client_message(const Message& m) {
             player_dead = false;
         }
     } else if (type == PointsAwardMsg::TYPE) {
-        player->inventory->update_points(PointsAwardMsg::from_json(m).amount);
+        // A peer repeating awards must not overflow the points.
+        Inventory& inv = *player->inventory;
+        inv.update_points(std::min(PointsAwardMsg::from_json(m).amount,
+                                   std::numeric_limits<int>::max() - std::max(inv.points, 0)));
     }
     // "boss_spawned", "boss_killed", "bonus_appeared" and anything else: nothing to do.
 }

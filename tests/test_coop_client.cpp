@@ -302,6 +302,12 @@ TEST_F(CoopClient, BossHeartFollowsTheHost) {
     ASSERT_TRUE(client->player->inventory->perks_inventory.at(0));
     EXPECT_EQ(client->player->inventory->perks_inventory[0]->id, 4);
     EXPECT_EQ(client->_perk_notif_text, "Perk \"Iron Skin\" has been added to your inventory!");
+    fake.clock.advance(3900);
+    client_frame();
+    EXPECT_FALSE(client->_perk_notif_text.empty());
+    fake.clock.advance(100);
+    client_frame();
+    EXPECT_TRUE(client->_perk_notif_text.empty());  // shown for 4 seconds
     // The host's heart goes: so does a heart shown here.
     receive(heart_state(true, p.x + 200, p.y, 1));
     receive(heart_state(false, 0, 0, 0));
