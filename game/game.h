@@ -1,6 +1,7 @@
 #pragma once
 // The single-player game screen: owns the world built from the map and runs
 // the frame loop. The co-op game derives from it.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -77,7 +78,11 @@ class Game : public Screen {
 
     // Frame steps.
     virtual void update_round();
-    virtual void handle_input();
+    void handle_input();
+    // What handle_input does on Escape, on a key press and after a shot (co-op adds its messages).
+    virtual void _on_escape();
+    virtual void _on_key_down(SDL_Keycode key);
+    virtual void _on_shot(const Bullet& shot, const Weapon& weapon);
     void update();
     void spawn_zombies();
     // The players zombies hunt (the co-op game adds the partner).
@@ -107,6 +112,8 @@ class Game : public Screen {
     void check_tool_recuperation();
     void check_perks_proximity();
     void update_buy_prompt();
+    void _for_each_crate_weapon(
+        const std::function<void(const std::string&, const ojson&)>& visit);
     void interact();
     void update_extraction();
     bool _try_resurrection();

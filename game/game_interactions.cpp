@@ -1,5 +1,6 @@
 // The E key: buying at crates, the extractor, the boss heart; and death.
 #include <cmath>
+#include <functional>
 
 #include "engine/clock.h"
 #include "engine/random.h"
@@ -23,28 +24,36 @@ void Game::check_perks_proximity() {
 
 void Game::update_buy_prompt() {
     const Inventory& inv = *player->inventory;
+    _for_each_crate_weapon([&](const std::string& name, const ojson& row) {
+        show_buy_prompt = true;
+        buy_prompt_weapon = name;
+        buy_prompt_price = row["price"].get<int>();
+        bool held = false, all_full = true;
+        for (const auto& w : inv.weapons_inventory) {
+            if (w && w->name == name) held = true;
+            if (!w) all_full = false;
+        }
+        if (held) {
+            buy_prompt_mode = "ammo";
+            buy_prompt_price = 500;
+        } else if (all_full) {
+            buy_prompt_mode = "replace";
+        } else {
+            buy_prompt_mode = "buy";
+        }
+    });
+}
+
+void Game::_for_each_crate_weapon(
+    const std::function<void(const std::string&, const ojson&)>& visit) {
+    // Every crate the feet stand in, every table row with its id, in map and table order.
     for (const BuyZone& zone : buy_zone) {
         if (!player->feet.colliderect(zone.rect)) continue;
         const auto id = zone.weapon_id();
         if (!id) continue;
         for (auto it = weapons_data.begin(); it != weapons_data.end(); ++it) {
             if (!(*it)["id"].is_number_integer() || (*it)["id"].get<int>() != *id) continue;
-            show_buy_prompt = true;
-            buy_prompt_weapon = it.key();
-            buy_prompt_price = (*it)["price"].get<int>();
-            bool held = false, all_full = true;
-            for (const auto& w : inv.weapons_inventory) {
-                if (w && w->name == it.key()) held = true;
-                if (!w) all_full = false;
-            }
-            if (held) {
-                buy_prompt_mode = "ammo";
-                buy_prompt_price = 500;
-            } else if (all_full) {
-                buy_prompt_mode = "replace";
-            } else {
-                buy_prompt_mode = "buy";
-            }
+            visit(it.key(), *it);
         }
     }
 }
@@ -52,24 +61,16 @@ void Game::update_buy_prompt() {
 void Game::interact() {
     Inventory& inv = *player->inventory;
     // 1. Buy at every crate the feet stand in.
-    for (const BuyZone& zone : buy_zone) {
-        if (!player->feet.colliderect(zone.rect)) continue;
-        const auto id = zone.weapon_id();
-        if (!id) continue;
-        for (auto it = weapons_data.begin(); it != weapons_data.end(); ++it) {
-            if (!(*it)["id"].is_number_integer() || (*it)["id"].get<int>() != *id) continue;
-            const Purchase outcome = player->buy_weapon(it.key());
-            if (outcome == Purchase::full) {
-                get_active_weapon();  // brings the index back into range
-                if (inv.replace_weapon(current_weapon_index, it.key(), *player)) {
-                    player->weapon = inv.weapons_inventory[current_weapon_index].get();
-                    sound->play_purchase();
-                } else {
-                    sound->play_error();
-                }
-            }
+    _for_each_crate_weapon([&](const std::string& name, const ojson&) {
+        if (player->buy_weapon(name) != Purchase::full) return;
+        get_active_weapon();  // brings the index back into range
+        if (inv.replace_weapon(current_weapon_index, name, *player)) {
+            player->weapon = inv.weapons_inventory[current_weapon_index].get();
+            sound->play_purchase();
+        } else {
+            sound->play_error();
         }
-    }
+    });
     // 2.
     if (tutorial.is_active()) tutorial.notify_uzi_bought(inv);
     // 3. The extractor.

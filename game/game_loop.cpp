@@ -123,7 +123,7 @@ void Game::handle_input() {
     const InputSnapshot& in = frame_input;
     player->handle_movement(in);
     if (in.key_held(SDLK_ESCAPE)) {
-        sound->stop();
+        _on_escape();
         next_screen = 0;
         running = false;
     }
@@ -141,30 +141,37 @@ void Game::handle_input() {
                 switch_weapon(e.wheel_y > 0 ? 1 : -1);
                 break;
             case EventType::KeyDown:
-                if (e.key == SDLK_r) {
-                    if (player->weapon) player->weapon->reload();
-                } else if (e.key == SDLK_p) {
-                    player->inventory->add_weapon("AK-47", *player);
-                    player->inventory->add_weapon("SPAS-12", *player);
-                } else if (e.key == SDLK_F1) {
-                    debug = !debug;
-                } else if (e.key == SDLK_e) {
-                    interact();
-                }
+                _on_key_down(e.key);
                 break;
             default:
                 break;
         }
     }
-    if (player->weapon) {
-        std::optional<Bullet> shot =
-            player->weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
-        if (shot) {
-            bullets.push_back(*shot);
-            sound->play_shoot(player->weapon->sound);
-        }
+    Weapon* weapon = player->weapon;
+    if (!weapon) return;
+    std::optional<Bullet> shot = weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
+    if (!shot) return;
+    bullets.push_back(*shot);
+    sound->play_shoot(weapon->sound);
+    _on_shot(*shot, *weapon);
+}
+
+void Game::_on_escape() { sound->stop(); }
+
+void Game::_on_key_down(SDL_Keycode key) {
+    if (key == SDLK_r) {
+        if (player->weapon) player->weapon->reload();
+    } else if (key == SDLK_p) {
+        player->inventory->add_weapon("AK-47", *player);
+        player->inventory->add_weapon("SPAS-12", *player);
+    } else if (key == SDLK_F1) {
+        debug = !debug;
+    } else if (key == SDLK_e) {
+        interact();
     }
 }
+
+void Game::_on_shot(const Bullet&, const Weapon&) {}
 
 void Game::update() {
     show_buy_prompt = false;

@@ -128,54 +128,27 @@ void GameMultiplayer::frame() {
     Window::instance().present();
 }
 
-void GameMultiplayer::handle_input() {
-    const InputSnapshot& in = frame_input;
-    player->handle_movement(in);
-    if (in.key_held(SDLK_ESCAPE)) {
-        if (network) network->stop();
-        next_screen = 0;
-        running = false;
+void GameMultiplayer::_on_escape() {
+    if (network) network->stop();
+}
+
+void GameMultiplayer::_on_key_down(SDL_Keycode key) {
+    if (key == SDLK_p) return;  // no debug weapons in co-op
+    if (key != SDLK_e) {
+        Game::_on_key_down(key);
+        return;
     }
-    bool just_pressed = false;
-    for (const InputEvent& e : in.events) {
-        switch (e.type) {
-            case EventType::Quit:
-                running = false;
-                next_screen = -1;
-                break;
-            case EventType::MouseButtonDown:
-                if (e.button == SDL_BUTTON_LEFT) just_pressed = true;
-                break;
-            case EventType::MouseWheel:
-                switch_weapon(e.wheel_y > 0 ? 1 : -1);
-                break;
-            case EventType::KeyDown:
-                if (e.key == SDLK_r) {
-                    if (player->weapon) player->weapon->reload();
-                } else if (e.key == SDLK_F1) {
-                    debug = !debug;
-                } else if (e.key == SDLK_e) {
-                    // Buying, the extractor and the heart, in that order (the tutorial is off).
-                    const bool had_tool = tool_is_recup;
-                    interact();
-                    if (!had_tool && tool_is_recup) _send(ToolPickupMsg{}.to_json());
-                }
-                break;
-            default:
-                break;
-        }
-    }
-    Weapon* weapon = player->weapon;
-    if (!weapon) return;
-    std::optional<Bullet> shot = weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
-    if (!shot) return;
-    bullets.push_back(*shot);
-    sound->play_shoot(weapon->sound);
+    // Buying, the extractor and the heart, in that order (the tutorial is off).
+    const bool had_tool = tool_is_recup;
+    interact();
+    if (!had_tool && tool_is_recup) _send(ToolPickupMsg{}.to_json());
+}
+
+void GameMultiplayer::_on_shot(const Bullet& shot, const Weapon& weapon) {
     if (host()) {
-        _host_shot_cat = weapon->sound;
+        _host_shot_cat = weapon.sound;
     } else {
-        BulletMsg b{shot->world_pos.x, shot->world_pos.y, weapon->angle, shot->damage,
-                    weapon->sound};
+        BulletMsg b{shot.world_pos.x, shot.world_pos.y, weapon.angle, shot.damage, weapon.sound};
         _send(b.to_json());
     }
 }

@@ -47,7 +47,9 @@ class GameMultiplayer : public Game {
     bool net_connected() const { return network && network->connected(); }
 
     // Replaced and extended operations of Game.
-    void handle_input() override;
+    void _on_escape() override;
+    void _on_key_down(SDL_Keycode key) override;
+    void _on_shot(const Bullet& shot, const Weapon& weapon) override;
     void update_round() override;
     void check_player_death() override;
     void del_zombie(const std::shared_ptr<Zombie_entity>& zombie) override;
@@ -74,6 +76,8 @@ class GameMultiplayer : public Game {
     void _sync_visual_zombies(const std::vector<ZombieEntry>& entries);
     std::shared_ptr<const Zombie_frames> _get_visual_zombie_frames(const std::string& type);
     void _sync_client_bonuses(const std::vector<BonusEntry>& entries);
+    // Off the map and out of the active list (its id stays wherever the caller keeps it).
+    void _take_off_client_bonus(const std::shared_ptr<Bonus>& item);
     void _check_client_bonus_recuperation();
     void _sync_heart(const StateMsg& s);
 

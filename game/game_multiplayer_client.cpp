@@ -175,24 +175,25 @@ void GameMultiplayer::_sync_visual_zombies(const std::vector<ZombieEntry>& entri
     }
 }
 
+void GameMultiplayer::_take_off_client_bonus(const std::shared_ptr<Bonus>& item) {
+    group->remove(item.get());
+    auto& active = bonus->bonus_active;
+    const auto it = std::find(active.begin(), active.end(), item);
+    if (it != active.end()) {
+        active.erase(it);
+        bonus->nb_active_bonus = std::max(0, bonus->nb_active_bonus - 1);
+    }
+}
+
 void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entries) {
     std::set<int> listed;
     for (const BonusEntry& e : entries) listed.insert(e.id);
-    const auto take_off = [&](const std::shared_ptr<Bonus>& item) {
-        group->remove(item.get());
-        auto& active = bonus->bonus_active;
-        const auto it = std::find(active.begin(), active.end(), item);
-        if (it != active.end()) {
-            active.erase(it);
-            bonus->nb_active_bonus = std::max(0, bonus->nb_active_bonus - 1);
-        }
-    };
     for (auto it = _client_bonus_sprites.begin(); it != _client_bonus_sprites.end();) {
         if (listed.count(it->first)) {
             ++it;
             continue;
         }
-        take_off(it->second);
+        _take_off_client_bonus(it->second);
         it = _client_bonus_sprites.erase(it);
     }
     std::erase_if(_collected_bonus_ids, [&](int id) { return !listed.count(id); });
@@ -249,13 +250,7 @@ void GameMultiplayer::_check_client_bonus_recuperation() {
         _send(BonusCollectMsg{item->id, type}.to_json());
         _collected_bonus_ids.insert(item->id);
         _client_bonus_sprites.erase(item->id);
-        group->remove(item.get());
-        auto& active = bonus->bonus_active;
-        const auto it = std::find(active.begin(), active.end(), item);
-        if (it != active.end()) {
-            active.erase(it);
-            bonus->nb_active_bonus = std::max(0, bonus->nb_active_bonus - 1);
-        }
+        _take_off_client_bonus(item);
         return;  // at most one per frame
     }
 }

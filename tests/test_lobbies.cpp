@@ -79,15 +79,9 @@ class Lobbies : public ::testing::Test {
   protected:
     void SetUp() override {
         test::setup();
-        fs::create_directory_symlink(test::game_dir() + "/assets", dir.file("assets"));
-        fs::create_directory_symlink(test::game_dir() + "/data", dir.file("data"));
-        set_game_dir(dir.path());
         set_screen_pause_hook([this](int ms) { pauses.push_back(ms); });
     }
-    void TearDown() override {
-        set_screen_pause_hook(nullptr);
-        set_game_dir(test::game_dir());
-    }
+    void TearDown() override { set_screen_pause_hook(nullptr); }
 
     // A host lobby whose transport listens already.
     std::unique_ptr<HostLobby> host_lobby() {
@@ -113,15 +107,9 @@ class Lobbies : public ::testing::Test {
     void click(Screen& s, const Rect& r) { click(s, r.centerx(), r.centery()); }
 
     static Color pixel(int x, int y) { return Window::instance().canvas().read_pixel(x, y); }
-    // Saves what the screen shows, for a look by eye (kept in the build folder).
-    static void snapshot(const std::string& name) {
-        Image shot = Window::instance().canvas().read_pixels();
-        const std::string path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
-        fs::create_directories(fs::path(path).parent_path());
-        IMG_SavePNG(shot.surface(), path.c_str());
-    }
 
-    test::TempDir dir;
+    test::OwnGameDir own;
+    const test::TempDir& dir = own.dir;
     test::FakePlatform fake;
     std::vector<int> pauses;
 };
@@ -147,7 +135,7 @@ TEST_F(Lobbies, HostLobbyShowsTheCodeAndWaitsWithStartDisabled) {
         if (i % 30 == 0) dots.push_back(lobby->_anim_dot);
     }
     EXPECT_EQ(dots, (std::vector<int>{0, 1, 2, 0}));
-    snapshot("host_lobby_waiting");
+    test::save_screen("host_lobby_waiting");
 
     EXPECT_TRUE(test::ColorNear(pixel(5, 5), C_BG));
     EXPECT_TRUE(test::ColorNear(pixel(520, 620), lobby::BUTTON_DISABLED));  // START, disabled
@@ -182,7 +170,7 @@ TEST_F(Lobbies, HostLobbyIsReadyOnConnectionThenTakesTheGreetingsName) {
     EXPECT_EQ(lobby->_client_name, "Joueur 2");
     peer.send(HelloMsg{"Camille"}.to_json());
     ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_client_name == "Camille"; }));
-    snapshot("host_lobby_ready");
+    test::save_screen("host_lobby_ready");
 
     // A name of any length stays inside its row, clear of the tag.
     peer.send(HelloMsg{std::string(200000, 'W')}.to_json());
@@ -427,7 +415,7 @@ TEST_F(Lobbies, JoinLobbyRetriesOnTheSameTransportAndGreetsOnce) {
     lobby->frame();
     EXPECT_EQ(lobby->_input_text, before);
     EXPECT_FALSE(lobby->can_connect());
-    snapshot("join_lobby_connected");
+    test::save_screen("join_lobby_connected");
     EXPECT_TRUE(test::ColorNear(pixel(384, 502), C_ONLINE));  // the host row's dot
     EXPECT_TRUE(test::ColorNear(pixel(522, 346), lobby::BUTTON_DISABLED));
 }

@@ -23,28 +23,15 @@ MIRELUNE_TEST_ENV();
 
 namespace {
 
-// False on a machine without an audio device: the game then runs silent.
-bool mixer_running() {
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    return Mix_QuerySpec(&freq, &format, &channels) != 0;
-}
-
 // A game directory whose assets and data are the build's, with a settings
 // file of the test's own.
 class MenuScreens : public ::testing::Test {
   protected:
     void SetUp() override {
         test::setup();
-        fs::create_directory_symlink(test::game_dir() + "/assets", dir.file("assets"));
-        fs::create_directory_symlink(test::game_dir() + "/data", dir.file("data"));
-        set_game_dir(dir.path());
         set_screen_pause_hook([this](int ms) { pauses.push_back(ms); });
     }
-    void TearDown() override {
-        set_screen_pause_hook(nullptr);
-        set_game_dir(test::game_dir());
-    }
+    void TearDown() override { set_screen_pause_hook(nullptr); }
     void settings(const std::string& json) { dir.write("settings.json", json); }
     // Holds the left button at (x, y) and runs one frame.
     void hold_at(Screen& s, int x, int y) {
@@ -52,15 +39,9 @@ class MenuScreens : public ::testing::Test {
         fake.input.hold_button(SDL_BUTTON_LEFT);
         s.frame();
     }
-    // Saves what the screen shows, for a look by eye (kept in the build folder).
-    static void snapshot(const std::string& name) {
-        Image shot = Window::instance().canvas().read_pixels();
-        const std::string path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
-        fs::create_directories(fs::path(path).parent_path());
-        IMG_SavePNG(shot.surface(), path.c_str());
-    }
 
-    test::TempDir dir;
+    test::OwnGameDir own;
+    const test::TempDir& dir = own.dir;
     test::FakePlatform fake;
     std::vector<int> pauses;
 };
@@ -87,7 +68,7 @@ TEST_F(MenuScreens, MenuLaysOutTitleAndButtonsOnTheWindow) {
     }
 
     menu.frame();
-    snapshot("menu");
+    test::save_screen("menu");
     Canvas& c = Window::instance().canvas();
     EXPECT_TRUE(test::ColorNear(c.read_pixel(5, 5), Color(0, 0, 0)));
     // Title: nothing above its top edge (row 80), white below it; labels inside their buttons.
@@ -147,7 +128,7 @@ TEST_F(MenuScreens, MenuStartsItsTrackAtTheStoredVolume) {
     settings(R"({"master_volume": 40})");
     Menu menu(1280, 720);
     EXPECT_EQ(Sound::music_track(), "music/mirelunemenu.mp3");
-    if (!mixer_running()) GTEST_SKIP() << "no audio device: the menu runs silent";
+    if (!test::mixer_running()) GTEST_SKIP() << "no audio device: the menu runs silent";
     EXPECT_TRUE(Mix_PlayingMusic());
     // play_music sets 0.25; the stored 40 % must be applied after it.
     EXPECT_EQ(Mix_VolumeMusic(-1), static_cast<int>(0.40 * MIX_MAX_VOLUME));
@@ -169,7 +150,7 @@ TEST_F(MenuScreens, FullScreenLaysOutOnTheDesktop) {
     EXPECT_EQ(map.buttons[1].rect.centery(), 420);  // fixed rows, not offsets
     EXPECT_EQ(map.buttons[2].rect.centery(), 520);
     map.frame();
-    snapshot("map_fullscreen");
+    test::save_screen("map_fullscreen");
 }
 
 TEST_F(MenuScreens, MapButtonsChooseTheirMap) {
@@ -202,7 +183,7 @@ TEST_F(MenuScreens, MapScreenDrawsAndLeavesByEscapeOrClose) {
         hold_at(map, 640, 640);  // held below every button: nothing
         fake.input.release_button(SDL_BUTTON_LEFT);
         map.frame();
-        snapshot("map");
+        test::save_screen("map");
         Canvas& c = Window::instance().canvas();
         EXPECT_FALSE(has_white(c, Rect(300, 0, 680, 90)));  // title top at 720 // 2 - 270
         EXPECT_TRUE(has_white(c, Rect(300, 90, 680, 100)));

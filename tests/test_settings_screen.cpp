@@ -23,22 +23,11 @@ MIRELUNE_TEST_ENV();
 
 namespace {
 
-// False on a machine without an audio device: the game then runs silent.
-bool mixer_running() {
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    return Mix_QuerySpec(&freq, &format, &channels) != 0;
-}
-
 class SettingsScreen : public ::testing::Test {
   protected:
     void SetUp() override {
         test::setup();
-        fs::create_directory_symlink(test::game_dir() + "/assets", dir.file("assets"));
-        fs::create_directory_symlink(test::game_dir() + "/data", dir.file("data"));
-        set_game_dir(dir.path());
     }
-    void TearDown() override { set_game_dir(test::game_dir()); }
 
     void settings(const std::string& json) { dir.write("settings.json", json); }
     std::string saved() const {
@@ -65,14 +54,9 @@ class SettingsScreen : public ::testing::Test {
     }
     OptionRow& volume(Settings& s) { return *s.find_row("MASTER VOLUME"); }
     OptionRow& up(Settings& s) { return *s.find_row("MOVE UP"); }
-    void snapshot(const std::string& name) {
-        Image shot = Window::instance().canvas().read_pixels();
-        const std::string path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
-        fs::create_directories(fs::path(path).parent_path());
-        IMG_SavePNG(shot.surface(), path.c_str());
-    }
 
-    test::TempDir dir;
+    test::OwnGameDir own;
+    const test::TempDir& dir = own.dir;
     test::FakePlatform fake;
 };
 
@@ -109,7 +93,7 @@ TEST_F(SettingsScreen, DrawsTabsRowsAndControlsInThePalette) {
     Settings s(1280, 720);
     fake.input.move_mouse(RESUME_X, RESUME_Y);
     s.frame();
-    snapshot("settings_audio");
+    test::save_screen("settings_audio");
     Canvas& c = Window::instance().canvas();
     EXPECT_TRUE(test::ColorNear(c.read_pixel(5, 5), C_BG));
     EXPECT_TRUE(test::ColorNear(c.read_pixel(31, 130), Color(255, 255, 255)));  // selected bar
@@ -125,7 +109,7 @@ TEST_F(SettingsScreen, DrawsTabsRowsAndControlsInThePalette) {
     click(s, TAB_X, tab_y(1));
     fake.input.move_mouse(700, row_y(0));  // hovering the row lightens it a little
     s.frame();
-    snapshot("settings_video");
+    test::save_screen("settings_video");
     EXPECT_TRUE(test::ColorNear(c.read_pixel(280, 212), C_TAB_ACTIVE));
     EXPECT_TRUE(test::ColorNear(c.read_pixel(280, 130), C_TAB_IDLE));
     // FULLSCREEN off: ON half idle, OFF half (from 560 + 326 + 4) active.
@@ -150,7 +134,7 @@ TEST_F(SettingsScreen, SliderFollowsTheHeldButtonFromTheNextFrame) {
     EXPECT_EQ(volume(s).value, 25);  // the press frame only starts the drag
     s.frame();
     EXPECT_EQ(volume(s).value, 50);
-    if (mixer_running()) {
+    if (test::mixer_running()) {
         EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
     }
     // Off both ends of the track, and away from the row: held at 0 and 100.
@@ -206,7 +190,7 @@ TEST_F(SettingsScreen, KeyCaptureAndEscapeRules) {
     click(s, CONTROL_LEFT + 300, row_y(0));
     ASSERT_TRUE(up(s).listening);
     s.frame();
-    snapshot("settings_controls_waiting");
+    test::save_screen("settings_controls_waiting");
     EXPECT_TRUE(test::ColorNear(Window::instance().canvas().read_pixel(CONTROL_LEFT + 5, 100),
                                 Color(0, 0, 0)));
 
@@ -295,7 +279,7 @@ TEST_F(SettingsScreen, ResumeWritesTheWrittenFormOfTheStore) {
               "    \"MOVE RIGHT\": 100\n"
               "  }\n"
               "}");
-    if (mixer_running()) {
+    if (test::mixer_running()) {
         EXPECT_EQ(Mix_VolumeMusic(-1), int(0.60 * MIX_MAX_VOLUME));
     }
 

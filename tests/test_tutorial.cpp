@@ -202,13 +202,6 @@ Zone zone(Rect r, std::optional<int> weapons) {
     return z;
 }
 
-void snapshot(const std::string& name) {
-    Image shot = Window::instance().canvas().read_pixels();
-    const std::string path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
-    fs::create_directories(fs::path(path).parent_path());
-    IMG_SavePNG(shot.surface(), path.c_str());
-}
-
 TEST(TutorialDrawing, UziCrateHighlightPulsesOverTheZone) {
     Canvas& c = test::open_canvas();
     const std::vector<Zone> zones = {zone(Rect(100, 50, 20, 20), 31),
@@ -224,7 +217,7 @@ TEST(TutorialDrawing, UziCrateHighlightPulsesOverTheZone) {
     Tutorial t = at_step(T::STEP_BUY_UZI);
     c.fill(Color(0, 0, 0));
     t.draw_uzi_highlight(c, zones, view, 3);  // pulse 0: opacity 140
-    snapshot("tutorial_highlight");
+    test::save_screen("tutorial_highlight");
     // World (100, 50) at zoom 3 from the view's corner: screen (60, 30), 60 x 60.
     EXPECT_TRUE(test::ColorNear(c.read_pixel(90, 60), Color(27, 121, 44), 3));
     EXPECT_TRUE(test::ColorNear(c.read_pixel(90, 31), Color(50, 220, 80)));  // border
@@ -247,7 +240,7 @@ TEST(TutorialDrawing, BannerSitsCentredAboveTheBottom) {
     Tutorial t;
     c.fill(Color(255, 255, 255));
     t.draw(c);
-    snapshot("tutorial_banner");
+    test::save_screen("tutorial_banner");
     ASSERT_TRUE(t._font);
     const auto [tw, th] = t._font.text_size(T::message(T::STEP_SHOOT));
     const Rect b = T::banner_rect(tw, th, 1280, 720);

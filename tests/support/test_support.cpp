@@ -4,6 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+
+#include "engine/image.h"
 #include "engine/paths.h"
 
 namespace mirelune::test {
@@ -59,6 +63,27 @@ std::string TempDir::write(const std::string& relative, const std::string& bytes
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     return p.string();
+}
+
+OwnGameDir::OwnGameDir() {
+    std::filesystem::create_directory_symlink(game_dir() + "/assets", dir.file("assets"));
+    std::filesystem::create_directory_symlink(game_dir() + "/data", dir.file("data"));
+    set_game_dir(dir.path());
+}
+
+OwnGameDir::~OwnGameDir() { set_game_dir(game_dir()); }
+
+bool mixer_running() {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&freq, &format, &channels) != 0;
+}
+
+void save_screen(const std::string& name) {
+    const std::filesystem::path path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
+    std::filesystem::create_directories(path.parent_path());
+    Image shot = Window::instance().canvas().read_pixels();
+    EXPECT_EQ(IMG_SavePNG(shot.surface(), path.string().c_str()), 0) << IMG_GetError();
 }
 
 Canvas& open_canvas(int w, int h) {

@@ -65,6 +65,24 @@ class TempDir {
     std::string path_;
 };
 
+// A private game directory for a test that writes settings.json: the build's
+// assets and data linked in, installed as the game directory for its lifetime.
+class OwnGameDir {
+  public:
+    OwnGameDir();
+    ~OwnGameDir();
+    OwnGameDir(const OwnGameDir&) = delete;
+    OwnGameDir& operator=(const OwnGameDir&) = delete;
+
+    TempDir dir;
+};
+
+// False on a machine without an audio device: the game then runs silent.
+bool mixer_running();
+
+// Saves what the canvas shows to <build>/screens/<name>.png, for a look by eye.
+void save_screen(const std::string& name);
+
 // The game window opened windowed at w x h (re-opened if needed) and its canvas.
 Canvas& open_canvas(int w = 1280, int h = 720);
 
