@@ -11,3 +11,11 @@ if(TMXRASTERIZER_EXECUTABLE)
 else()
   message(STATUS "tmxrasterizer not found: no review_maps target")
 endif()
+
+# Everything to look at in one go: the contact sheet and, where Tiled is installed, the maps.
+#   cmake --build build --target review
+add_custom_target(review)
+add_dependencies(review assetgen_review)
+if(TARGET review_maps)
+  add_dependencies(review review_maps)
+endif()
