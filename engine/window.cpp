@@ -69,6 +69,16 @@ struct Canvas::TextureCache {
     int solid_w = 0, solid_h = 0;
     uint32_t solid_rgb = 0xFFFFFFFFu;  // colour in the texture (none yet)
 
+    TextureCache() = default;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+    // The RLE surfaces are plain memory, not the renderer's: they go with the
+    // cache even when the window was never closed (textures go with the renderer).
+    ~TextureCache() {
+        for (auto& [k, r] : rle)
+            if (r.surf) SDL_FreeSurface(r.surf);
+    }
+
     void destroy_all() {
         for (auto& [id, e] : entries)
             if (e.tex) SDL_DestroyTexture(e.tex);
