@@ -1,0 +1,59 @@
+// Every co-op message the game reads comes from the peer: decode the text as the
+// transport does, then run each reader on it. A reader must never throw, and what
+// it returns must be within the bounds the game relies on.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+
+#include "net/coop_messages.h"
+#include "net/wire.h"
+
+namespace {
+
+const mirelune::CoopTables& tables() {
+    static const mirelune::CoopTables t = [] {
+        const std::string data = std::string(MIRELUNE_SOURCE_DIR) + "/data/";
+        std::ifstream w(data + "weapons.json"), p(data + "perks.json");
+        const auto weapons = mirelune::ojson::parse(w, nullptr, false);
+        const auto perks = mirelune::ojson::parse(p, nullptr, false);
+        if (weapons.is_discarded() || perks.is_discarded()) std::abort();
+        return mirelune::CoopTables::from(weapons, perks);
+    }();
+    return t;
+}
+
+void check_coord(double v) {
+    if (!std::isfinite(v) || std::abs(v) > mirelune::MAX_COORD) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace mirelune;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto m = decode_wire_text(text);
+    if (!m) return 0;
+    const CoopTables& t = tables();
+    const StateMsg s = StateMsg::from_json(*m, t);
+    if (s.zombies.size() > MAX_STATE_ENTRIES || s.bonuses.size() > MAX_STATE_ENTRIES) std::abort();
+    for (const auto& z : s.zombies) {
+        check_coord(z.x);
+        check_coord(z.y);
+    }
+    (void)InputMsg::from_json(*m, t);
+    if (const auto b = BulletMsg::from_json(*m, t)) {
+        check_coord(b->wx);
+        check_coord(b->wy);
+        if (!std::isfinite(b->angle)) std::abort();
+    }
+    const auto award = PointsAwardMsg::from_json(*m);
+    if (award.amount < 0 || award.amount > PointsAwardMsg::MAX_AMOUNT) std::abort();
+    (void)GameOverMsg::from_json(*m);
+    (void)BonusCollectMsg::from_json(*m);
+    // Whatever was read can be written again.
+    (void)encode_wire_text(s.to_json());
+    return 0;
+}
