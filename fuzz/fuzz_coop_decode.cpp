@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto b = BulletMsg::from_json(*m, t)) {
         check_coord(b->wx);
         check_coord(b->wy);
-        if (!std::isfinite(b->angle)) std::abort();
+        if (!std::isfinite(b->angle) || b->damage < 0) std::abort();
     }
     const auto award = PointsAwardMsg::from_json(*m);
     if (award.amount < 0 || award.amount > PointsAwardMsg::MAX_AMOUNT) std::abort();

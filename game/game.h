@@ -116,13 +116,21 @@ class Game : public Screen {
         const std::function<void(const std::string&, const ojson&)>& visit);
     void interact();
     void update_extraction();
+    // When the running extraction ends in this call: the perk it gave (the one the heart held
+    // when it began) and whether the perk slots took it.
+    struct Extraction_result {
+        int perk_id = 0;
+        bool added = false;
+    };
+    std::optional<Extraction_result> _finish_extraction();
+    bool _holds_perk(int perk_id) const;
     bool _try_resurrection();
     // After a weapon slot is lost: the selected slot in range, the hand on a held weapon.
     void _reseat_weapon_in_hand();
     virtual void check_player_death();
     void _on_new_round();
     void _update_health_from_network(int64_t new_health);
-    virtual void _on_perk_extracted(int perk_id);
+    virtual void _on_perk_extracted(int perk_id, bool added);
 
     // HUD and overlays.
     virtual void draw_hud();

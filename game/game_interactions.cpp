@@ -83,14 +83,30 @@ void Game::interact() {
     if (show_perks_prompt && inv.extractor_tool && !inv._extracting) inv.extract(perks_utils->id);
 }
 
-void Game::update_extraction() {
+std::optional<Game::Extraction_result> Game::_finish_extraction() {
     Inventory& inv = *player->inventory;
-    if (!inv._extracting) return;
-    if (!inv.check_extract()) return;
+    if (!inv._extracting) return std::nullopt;
+    // A boss killed meanwhile may have changed the heart: the slots get the perk recorded at the
+    // start, and the slots refuse a perk already held.
+    const int perk_id = inv._extract_perks_id;
+    const bool held_before = _holds_perk(perk_id);
+    if (!inv.check_extract()) return std::nullopt;
+    return Extraction_result{perk_id, !held_before && _holds_perk(perk_id)};
+}
+
+bool Game::_holds_perk(int perk_id) const {
+    for (const auto& p : player->inventory->perks_inventory)
+        if (p && p->id == perk_id) return true;
+    return false;
+}
+
+void Game::update_extraction() {
+    const auto done = _finish_extraction();
+    if (!done) return;
     group->remove(perks_utils.get());
     perks_on_map = false;
     if (tutorial.is_active()) tutorial.notify_blood_extracted();
-    _on_perk_extracted(perks_utils->id);
+    _on_perk_extracted(done->perk_id, done->added);
 }
 
 void Game::_reseat_weapon_in_hand() {
@@ -159,6 +175,6 @@ void Game::_update_health_from_network(int64_t new_health) {
     player->health = new_health;
 }
 
-void Game::_on_perk_extracted(int) {}
+void Game::_on_perk_extracted(int, bool) {}
 
 }  // namespace mirelune

@@ -75,6 +75,13 @@ void GameMultiplayer::frame() {
                 next_screen = -1;
             }
         }
+        // Only the partner can end the round that brings a dead player back: once the
+        // connection is gone he would wait for good, so he may leave.
+        if (!_remote_player_active && frame_input.key_held(SDLK_ESCAPE)) {
+            if (network) network->stop();
+            next_screen = 0;
+            running = false;
+        }
     }
 
     Canvas& canvas = Window::instance().canvas();
@@ -277,8 +284,9 @@ void GameMultiplayer::draw_hud() {
     _draw_perk_notification();
 }
 
-void GameMultiplayer::_on_perk_extracted(int perks_id) {
-    _show_perk_notification(perks_id);
+void GameMultiplayer::_on_perk_extracted(int perks_id, bool added) {
+    // The notice says the perk was added: a refused one (already held, no free slot) gets none.
+    if (added) _show_perk_notification(perks_id);
 }
 
 std::optional<ojson> GameMultiplayer::_get_perks_data() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -57,7 +58,7 @@ class GameMultiplayer : public Game {
     void award_kill_points(const Bullet& bullet) override;
     std::vector<Zombie_target> zombie_targets() override;
     void draw_hud() override;
-    void _on_perk_extracted(int perks_id) override;
+    void _on_perk_extracted(int perks_id, bool added) override;
 
     void _process_messages();
     void _send_state();
@@ -101,6 +102,9 @@ class GameMultiplayer : public Game {
         _zombie_frames_cache;
     std::map<int, std::shared_ptr<Bonus>> _client_bonus_sprites;
     std::set<int> _collected_bonus_ids;
+    // The heart this client has just used up, as the host lists it (x, y, perk id): "state"
+    // messages built before the host heard "perks_extract" must not put it back.
+    std::optional<std::tuple<double, double, int>> _extracted_heart;
 
   protected:
     Font _coop_hud_font;

@@ -33,12 +33,15 @@ void GameMultiplayer::_client_update() {
     bonus->check_effects();
     _regen_health();
     _decay_damage_flash();
-    Inventory& inv = *player->inventory;
-    if (inv._extracting && inv.check_extract()) {
-        if (group->has(perks_utils.get())) group->remove(perks_utils.get());
+    if (const auto done = _finish_extraction()) {
+        if (group->has(perks_utils.get())) {
+            group->remove(perks_utils.get());
+            _extracted_heart =
+                std::make_tuple(perks_utils->position.x, perks_utils->position.y, perks_utils->id);
+        }
         perks_on_map = false;
         _send(PerksExtractMsg{}.to_json());
-        _show_perk_notification(perks_utils->id);
+        _on_perk_extracted(done->perk_id, done->added);
     }
     check_player_death();
 }
@@ -101,6 +104,14 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
 }
 
 void GameMultiplayer::_sync_heart(const StateMsg& s) {
+    if (_extracted_heart) {
+        // Until the host's states stop listing the heart used up here, they are older than our
+        // "perks_extract". A heart elsewhere or with another perk is a new boss's.
+        if (s.perks_on_map &&
+            *_extracted_heart == std::make_tuple(s.perks_x, s.perks_y, s.perks_id))
+            return;
+        _extracted_heart.reset();
+    }
     Perks_utils& heart = *perks_utils;
     const bool shown = group->has(&heart);
     if (s.perks_on_map && !shown) {

@@ -288,7 +288,8 @@ std::optional<BulletMsg> BulletMsg::from_json(const Message& m, const CoopTables
     b.wx = *coord(m, "wx");
     b.wy = *coord(m, "wy");
     b.angle = angle_of(m, "angle");
-    b.damage = *integer<int>(m, "damage");
+    // A negative damage would heal the zombie it hits.
+    b.damage = std::max(0, *integer<int>(m, "damage"));
     b.cat = sound_of(m, "cat", tables);
     return b;
 }

@@ -114,7 +114,7 @@ struct BulletMsg {
     static constexpr const char* TYPE = "bullet";
     double wx = 0, wy = 0;
     double angle = 0;
-    int damage = 0;
+    int damage = 0;                  // a negative value reads as 0
     std::optional<std::string> cat;  // a shot sound of the weapon table, otherwise absent
 
     Message to_json() const;

@@ -308,10 +308,79 @@ TEST_F(CoopClient, BossHeartFollowsTheHost) {
     fake.clock.advance(100);
     client_frame();
     EXPECT_TRUE(client->_perk_notif_text.empty());  // shown for 4 seconds
-    // The host's heart goes: so does a heart shown here.
+    // A state the host built before it heard of the extraction does not put the heart back.
+    receive(heart_state(true, p.x + 2, p.y + 1, 4));
+    EXPECT_FALSE(client->group->has(&heart));
+    EXPECT_FALSE(client->perks_on_map);
+    // Another boss's heart shows; when the host's heart goes, so does a heart shown here.
     receive(heart_state(true, p.x + 200, p.y, 1));
+    EXPECT_TRUE(client->group->has(&heart));
     receive(heart_state(false, 0, 0, 0));
     EXPECT_FALSE(client->group->has(&heart));
+}
+
+// The notice tells what the perk slots really got.
+TEST_F(CoopClient, PerkNoticeOnlyForThePerkGained) {
+    const Vec2 p = client->player->position;
+    Inventory& inv = *client->player->inventory;
+    inv.extractor_tool = true;
+    const auto heart = [&](int id) {
+        receive({{"type", "state"},
+                 {"perks_on_map", true},
+                 {"perks_x", p.x + 2},
+                 {"perks_y", p.y},
+                 {"perks_id", id}});
+    };
+    const auto start_extracting = [&] {
+        client_in.press(SDLK_e);
+        fake.clock.advance(16);
+        client_frame();
+        ASSERT_TRUE(inv._extracting);
+    };
+    const auto finish_extracting = [&] {
+        client->_perk_notif_text.clear();
+        fake.clock.advance(5000);
+        client_frame();
+        ASSERT_FALSE(inv._extracting);
+        receive({{"type", "state"}, {"perks_on_map", false}});  // the host heard of it
+    };
+    // Another boss changes the heart meanwhile: the slots and the notice get the first perk.
+    heart(2);
+    start_extracting();
+    heart(3);
+    finish_extracting();
+    EXPECT_TRUE(client->_holds_perk(2));
+    EXPECT_FALSE(client->_holds_perk(3));
+    EXPECT_EQ(client->_perk_notif_text, "Perk \"Fleet Foot\" has been added to your inventory!");
+    // A perk already held, then one with every slot taken: used up, and nothing is announced.
+    heart(2);
+    start_extracting();
+    finish_extracting();
+    EXPECT_TRUE(client->_perk_notif_text.empty());
+    inv.add_perks(4);
+    inv.add_perks(3);
+    heart(5);
+    start_extracting();
+    finish_extracting();
+    EXPECT_FALSE(client->_holds_perk(5));
+    EXPECT_TRUE(client->_perk_notif_text.empty());
+    EXPECT_EQ(test::count_type(to_host, "perks_extract"), 3);
+}
+
+// Nothing brings a dead client back once the host is gone: Escape then leaves.
+TEST_F(CoopClient, DeadPlayerMayLeaveOnlyOnceDisconnected) {
+    receive({{"type", "state"}, {"client_health", 0}});
+    ASSERT_TRUE(client->player_dead);
+    client_in.hold(SDLK_ESCAPE);
+    fake.clock.advance(16);
+    client_frame();
+    EXPECT_TRUE(client->running);
+    client_net->drop_connection();
+    fake.clock.advance(16);
+    client_frame();
+    EXPECT_FALSE(client->running);
+    EXPECT_EQ(client->next_screen, 0);
+    client_in.release(SDLK_ESCAPE);
 }
 
 TEST_F(CoopClient, DeathsFromTheHostPlayOnceEach) {

@@ -334,6 +334,30 @@ TEST_F(CoopHost, ExtractorAndHeartFromTheClient) {
     EXPECT_EQ(after["perks_id"], 0);
 }
 
+TEST_F(CoopHost, OwnExtractionAnnouncesOnlyAPerkGained) {
+    host->player->inventory->extractor_tool = true;
+    const auto extract = [&](int id) {
+        host->_perk_notif_text.clear();
+        host->perks_utils->position = host->player->position;
+        host->perks_utils->id = id;
+        host->perks_utils->set_info();
+        host->group->add(host->perks_utils);
+        host->perks_on_map = true;
+        step(1);  // the prompt shows
+        host_in.press(SDLK_e);
+        step(1);
+        ASSERT_TRUE(host->player->inventory->_extracting);
+        fake.clock.advance(5000);
+        step(1);
+        EXPECT_FALSE(host->perks_on_map);
+    };
+    extract(3);
+    EXPECT_EQ(host->_perk_notif_text, "Perk \"Double Damage\" has been added to your inventory!");
+    extract(3);  // already held: the heart is used up for nothing
+    EXPECT_TRUE(host->_perk_notif_text.empty());
+    EXPECT_TRUE(client->_perk_notif_text.empty());  // only the extracting machine shows it
+}
+
 TEST_F(CoopHost, EscapeStopsTheTransportAndTheClientSeesDisconnected) {
     host_in.hold(SDLK_ESCAPE);
     host_frame();

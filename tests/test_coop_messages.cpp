@@ -244,6 +244,10 @@ TEST_F(CoopMessages, BulletNeedsItsFourNumbers) {
     EXPECT_EQ(b->damage, 70);
     EXPECT_EQ(b->cat, "37.wav");
     EXPECT_EQ(BulletMsg::from_json(b->to_json(), tables)->wy, 20);
+    // A negative damage would heal the zombie it hits.
+    Message healing = good;
+    healing["damage"] = -500;
+    EXPECT_EQ(BulletMsg::from_json(healing, tables)->damage, 0);
 
     struct Case {
         const char* key;
