@@ -33,8 +33,9 @@ struct RunResult {
     std::string out;
 };
 
-RunResult run_binary(const fs::path& exe) {
-    const std::string cmd = "cd / && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 20 '" + exe.string() + "' 2>&1";
+RunResult run_binary(const fs::path& exe,
+                     const std::string& env = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy") {
+    const std::string cmd = "cd / && env " + env + " timeout 20 '" + exe.string() + "' 2>&1";
     RunResult r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -58,6 +59,16 @@ TEST(StartupFailures, MissingMenuMusicEndsWithOneLineNamingTheFile) {
     int error_lines = 0;
     for (size_t pos = 0; (pos = r.out.find("[ERROR]", pos)) != std::string::npos; ++pos) ++error_lines;
     EXPECT_EQ(error_lines, 1) << r.out;
+}
+
+// Left to itself SDL would pick its invisible driver and the game would run with no window.
+TEST(StartupFailures, NoDisplayEndsWithOneLineInsteadOfAnInvisibleGame) {
+    GameCopy copy;
+    const RunResult r = run_binary(
+        copy.dir / "mirelune", "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
+    ASSERT_TRUE(WIFEXITED(r.status)) << "killed by a signal:\n" << r.out;
+    EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.out;
+    EXPECT_NE(r.out.find("[ERROR] Aucun affichage disponible"), std::string::npos) << r.out;
 }
 
 TEST(StartupFailures, GameScreenNamesTheBrokenFile) {

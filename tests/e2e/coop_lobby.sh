@@ -71,7 +71,7 @@ has_colour() {  # file WxH+X+Y r,g,b
 # ---- the host
 "$game" >"$work/host.log" 2>&1 &
 hpid=$!
-hwin=$(window_of $hpid '^Mirelune$') || fail "no host window"
+hwin=$(window_of $hpid '^Mirelune$') || { diagnose_windows $hpid; fail "no host window"; }
 xdotool windowmove "$hwin" 0 0
 sleep 1.5
 click 640 320                                   # Host (window height // 2 - 40)
@@ -84,7 +84,7 @@ echo "ok: host lobby, port $port"
 # ---- the joining game
 "$game" >"$work/join.log" 2>&1 &
 jpid=$!
-jwin=$(window_of $jpid '^Mirelune$') || fail "no joining window"
+jwin=$(window_of $jpid '^Mirelune$') || { diagnose_windows $jpid; fail "no joining window"; }
 xdotool windowmove "$jwin" 1300 0
 sleep 1.5
 click 1940 410                                  # Join (window height // 2 + 50)

@@ -22,7 +22,7 @@ gpid=$!
 fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
 wid=""
 for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-[ -n "$wid" ] || fail "no window titled Mirelune"
+[ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 geom=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geom" = "1280x720" ] || fail "window is $geom, expected 1280x720"
 

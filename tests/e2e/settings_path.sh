@@ -22,7 +22,9 @@ export SDL_AUDIODRIVER=dummy
 gpid=$!
 fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
 click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; sleep 0.3; }
-for _ in $(seq 100); do xdotool search --name '^Mirelune$' >/dev/null 2>&1 && break; sleep 0.1; done
+wid=""
+for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
+[ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1
 
 click 640 500                    # Settings (window height // 2 + 140)

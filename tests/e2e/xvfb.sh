@@ -16,3 +16,16 @@ start_xvfb() {
   echo "SKIP: the X server on $DISPLAY does not answer"
   exit 77
 }
+
+# What a failing script prints about a game that shows no window: the process
+# state and every window the X server knows with its title and owner.
+diagnose_windows() {  # pid...
+  local p w
+  for p in "$@"; do
+    [ -n "$p" ] && ps -o pid=,stat=,etime=,time=,args= -p "$p" 2>/dev/null | sed 's/^/process: /' \
+      || echo "process: $p is gone"
+  done
+  for w in $(xdotool search --onlyvisible --name '' 2>/dev/null; xdotool search --name '' 2>/dev/null); do
+    echo "window $w: '$(xdotool getwindowname "$w" 2>/dev/null)' pid $(xdotool getwindowpid "$w" 2>/dev/null)"
+  done | sort -u | head -20
+}
