@@ -8,11 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/clock.h"
-#include "engine/input.h"
-#include "engine/paths.h"
+#include "bench/headless_game.h"
 #include "engine/random.h"
-#include "engine/window.h"
 #include "game/game_multiplayer.h"
 #include "net/wire.h"
 
@@ -32,25 +29,8 @@ class NullNetwork : public NetworkManager {
     void discard() { _send_queue.drain(); }
 };
 
-ManualClock& clock_16() {
-    static ManualClock c(1);
-    return c;
-}
-
-void setup_once() {
-    static bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        init_media();
-        set_game_dir(MIRELUNE_GAME_DIR);
-        FrameLimiter::set_enabled(false);
-        set_game_clock(&clock_16());
-        static ScriptedInputSource no_input;
-        set_input_source(&no_input);
-        return true;
-    }();
-    (void)ready;
-}
+using bench_headless::clock_16;
+using bench_headless::setup_once;
 
 struct Host {
     std::shared_ptr<NullNetwork> net = std::make_shared<NullNetwork>();

@@ -9,11 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/clock.h"
-#include "engine/input.h"
-#include "engine/paths.h"
+#include "bench/headless_game.h"
 #include "engine/random.h"
-#include "engine/window.h"
 #include "game/game.h"
 
 using namespace mirelune;
@@ -22,30 +19,8 @@ namespace {
 
 constexpr const char* MAPS[] = {"gdt", "dotb", "jnt"};
 
-// A clock that moves 16 ms per frame and input that never comes: the game
-// runs as it would at 60 frames per second with nobody at the keys.
-ManualClock& clock_16() {
-    static ManualClock c(1);
-    return c;
-}
-ScriptedInputSource& no_input() {
-    static ScriptedInputSource in;
-    return in;
-}
-
-void setup_once() {
-    static bool ready = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        init_media();
-        set_game_dir(MIRELUNE_GAME_DIR);
-        FrameLimiter::set_enabled(false);
-        set_game_clock(&clock_16());
-        set_input_source(&no_input());
-        return true;
-    }();
-    (void)ready;
-}
+using bench_headless::clock_16;
+using bench_headless::setup_once;
 
 std::unique_ptr<Game> make_game(const char* code) {
     setup_once();

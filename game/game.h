@@ -79,8 +79,11 @@ class Game : public Screen {
     // Frame steps.
     virtual void update_round();
     void handle_input();
-    // What handle_input does on Escape, on a key press and after a shot (co-op adds its messages).
-    virtual void _on_escape();
+    // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
+    void _leave_to_menu();
+    // What leaving stops (the single-player music; co-op's connection), what handle_input does
+    // on a key press and after a shot (co-op adds its messages).
+    virtual void _on_leave();
     virtual void _on_key_down(SDL_Keycode key);
     virtual void _on_shot(const Bullet& shot, const Weapon& weapon);
     void update();
@@ -96,6 +99,10 @@ class Game : public Screen {
     void _decay_damage_flash();
     void _draw_damage_flash();
     void draw_frame();
+    // World drawing both games share.
+    void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom);
+    void _draw_bullets(Canvas& canvas, const Rect& view, int zoom);
+    void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom);
 
     // Combat.
     void _check_bullet_hits();

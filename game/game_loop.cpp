@@ -43,11 +43,7 @@ void Game::frame() {
         }
     }
     draw_frame();
-    if (game_over && draw_game_over(presses)) {
-        sound->stop();
-        next_screen = 0;
-        running = false;
-    }
+    if (game_over && draw_game_over(presses)) _leave_to_menu();
     Window::instance().present();
 }
 
@@ -60,17 +56,8 @@ void Game::draw_frame() {
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
 
-    for (DeathAnimation& anim : _death_anims) {
-        anim.update();
-        anim.draw(canvas, view, zoom);
-    }
-    std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
-
-    for (Bullet& b : bullets) {
-        b.update();
-        b.draw(canvas, view, zoom);
-    }
-    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
+    _draw_death_animations(canvas, view, zoom);
+    _draw_bullets(canvas, view, zoom);
 
     Weapon* weapon = player->weapon;
     if (weapon) {
@@ -78,10 +65,7 @@ void Game::draw_frame() {
         weapon->draw(canvas);
         weapon->draw_hud(canvas);
     }
-    if (!tool_is_recup) {
-        canvas.blit(tool_sprite, static_cast<int>((tool_position.x - view.left()) * zoom),
-                    static_cast<int>((tool_position.y - view.top()) * zoom));
-    }
+    _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
     draw_hud();
     check_tool_recuperation();
@@ -91,6 +75,28 @@ void Game::draw_frame() {
         tutorial.draw(canvas);
     }
     if (debug) draw_debug_info(center);
+}
+
+void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) {
+    for (DeathAnimation& anim : _death_anims) {
+        anim.update();
+        anim.draw(canvas, view, zoom);
+    }
+    std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
+}
+
+void Game::_draw_bullets(Canvas& canvas, const Rect& view, int zoom) {
+    for (Bullet& b : bullets) {
+        b.update();
+        b.draw(canvas, view, zoom);
+    }
+    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
+}
+
+void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) {
+    if (tool_is_recup) return;
+    canvas.blit(tool_sprite, static_cast<int>((tool_position.x - view.left()) * zoom),
+                static_cast<int>((tool_position.y - view.top()) * zoom));
 }
 
 void Game::update_round() {
@@ -122,11 +128,7 @@ void Game::update_round() {
 void Game::handle_input() {
     const InputSnapshot& in = frame_input;
     player->handle_movement(in);
-    if (in.key_held(SDLK_ESCAPE)) {
-        _on_escape();
-        next_screen = 0;
-        running = false;
-    }
+    if (in.key_held(SDLK_ESCAPE)) _leave_to_menu();
     bool just_pressed = false;
     for (const InputEvent& e : in.events) {
         switch (e.type) {
@@ -156,7 +158,13 @@ void Game::handle_input() {
     _on_shot(*shot, *weapon);
 }
 
-void Game::_on_escape() { sound->stop(); }
+void Game::_leave_to_menu() {
+    _on_leave();
+    next_screen = 0;
+    running = false;
+}
+
+void Game::_on_leave() { sound->stop(); }
 
 void Game::_on_key_down(SDL_Keycode key) {
     if (key == SDLK_r) {

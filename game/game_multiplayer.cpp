@@ -77,11 +77,7 @@ void GameMultiplayer::frame() {
         }
         // Only the partner can end the round that brings a dead player back: once the
         // connection is gone he would wait for good, so he may leave.
-        if (!_remote_player_active && frame_input.key_held(SDLK_ESCAPE)) {
-            if (network) network->stop();
-            next_screen = 0;
-            running = false;
-        }
+        if (!_remote_player_active && frame_input.key_held(SDLK_ESCAPE)) _leave_to_menu();
     }
 
     Canvas& canvas = Window::instance().canvas();
@@ -99,21 +95,10 @@ void GameMultiplayer::frame() {
     group->draw(canvas);
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
-    for (DeathAnimation& anim : _death_anims) {
-        anim.update();
-        anim.draw(canvas, view, zoom);
-    }
-    std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
-    if (!tool_is_recup) {
-        canvas.blit(tool_sprite, static_cast<int>((tool_position.x - view.left()) * zoom),
-                    static_cast<int>((tool_position.y - view.top()) * zoom));
-    }
+    _draw_death_animations(canvas, view, zoom);
+    _draw_tool_on_map(canvas, view, zoom);
     if (_remote_player_active) remote_player->draw_weapon(canvas, view, zoom);
-    for (Bullet& b : bullets) {
-        b.update();
-        b.draw(canvas, view, zoom);
-    }
-    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
+    _draw_bullets(canvas, view, zoom);
     if (!player_dead) {
         if (Weapon* weapon = player->weapon) {
             weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
@@ -126,16 +111,12 @@ void GameMultiplayer::frame() {
     if (debug) draw_debug_info(get_player_screen_center());
     check_player_death();
     if (player_dead && !game_over) _draw_waiting_for_teammate();
-    if (game_over && draw_game_over(presses)) {
-        if (network) network->stop();
-        next_screen = 0;
-        running = false;
-    }
+    if (game_over && draw_game_over(presses)) _leave_to_menu();
     if (_tick % SYNC_INTERVAL == 0) _send_state();
     Window::instance().present();
 }
 
-void GameMultiplayer::_on_escape() {
+void GameMultiplayer::_on_leave() {
     if (network) network->stop();
 }
 

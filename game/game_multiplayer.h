@@ -48,7 +48,7 @@ class GameMultiplayer : public Game {
     bool net_connected() const { return network && network->connected(); }
 
     // Replaced and extended operations of Game.
-    void _on_escape() override;
+    void _on_leave() override;
     void _on_key_down(SDL_Keycode key) override;
     void _on_shot(const Bullet& shot, const Weapon& weapon) override;
     void update_round() override;
