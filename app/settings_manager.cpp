@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "engine/log.h"
-#include "engine/paths.h"
 
 namespace mirelune::settings_manager {
 namespace {
@@ -62,8 +61,6 @@ ojson DEFAULTS() {
     d["controls"] = DEFAULT_CONTROLS();
     return d;
 }
-
-std::string settings_path() { return game_path("settings.json"); }
 
 ojson load() {
     ojson merged = DEFAULTS();

@@ -1,5 +1,5 @@
 #pragma once
-// The one place that reads and writes settings.json (in the game directory)
+// The one place that reads and writes settings.json (see settings_location.h)
 // and applies the audio settings to the mixer. Stateless: every call reads
 // the file anew.
 #include <string>
@@ -16,6 +16,7 @@ ojson DEFAULTS();
 // Default movement bindings: "MOVE UP" 122, "MOVE DOWN" 115, "MOVE LEFT" 113, "MOVE RIGHT" 100.
 ojson DEFAULT_CONTROLS();
 
+// settings.json in the folder chosen by settings_location.h.
 std::string settings_path();
 
 ojson load();

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "draw.h"
+#include "icon.h"
 #include "palette.h"
 
 namespace assetgen {
@@ -555,35 +556,7 @@ std::vector<std::pair<std::string, Pixels>> make_items() {
 }
 
 Pixels make_window_icon() {
-    Pixels p(32, 32);
-    // A zombie's head against a pale moon over the mire.
-    fill_ellipse(p, 16, 16, 15.5, 15.5, kInk);
-    shaded_ellipse(p, 16, 16, 14.5, 14.5, {kNight, kDeepBlue, kDeepBlue, kBlue}, -0.1);
-    shaded_ellipse(p, 19, 12, 9, 9, {kAsh, kBone, kBone, kWhite}, 0.2);
-    fill_ellipse(p, 22, 9, 2, 1.5, kAsh);
-    fill_ellipse(p, 17, 15, 1.5, 1.2, kAsh);
-    Pixels head(32, 32);
-    shaded_ellipse(head, 13, 19, 7, 7.5, {kRotDark, kRot, kRot, kRotLight});
-    shaded_ellipse(head, 13, 14, 7.5, 4.5, {kNight, kFieldDark, kField, kFieldLight});
-    hline(head, 5, 21, 16, kFieldDark);
-    fill_rect(head, 9, 19, 3, 2, kInk);
-    fill_rect(head, 15, 19, 3, 2, kInk);
-    head.set(10, 19, kScarlet);
-    head.set(16, 19, kScarlet);
-    fill_rect(head, 11, 23, 5, 2, kBloodDark);
-    head.set(11, 23, kBone);
-    head.set(13, 23, kBone);
-    head.set(15, 23, kBone);
-    fill_rect(head, 8, 27, 11, 3, kFieldDark);
-    outline(head, kInk);
-    blit(p, head, 0, 0);
-    // Clip to the round badge.
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            double dx = x + 0.5 - 16, dy = y + 0.5 - 16;
-            if (dx * dx + dy * dy > 15.5 * 15.5) p.at(x, y) = kClear;
-        }
-    return scale_nearest(p, 2);
+    return scale_nearest(draw_window_icon(32), 2);
 }
 
 }  // namespace assetgen

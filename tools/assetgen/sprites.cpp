@@ -3,6 +3,7 @@
 #include "characters.h"
 #include "draw.h"
 #include "generators.h"
+#include "icon.h"
 #include "items.h"
 
 namespace assetgen {
@@ -18,6 +19,7 @@ std::vector<ImageAsset> build_images() {
         a.push_back({"weapons/" + w.first, w.second, ImageFormat::Png, 0});
     for (auto& w : make_items()) a.push_back({w.first, w.second, ImageFormat::Png, 0});
     a.push_back({"icon/icon.ico", make_window_icon(), ImageFormat::Ico, 0});
+    for (auto& icon : make_desktop_icons()) a.push_back(icon);
     return a;
 }
 

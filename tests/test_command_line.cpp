@@ -1,0 +1,65 @@
+// The command line: no option plays, --help and --version print and stop,
+// anything else prints the usage on stderr and stops with status 2.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+
+using mirelune::handle_command_line;
+
+namespace {
+
+struct Outcome {
+    std::optional<int> status;
+    std::string out, err;
+};
+
+Outcome run(std::vector<const char*> args) {
+    args.insert(args.begin(), "mirelune");
+    std::ostringstream out, err;
+    Outcome r;
+    r.status = handle_command_line(static_cast<int>(args.size()), args.data(), "9.8", out, err);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+}  // namespace
+
+TEST(CommandLine, NoOptionPlays) {
+    const Outcome r = run({});
+    EXPECT_FALSE(r.status.has_value());
+    EXPECT_EQ(r.out + r.err, "");
+}
+
+TEST(CommandLine, HelpAndVersionPrintOnStdoutAndStop) {
+    for (const char* opt : {"--help", "-h"}) {
+        const Outcome r = run({opt});
+        EXPECT_EQ(r.status, 0) << opt;
+        EXPECT_EQ(r.out.rfind("Usage: mirelune", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("Z Q S D"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("R reloads"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+    const Outcome v = run({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out, "mirelune 9.8\n");
+}
+
+TEST(CommandLine, AnythingElseGivesTheUsageOnStderrAndStatus2) {
+    for (std::vector<const char*> args : {std::vector<const char*>{"--fullscreen"},
+                                          {"play"},
+                                          {"--help", "--bogus"},
+                                          {"--version="},
+                                          {""}}) {
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 2) << args.back();
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("Usage: mirelune"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("'") + args.back() + "'"), std::string::npos) << r.err;
+    }
+}
