@@ -56,7 +56,8 @@ void write_contact_sheet(const std::string& assets_dir, const std::string& png_p
         write_png((dir / "characters.png").string(), close.sheet);
         Layout small(8 + 6 * (32 * 5 + 12), 200);
         for (auto& a : images)
-            if (a.frame_w == 0) small.place(a.image, a.image.h <= 12 ? 8 : 5, floor_tone);
+            if (a.frame_w == 0)
+                small.place(a.image, a.image.h <= 12 ? 8 : a.image.h > 96 ? 1 : 5, floor_tone);
         small.newline();
         small.grow(small.y + 8);
         write_png((dir / "items.png").string(), small.sheet);
@@ -68,7 +69,7 @@ void write_contact_sheet(const std::string& assets_dir, const std::string& png_p
                 lay.place(crop(a.image, f * a.frame_w, 0, a.frame_w, a.image.h), 4, floor_tone);
             lay.newline();
         } else {
-            int scale = a.image.w > 48 ? 2 : 4;
+            int scale = a.image.w > 96 ? 1 : a.image.w > 48 ? 2 : 4;  // desktop icons as they are
             lay.place(a.image, scale, floor_tone);
         }
     }
