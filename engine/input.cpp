@@ -23,7 +23,8 @@ bool InputSnapshot::pad_pressed(int b) const {
 }
 
 void InputSource::track_active_device(InputSnapshot& snap) {
-    bool keys_or_mouse = seen_mouse_ && (snap.mouse_x != last_mouse_x_ || snap.mouse_y != last_mouse_y_);
+    bool keys_or_mouse =
+        seen_mouse_ && (snap.mouse_x != last_mouse_x_ || snap.mouse_y != last_mouse_y_);
     bool pad_pressed = false;
     for (const auto& e : snap.events) {
         switch (e.type) {

@@ -153,7 +153,7 @@ class Game : public Screen {
 
     // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
     // every rule (and every co-op message) is the keyboard's.
-    static constexpr int PAD_AIM_DISTANCE = 160;   // window pixels from the player
+    static constexpr int PAD_AIM_DISTANCE = 160;    // window pixels from the player
     static constexpr int64_t START_HOLD_MS = 1000;  // Start held this long leaves
     void _apply_pad_input();
     // While the pad is active: the aim point at PAD_AIM_DISTANCE in the stick's last direction.

@@ -92,8 +92,8 @@ std::string Game::perks_prompt_text() const {
 }
 
 void Game::_draw_prompt(const std::string& text) {
-    draw_text_centered(prompt_font_, frame_input.pad_active ? pad_prompt_text(text) : text, COPPER, screen_width / 2,
-                       screen_height / 2 + screen_height / 5);
+    draw_text_centered(prompt_font_, frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
+                       screen_width / 2, screen_height / 2 + screen_height / 5);
 }
 
 std::string Game::buy_prompt_text(const std::string& weapon_name, int price) const {

@@ -72,7 +72,9 @@ TEST_F(PadGame, LeftStickAndDpadMoveInEightDirectionsPastAQuarterDeadZone) {
         const Vec2 d = moved_by_one_frame();
         EXPECT_DOUBLE_EQ(d.x, c.dx * s);
         EXPECT_DOUBLE_EQ(d.y, c.dy * s);
-        if (c.dx != 0) EXPECT_EQ(player().facing, c.dx);
+        if (c.dx != 0) {
+            EXPECT_EQ(player().facing, c.dx);
+        }
     }
     pad.stick(true, 0, 0);
     player_in_open();

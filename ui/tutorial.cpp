@@ -84,8 +84,8 @@ void Tutorial::draw(Canvas& screen) {
         if (!_font) _font = Font::default_font(28);
     }
     if (text_step_ != step || text_pad_ != pad_prompts) {
-        text_ = _font.render(pad_prompts ? pad_prompt_text(message(step)) : message(step),
-                             _TEXT_CLR);
+        text_ =
+            _font.render(pad_prompts ? pad_prompt_text(message(step)) : message(step), _TEXT_CLR);
         text_step_ = step;
         text_pad_ = pad_prompts;
     }
