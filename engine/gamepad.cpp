@@ -130,7 +130,7 @@ bool Gamepads::handle(const SDL_Event& ev, std::vector<InputEvent>& out) {
             e.type = EventType::PadRemoved;
             out.push_back(e);
             open_first();
-            if (pad_) out.push_back(InputEvent{EventType::PadAdded});
+            if (pad_) out.emplace_back().type = EventType::PadAdded;
             return true;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:

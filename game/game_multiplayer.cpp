@@ -110,7 +110,8 @@ void GameMultiplayer::frame() {
     }
     _draw_damage_flash();
     draw_hud();
-    _draw_start_hold_ring();
+    // A dead player waits for his partner's round; only once alone may he leave.
+    if (!player_dead || !_remote_player_active) _draw_start_hold_ring();
     if (debug) draw_debug_info(get_player_screen_center());
     check_player_death();
     if (player_dead && !game_over) _draw_waiting_for_teammate();

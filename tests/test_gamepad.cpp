@@ -190,6 +190,23 @@ TEST_F(PadGame, StartLeavesOnlyWhenHeldForASecondAndShowsARing) {
     EXPECT_LE(frames * 16, 1000 + 32);
 }
 
+TEST_F(PadGame, GameOverButtonHasTheFocusAndAGoesBackToTheMenu) {
+    player().health = 0;
+    press(SDL_CONTROLLER_BUTTON_Y);  // the pad in use
+    ASSERT_TRUE(game->game_over);
+    const Rect b = game->_game_over_button();
+    EXPECT_TRUE(test::ColorNear(Window::instance().canvas().read_pixel(b.x - 3, b.centery()),
+                                Color(255, 230, 80), 10));
+    test::save_screen("pad_game_over");
+    pad.button(SDL_CONTROLLER_BUTTON_START, true);
+    step(90);
+    EXPECT_TRUE(game->running) << "Start does nothing on the game-over screen, as Escape";
+    pad.button(SDL_CONTROLLER_BUTTON_START, false);
+    press(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_FALSE(game->running);
+    EXPECT_EQ(game->next_screen, 0);
+}
+
 TEST_F(PadGame, APadPluggedInOrOutMidGameIsPickedUpOrDropped) {
     LogCapture log;
     pad.stick(true, 1, 0);

@@ -152,6 +152,7 @@ TEST_F(PadMenus, SettingsTabsToggleKeyCaptureAndBack) {
     s.frame();
     EXPECT_EQ(s.current_tab, 1);
     down(s, 2);
+    test::save_screen("pad_settings_toggle");
     press(s, SDL_CONTROLLER_BUTTON_A);
     s.frame();
     EXPECT_EQ(s.find_row("FULLSCREEN")->value, 1);
@@ -179,6 +180,7 @@ TEST_F(PadMenus, HostLobbyStartsOnlyWithAClientAndLeavesByRetourOrB) {
     lobby.frame();
     EXPECT_TRUE(lobby.running) << "START waits for a client";
     EXPECT_TRUE(outlined(lobby.start_rect));
+    test::save_screen("pad_host_lobby");
     lobby._client_ready = true;
     press(lobby, SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(lobby.next_screen, 7);
@@ -204,6 +206,7 @@ TEST_F(PadMenus, JoinLobbyFieldThenConnectThenRetour) {
     EXPECT_TRUE(lobby._input_active);
     down(lobby);
     EXPECT_TRUE(outlined(lobby.connect_rect));
+    test::save_screen("pad_join_lobby");
     press(lobby, SDL_CONTROLLER_BUTTON_A);  // no code typed: nothing to connect to
     EXPECT_FALSE(lobby._connecting);
     EXPECT_FALSE(lobby._input_active) << "as a click on CONNECTER";
