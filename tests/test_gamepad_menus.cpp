@@ -89,6 +89,24 @@ TEST_F(PadMenus, MainMenuFocusRunsTopToBottomAndWraps) {
     }
 }
 
+TEST_F(PadMenus, AHeldDirectionRepeatsAfterADelay) {
+    // Scripted straight into the snapshot, as a test may do without SDL.
+    set_input_source(&fake.input);
+    fake.input.connect_pad(true);
+    Menu menu(1280, 720);
+    menu.frame();
+    fake.input.hold_pad(PAD_DPAD_DOWN);
+    std::vector<int> moved_at;
+    for (int f = 0; f <= FocusRing::HOLD_DELAY + 2 * FocusRing::REPEAT; ++f) {
+        const int before = menu.focus.index;
+        menu.frame();
+        if (menu.focus.index != before) moved_at.push_back(f);
+    }
+    const int d = FocusRing::HOLD_DELAY, r = FocusRing::REPEAT;
+    EXPECT_EQ(moved_at, (std::vector<int>{0, d, d + r, d + 2 * r}));
+    EXPECT_EQ(menu.focus.index, 4);
+}
+
 TEST_F(PadMenus, OutlineOnlyWhileThePadIsTheActiveDevice) {
     Menu menu(1280, 720);
     menu.frame();
