@@ -5,6 +5,7 @@
 
 #include "actors/player.h"
 #include "engine/errors.h"
+#include "engine/gamepad.h"
 #include "engine/paths.h"
 #include "engine/window.h"
 
@@ -163,7 +164,7 @@ const Font& Weapon::font() {
     return font_;
 }
 
-void Weapon::draw_hud(Canvas& surface) {
+void Weapon::draw_hud(Canvas& surface, bool pad_prompts) {
     const int sw = surface.width(), sh = surface.height();
     if (reloading) {
         const double progress = 1.0 - static_cast<double>(reload_timer) / RELOAD_TIME;
@@ -175,9 +176,10 @@ void Weapon::draw_hud(Canvas& surface) {
         surface.blit(reloading_img_, sw / 2 - reloading_img_.width() / 2,
                      sh - 75 - reloading_img_.height() / 2);
     } else if (current_ammo == 0) {
-        if (!empty_img_) empty_img_ = font().render(EMPTY_TEXT, EMPTY_RED);
-        surface.blit(empty_img_, sw / 2 - empty_img_.width() / 2,
-                     sh - 65 - empty_img_.height() / 2);
+        Image& img = pad_prompts ? empty_pad_img_ : empty_img_;
+        if (!img)
+            img = font().render(pad_prompts ? pad_prompt_text(EMPTY_TEXT) : EMPTY_TEXT, EMPTY_RED);
+        surface.blit(img, sw / 2 - img.width() / 2, sh - 65 - img.height() / 2);
     }
 }
 

@@ -37,7 +37,8 @@ class Weapon {
     // aim at the mouse (window pixels) and the placement at the hand.
     void update(std::pair<int, int> player_screen_center, int mouse_x, int mouse_y);
     void draw(Canvas& surface) const;
-    void draw_hud(Canvas& surface);
+    // With `pad_prompts` the empty-magazine warning names the pad's reload button.
+    void draw_hud(Canvas& surface, bool pad_prompts = false);
 
     std::string name;
     int id = 0;
@@ -76,7 +77,7 @@ class Weapon {
 
   private:
     Font font_;
-    Image reloading_img_, empty_img_;  // rendered on first need
+    Image reloading_img_, empty_img_, empty_pad_img_;  // rendered on first need
     const Font& font();
 };
 

@@ -16,12 +16,50 @@ bool InputSnapshot::key_pressed(SDL_Keycode k) const {
     return false;
 }
 
+bool InputSnapshot::pad_pressed(int b) const {
+    for (const auto& e : events)
+        if (e.type == EventType::PadButtonDown && e.pad_button == b) return true;
+    return false;
+}
+
+void InputSource::track_active_device(InputSnapshot& snap) {
+    bool keys_or_mouse =
+        seen_mouse_ && (snap.mouse_x != last_mouse_x_ || snap.mouse_y != last_mouse_y_);
+    bool pad_pressed = false;
+    for (const auto& e : snap.events) {
+        switch (e.type) {
+            case EventType::KeyDown:
+            case EventType::MouseButtonDown:
+            case EventType::MouseWheel:
+            case EventType::TextInput:
+                keys_or_mouse = true;
+                break;
+            case EventType::PadButtonDown:
+                pad_pressed = true;
+                break;
+            default:
+                break;
+        }
+    }
+    seen_mouse_ = true;
+    last_mouse_x_ = snap.mouse_x;
+    last_mouse_y_ = snap.mouse_y;
+    // A stick held over a key press does not take the device back; a new pad press does.
+    if (pad_pressed || (!keys_or_mouse && pad_in_use(snap.pad)))
+        pad_active_ = true;
+    else if (keys_or_mouse)
+        pad_active_ = false;
+    if (!snap.pad.connected) pad_active_ = false;
+    snap.pad_active = pad_active_;
+}
+
 // ---------------------------------------------------------------- SDL
 
 InputSnapshot SdlInputSource::poll() {
     InputSnapshot snap;
     SDL_Event ev;
     while (SDL_PollEvent(&ev)) {
+        if (pads_.handle(ev, snap.events)) continue;
         InputEvent e;
         switch (ev.type) {
             case SDL_QUIT:
@@ -69,7 +107,13 @@ InputSnapshot SdlInputSource::poll() {
             if (k != SDLK_UNKNOWN) snap.held.insert(k);
         }
     snap.buttons = SDL_GetMouseState(&snap.mouse_x, &snap.mouse_y);
+    snap.pad = pads_.state(snap.events);
+    track_active_device(snap);
     return snap;
+}
+
+void SdlInputSource::rumble(uint16_t low, uint16_t high, uint32_t ms) {
+    pads_.rumble(low, high, ms);
 }
 
 std::string SdlInputSource::clipboard_text() {
@@ -92,7 +136,31 @@ InputSnapshot ScriptedInputSource::poll() {
     InputSnapshot snap = state_;
     snap.events = std::move(pending_);
     pending_.clear();
+    track_active_device(snap);
     return snap;
+}
+
+void ScriptedInputSource::connect_pad(bool on) {
+    state_.pad = PadState{};
+    state_.pad.connected = on;
+    InputEvent e;
+    e.type = on ? EventType::PadAdded : EventType::PadRemoved;
+    pending_.push_back(e);
+}
+void ScriptedInputSource::hold_pad(int b) {
+    state_.pad.set(b, true);
+}
+void ScriptedInputSource::release_pad(int b) {
+    state_.pad.set(b, false);
+}
+void ScriptedInputSource::set_pad_axis(SDL_GameControllerAxis a, int16_t value) {
+    state_.pad.axes[a] = value;
+}
+void ScriptedInputSource::press_pad(int b) {
+    InputEvent e;
+    e.type = EventType::PadButtonDown;
+    e.pad_button = b;
+    pending_.push_back(e);
 }
 
 void ScriptedInputSource::hold(SDL_Keycode k) {

@@ -149,6 +149,24 @@ class Game : public Screen {
     void draw_debug_info(std::pair<int, int> player_screen_center);
     bool draw_game_over(const std::vector<std::pair<int, int>>& presses);
     void _draw_waiting_for_teammate();
+    Rect _game_over_button() const;
+
+    // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
+    // every rule (and every co-op message) is the keyboard's.
+    static constexpr int PAD_AIM_DISTANCE = 160;    // window pixels from the player
+    static constexpr int64_t START_HOLD_MS = 1000;  // Start held this long leaves
+    void _apply_pad_input();
+    // While the pad is active: the aim point at PAD_AIM_DISTANCE in the stick's last direction.
+    void _apply_pad_aim(std::pair<int, int> player_screen_center);
+    // A pulse for a new hit, a longer one for a death.
+    void _pad_feedback();
+    // 0 while Start is not held, else how far the hold is, up to 1.
+    double _start_hold_progress() const;
+    void _draw_start_hold_ring();
+    double _pad_aim_x = 1.0, _pad_aim_y = 0.0;
+    int64_t _start_held_since = -1;
+    int _pad_prev_flash = 0;
+    bool _pad_prev_dead = false;
 
     // World model.
     int screen_width = 0, screen_height = 0;

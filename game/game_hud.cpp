@@ -4,6 +4,7 @@
 #include "engine/clock.h"
 #include "engine/window.h"
 #include "game/game.h"
+#include "ui/focus.h"
 
 namespace mirelune {
 namespace {
@@ -91,8 +92,8 @@ std::string Game::perks_prompt_text() const {
 }
 
 void Game::_draw_prompt(const std::string& text) {
-    draw_text_centered(prompt_font_, text, COPPER, screen_width / 2,
-                       screen_height / 2 + screen_height / 5);
+    draw_text_centered(prompt_font_, frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
+                       screen_width / 2, screen_height / 2 + screen_height / 5);
 }
 
 std::string Game::buy_prompt_text(const std::string& weapon_name, int price) const {
@@ -104,7 +105,8 @@ std::string Game::buy_prompt_text(const std::string& weapon_name, int price) con
 }
 
 void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) {
-    const std::string text = buy_prompt_text(weapon_name, price);
+    std::string text = buy_prompt_text(weapon_name, price);
+    if (frame_input.pad_active) text = pad_prompt_text(text);
     const Image& img = text_cache_.get(prompt_font_, text, COPPER);
     Window::instance().canvas().blit(img, screen_width / 2 - img.width() / 2,
                                      screen_height / 2 + screen_height / 5);
@@ -158,16 +160,22 @@ bool Game::draw_game_over(const std::vector<std::pair<int, int>>& presses) {
                        Color(230, 230, 230), sw / 2, sh / 2 - 20);
     draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER,
                        sw / 2, sh / 2 + 30);
-    Rect button(0, 0, 280, 56);
-    button.set_center(sw / 2, sh / 2 + 110);
+    const Rect button = _game_over_button();
     const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
     canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
     canvas.draw_rect(button, RED, 2, 8);
+    if (frame_input.pad_active) draw_focus_outline(canvas, button);
     draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(),
                        button.centery());
     for (const auto& [x, y] : presses)
         if (button.collidepoint(x, y)) return true;
     return false;
+}
+
+Rect Game::_game_over_button() const {
+    Rect button(0, 0, 280, 56);
+    button.set_center(screen_width / 2, screen_height / 2 + 110);
+    return button;
 }
 
 void Game::_draw_waiting_for_teammate() {

@@ -25,6 +25,7 @@ std::vector<Zombie_target> Game::zombie_targets() {
 void Game::frame() {
     start();
     frame_input = input().poll();
+    _apply_pad_input();
     std::vector<std::pair<int, int>> presses;
     if (!game_over) {
         player->save_location();
@@ -44,6 +45,7 @@ void Game::frame() {
     }
     draw_frame();
     if (game_over && draw_game_over(presses)) _leave_to_menu();
+    _pad_feedback();
     Window::instance().present();
 }
 
@@ -61,14 +63,17 @@ void Game::draw_frame() {
 
     Weapon* weapon = player->weapon;
     if (weapon) {
+        _apply_pad_aim(center);
         if (!game_over) weapon->update(center, frame_input.mouse_x, frame_input.mouse_y);
         weapon->draw(canvas);
-        weapon->draw_hud(canvas);
+        weapon->draw_hud(canvas, frame_input.pad_active);
     }
     _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
     draw_hud();
+    _draw_start_hold_ring();
     check_tool_recuperation();
+    tutorial.pad_prompts = frame_input.pad_active;
     if (tutorial.is_active()) {
         tutorial.update();
         tutorial.draw_uzi_highlight(canvas, buy_zone, view, zoom);

@@ -53,6 +53,7 @@ void GameMultiplayer::frame() {
     start_coop();
     ++_tick;
     frame_input = input().poll();
+    _apply_pad_input();
 
     if (_remote_player_active && !net_connected()) {
         group->remove(remote_player.get());
@@ -101,18 +102,22 @@ void GameMultiplayer::frame() {
     _draw_bullets(canvas, view, zoom);
     if (!player_dead) {
         if (Weapon* weapon = player->weapon) {
+            _apply_pad_aim(get_player_screen_center());
             weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
             weapon->draw(canvas);
-            weapon->draw_hud(canvas);
+            weapon->draw_hud(canvas, frame_input.pad_active);
         }
     }
     _draw_damage_flash();
     draw_hud();
+    // A dead player waits for his partner's round; only once alone may he leave.
+    if (!player_dead || !_remote_player_active) _draw_start_hold_ring();
     if (debug) draw_debug_info(get_player_screen_center());
     check_player_death();
     if (player_dead && !game_over) _draw_waiting_for_teammate();
     if (game_over && draw_game_over(presses)) _leave_to_menu();
     if (_tick % SYNC_INTERVAL == 0) _send_state();
+    _pad_feedback();
     Window::instance().present();
 }
 

@@ -136,7 +136,15 @@ void HostLobby::frame() {
         _client_ready = true;
     }
 
+    const FocusNav nav = focus.read(in);
+    focus.move(nav.step(), 2);
+    const Rect& focused = focus.index == 0 ? start_rect : back_rect;
     draw(in.mouse_x, in.mouse_y);
+    if (in.pad_active) draw_focus_outline(Window::instance().canvas(), focused);
+    if (nav.back || (nav.activate && &focused == &back_rect))
+        leave(0, true);
+    else if (nav.activate && _client_ready)
+        leave(7, false);
 
     // The first event that leaves decides, except that closing the window
     // always quits.

@@ -12,6 +12,7 @@
 #include "engine/screen.h"
 #include "engine/window.h"
 #include "ui/button.h"
+#include "ui/focus.h"
 
 namespace mirelune {
 
@@ -86,6 +87,7 @@ class HostLobby : public Screen {
     bool _client_ready = false;
     int _anim_timer = 0;
     int _anim_dot = 0;
+    FocusRing focus;  // START, Retour
 
   private:
     void draw(int mx, int my);

@@ -198,7 +198,15 @@ void JoinLobby::frame() {
         }
     }
 
+    const FocusNav nav = focus.read(in);
+    focus.move(nav.step(), 3);
+    const Rect* const controls[] = {&field_rect, &connect_rect, &back_rect};
+    const Rect& focused = *controls[focus.index];
     draw(in.mouse_x, in.mouse_y);
+    if (in.pad_active) draw_focus_outline(Window::instance().canvas(), focused);
+    if (running && nav.back) leave(0, true);
+    // A is a click on the focused control.
+    if (running && nav.activate) handle_press(focused.centerx(), focused.centery());
 
     for (const InputEvent& e : in.events) {
         if (e.type == EventType::Quit) {

@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/rect.h"
 #include "engine/screen.h"
+#include "ui/focus.h"
 #include "ui/host_lobby.h"
 
 namespace mirelune {
@@ -54,6 +55,8 @@ class JoinLobby : public Screen {
     bool _connected = false;
     bool _hello_sent = false;
     std::string _host_name = "Joueur 1 (host)";
+    // The code field (typed on the keyboard or pasted), CONNECTER, Retour.
+    FocusRing focus;
 
     void _try_connect();
 

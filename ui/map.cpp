@@ -59,6 +59,8 @@ void Map::choose(const Button& b) {
 void Map::frame() {
     const InputSnapshot in = input().poll();
     Canvas& canvas = Window::instance().canvas();
+    const FocusNav nav = focus.read(in);
+    focus.move(nav.step(), static_cast<int>(buttons.size()));
 
     canvas.fill(MENU_BLACK);
     canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 270);
@@ -69,6 +71,17 @@ void Map::frame() {
             choose(b);
             return;
         }
+    }
+    if (in.pad_active) draw_focus_outline(canvas, buttons[focus.index].rect);
+    if (nav.activate) {
+        choose(buttons[focus.index]);
+        return;
+    }
+    if (nav.back) {
+        // As Escape: back to the menu, the co-op host's transport stays up.
+        next_screen = 0;
+        running = false;
+        return;
     }
 
     for (const InputEvent& e : in.events) {

@@ -9,6 +9,7 @@
 #include "engine/image.h"
 #include "engine/screen.h"
 #include "ui/button.h"
+#include "ui/focus.h"
 
 namespace mirelune {
 
@@ -24,6 +25,7 @@ class Map : public Screen {
     Font title_font;            // game font, 100 px
     Font button_font;           // game font, 36 px
     std::vector<Button> buttons;
+    FocusRing focus;  // over `buttons`, top to bottom
 
   private:
     void choose(const Button& b);

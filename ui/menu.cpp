@@ -51,9 +51,18 @@ Menu::Menu(int /*screen_width*/, int /*screen_height*/) {
 
 Menu::~Menu() = default;
 
+void Menu::activate(const Button& b) {
+    screen_pause(200);
+    next_screen = code_for(b.action);
+    running = false;
+}
+
 void Menu::frame() {
     const InputSnapshot in = input().poll();
     Canvas& canvas = Window::instance().canvas();
+    // B does nothing here, as Escape does nothing.
+    const FocusNav nav = focus.read(in);
+    focus.move(nav.step(), static_cast<int>(buttons.size()));
 
     canvas.fill(MENU_BLACK);
     canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 280);
@@ -61,11 +70,14 @@ void Menu::frame() {
     for (const Button& b : buttons) {
         b.draw(canvas);
         if (b.is_clicked(in.mouse_x, in.mouse_y, in.buttons)) {
-            screen_pause(200);
-            next_screen = code_for(b.action);
-            running = false;
+            activate(b);
             return;
         }
+    }
+    if (in.pad_active) draw_focus_outline(canvas, buttons[focus.index].rect);
+    if (nav.activate) {
+        activate(buttons[focus.index]);
+        return;
     }
 
     // Keys do nothing here; only closing the window counts.

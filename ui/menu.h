@@ -7,6 +7,7 @@
 #include "engine/image.h"
 #include "engine/screen.h"
 #include "ui/button.h"
+#include "ui/focus.h"
 
 namespace mirelune {
 
@@ -25,8 +26,10 @@ class Menu : public Screen {
     Font button_font;           // game font, 36 px
     std::vector<Button> buttons;
     std::unique_ptr<Sound> sound;
+    FocusRing focus;  // over `buttons`, top to bottom
 
   private:
+    void activate(const Button& b);
     Image title_;
 };
 

@@ -116,7 +116,12 @@ void Settings::frame() {
     if (left_held && _slider_drag) _handle_slider_drag(mx, my);
     if (!left_held) _slider_drag.reset();
 
+    const FocusNav nav = focus.read(in);
+    focus.clamp(_focus_count());  // a click may have changed the tab
     draw(mx, my);
+    if (in.pad_active) draw_focus_outline(Window::instance().canvas(), _focus_rect());
+    _handle_pad(nav);
+    if (!running) return;
 
     for (const InputEvent& e : in.events) {
         if (e.type == EventType::Quit) {
@@ -187,6 +192,11 @@ void Settings::_handle_slider_drag(int mx, int /*my*/) {
     if (i < 0 || i >= static_cast<int>(rows.size()) || rows[i].type != "slider") return;
     OptionRow& row = rows[i];
     row.value = _slider_value_from_x(_control_rect(_row_rect(i)), mx);
+    if (row.label == "MASTER VOLUME") preview_volume(row.value);
+}
+
+void Settings::_nudge_slider(OptionRow& row, int delta) {
+    row.value = std::clamp(row.value + delta, 0, 100);
     if (row.label == "MASTER VOLUME") preview_volume(row.value);
 }
 

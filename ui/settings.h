@@ -14,6 +14,7 @@
 #include "engine/rect.h"
 #include "engine/screen.h"
 #include "ui/button.h"
+#include "ui/focus.h"
 
 namespace mirelune {
 
@@ -60,6 +61,15 @@ class Settings : public Screen {
     ojson _settings_object() const;
     void _save_to_file();
     void _load_from_file();
+
+    // The pad (settings_pad.cpp). Focus order: the tabs, the rows of the current
+    // tab, RESUME. Left and right move a slider by SLIDER_STEP or set a toggle.
+    static constexpr int SLIDER_STEP = 5;
+    int _focus_count() const;
+    Rect _focus_rect() const;
+    void _handle_pad(const FocusNav& nav);
+    void _nudge_slider(OptionRow& row, int delta);
+    FocusRing focus;
 
     // Rows of the current tab, and a row by its label (nullptr when absent).
     std::vector<OptionRow>& current_rows() { return data[current_tab]; }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/gamepad.h"
 #include "engine/paths.h"
 
 namespace mirelune {
@@ -82,9 +83,11 @@ void Tutorial::draw(Canvas& screen) {
         _font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);
         if (!_font) _font = Font::default_font(28);
     }
-    if (text_step_ != step) {
-        text_ = _font.render(message(step), _TEXT_CLR);
+    if (text_step_ != step || text_pad_ != pad_prompts) {
+        text_ =
+            _font.render(pad_prompts ? pad_prompt_text(message(step)) : message(step), _TEXT_CLR);
         text_step_ = step;
+        text_pad_ = pad_prompts;
     }
     if (!text_) return;
     const Rect banner = banner_rect(text_.width(), text_.height(), screen.width(), screen.height());

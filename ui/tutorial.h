@@ -78,12 +78,15 @@ class Tutorial {
     int64_t _done_timer = 0;
     bool _finished = false;
     Font _font;  // loaded at the first draw
+    // Set by the game while the pad is the active device: the banner names pad buttons.
+    bool pad_prompts = false;
 
   private:
     // Kept apart from _done_timer: a clock reading of 0 is a valid start.
     bool done_started_ = false;
     Image text_;
     int text_step_ = -1;
+    bool text_pad_ = false;
 };
 
 template <class Inventory>

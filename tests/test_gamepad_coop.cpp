@@ -1,0 +1,65 @@
+// In co-op the pad drives the local player exactly as the keys and mouse do:
+// the client's "input" messages are the same, field for field.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/coop_fixture.h"
+#include "tests/support/virtual_pad.h"
+
+using namespace mirelune;
+
+MIRELUNE_TEST_ENV();
+
+namespace {
+
+class PadCoop : public test::CoopPair {
+  protected:
+    // The client walks right and aims up-right for `frames` frames, from the same spot,
+    // with the keys and mouse or with the pad; its "input" messages.
+    std::vector<Message> client_inputs(bool with_pad, int frames) {
+        park_zombies();
+        const Vec2 at = open_floor(*client, 400, 300);
+        put(*client->player, at.x, at.y);
+        to_host.clear();
+        const int d = Game::PAD_AIM_DISTANCE;
+        if (with_pad) {
+            pad.stick(true, 1, 0);
+            pad.stick(false, 0.70710678, -0.70710678);
+            sdl.poll();  // the pad opens and reads as in use
+        } else {
+            client_in.hold(SDLK_d);
+            client->frame_input.pad_active = false;
+        }
+        for (int i = 0; i < frames; ++i) {
+            fake.clock.advance(16);
+            host_frame();
+            if (!with_pad) {
+                const auto [cx, cy] = client->get_player_screen_center();
+                // Where the pad puts its aim point: the same distance, rounded the same way.
+                client_in.move_mouse(cx + std::lround(0.70710678 * d),
+                                     cy - std::lround(0.70710678 * d));
+            }
+            set_input_source(with_pad ? static_cast<InputSource*>(&sdl) : &client_in);
+            client->frame();
+            client_net->carry_to(*host_net, to_host);
+        }
+        client_in.release(SDLK_d);
+        return test::of_type(to_host, "input");
+    }
+
+    test::VirtualPad pad;
+    SdlInputSource sdl;
+};
+
+TEST_F(PadCoop, ThePadSendsTheInputMessagesTheKeysAndMouseSend) {
+    const std::vector<Message> by_keys = client_inputs(false, 12);
+    SetUp();  // a fresh pair of games, the same start
+    const std::vector<Message> by_pad = client_inputs(true, 12);
+    ASSERT_EQ(by_keys.size(), 4u);
+    ASSERT_EQ(by_pad.size(), by_keys.size());
+    for (size_t i = 0; i < by_keys.size(); ++i) EXPECT_EQ(by_pad[i], by_keys[i]) << "message " << i;
+}
+
+}  // namespace

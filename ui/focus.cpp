@@ -1,0 +1,45 @@
+#include "ui/focus.h"
+
+#include <utility>
+
+namespace mirelune {
+
+FocusNav FocusRing::read(const InputSnapshot& in) {
+    FocusNav nav;
+    if (!in.pad.connected) {
+        held_ = {};
+        held_frames_ = 0;
+        return nav;
+    }
+    const PadDirection d = pad_move_direction(in.pad);
+    const bool same = d.dx == held_.dx && d.dy == held_.dy;
+    held_frames_ = same ? held_frames_ + 1 : 0;
+    held_ = d;
+    const bool first = std::exchange(first_, false);
+    const bool fires = !first && d.any() &&
+                       (held_frames_ == 0 ||
+                        (held_frames_ >= HOLD_DELAY && (held_frames_ - HOLD_DELAY) % REPEAT == 0));
+    if (fires) {
+        nav.dy = d.dy;
+        nav.dx = d.dy == 0 ? d.dx : 0;
+    }
+    nav.activate = in.pad_pressed(PAD_A);
+    nav.back = in.pad_pressed(PAD_B);
+    return nav;
+}
+
+void FocusRing::move(int step, int count) {
+    if (count <= 0) return;
+    index = ((index + step) % count + count) % count;
+}
+
+void FocusRing::clamp(int count) {
+    if (index >= count) index = count > 0 ? count - 1 : 0;
+}
+
+void draw_focus_outline(Canvas& canvas, const Rect& r) {
+    const Rect outline(r.x - 4, r.y - 4, r.w + 8, r.h + 8);
+    canvas.draw_rect(outline, Color(255, 230, 80), 2, 6);
+}
+
+}  // namespace mirelune
