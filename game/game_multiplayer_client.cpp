@@ -208,12 +208,8 @@ void GameMultiplayer::_sync_visual_zombies(const std::vector<ZombieEntry>& entri
     }
     std::unordered_map<int64_t, std::shared_ptr<VisualZombie>> previous;
     previous.reserve(_visual_zombies.size());
-    for (auto& z : _visual_zombies) {
-        if (z->net_id)
-            previous.emplace(*z->net_id, std::move(z));
-        else
-            group->remove(z.get());
-    }
+    for (const auto& z : _visual_zombies)
+        if (!z->net_id || !previous.try_emplace(*z->net_id, z).second) group->remove(z.get());
     _visual_zombies.clear();
     _visual_zombies.reserve(entries.size());
     for (const ZombieEntry& e : entries) {
