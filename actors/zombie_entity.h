@@ -59,6 +59,7 @@ class Zombie_entity : public Sprite {
     std::string type;
     std::vector<Zombie_target> players;
     std::shared_ptr<const Zombie_frames> images;
+    int64_t net_id = 0;  // co-op host: the id its "state" gives this zombie, 0 until then
     int direction = 0;
     int direction_counter = 1;
     int64_t last_attack = 0;

@@ -4,8 +4,10 @@
 // results from --benchmark_out.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "net/codec_xor.h"
 #include "net/network_client.h"
@@ -69,6 +71,31 @@ void BM_Send(benchmark::State& state) {
     for (auto _ : state) p.host.send(msg);
 }
 BENCHMARK(BM_Send)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+// The same when the sender has gone idle, as it has between two frames: the send that finds it
+// napping also hands a wake-up to the network loop. Timed by hand around send() alone.
+void BM_SendWakingTheSender(benchmark::State& state) {
+    Pair p;
+    if (!p.up) {
+        state.SkipWithError("no loopback connection");
+        return;
+    }
+    const Message msg = {{"type", "input"}, {"x", 1.0}, {"y", 2.0}};
+    std::vector<double> us;
+    for (auto _ : state) {
+        std::this_thread::sleep_for(1ms);  // the sender empties the queue and naps
+        const auto t0 = std::chrono::steady_clock::now();
+        p.host.send(msg);
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    }
+    // The mean carries the rare send that the woken thread pre-empts; the median is the rule.
+    std::sort(us.begin(), us.end());
+    state.counters["p50_us"] = us[us.size() / 2];
+    state.counters["p90_us"] = us[us.size() * 9 / 10];
+}
+BENCHMARK(BM_SendWakingTheSender)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(500);
 
 }  // namespace
 

@@ -27,7 +27,9 @@ class Sprite {
     // Back to the saved position: the whole step is lost on both axes.
     virtual void move_back();
     // rect and feet recomputed from position and image size.
-    void sync_rect();
+    void sync_rect() { sync_rect_at(position); }
+    // The same, with the rect's top-left at `top_left` (a sprite drawn away from its position).
+    void sync_rect_at(Vec2 top_left);
     Vec2 old_position() const { return old_position_; }
 
   protected:

@@ -226,8 +226,11 @@ StateMsg GameMultiplayer::_build_state() {
     s.host_health = player->health;
     s.client_health = remote_player->health;
     s.zombies.reserve(zombies->zombies.size());
-    for (const auto& z : zombies->zombies)
-        s.zombies.push_back({z->position.x, z->position.y, z->hp, z->direction, z->type});
+    for (const auto& z : zombies->zombies) {
+        if (z->net_id == 0) z->net_id = ++_next_zombie_id;
+        s.zombies.push_back(
+            {z->position.x, z->position.y, z->hp, z->direction, z->type, z->net_id});
+    }
     s.round = round.round;
     for (const DeathRecord& d : _pending_deaths)
         s.zombie_deaths.push_back({d.x, d.y, d.type, d.ss});

@@ -27,6 +27,7 @@ class VisualZombie : public RemotePlayer {
     std::string zombie_type;
     std::shared_ptr<const Zombie_frames> frames;  // null when the sheet could not be loaded
     int shown_frame = -1;
+    std::optional<int64_t> net_id;  // the host's id of the zombie it shows, when the host sends one
 };
 
 class GameMultiplayer : public Game {
@@ -75,6 +76,10 @@ class GameMultiplayer : public Game {
     void _handle_state(const StateMsg& s);
     void _client_update();
     void _sync_visual_zombies(const std::vector<ZombieEntry>& entries);
+    // A sprite for `e`, in the sprite group, standing at the entry's position.
+    std::shared_ptr<VisualZombie> _new_visual_zombie(const ZombieEntry& e);
+    // Type, walking frame and position of `e` on `z`; `glide` moves it smoothly.
+    void _show_zombie_entry(VisualZombie& z, const ZombieEntry& e, bool glide);
     std::shared_ptr<const Zombie_frames> _get_visual_zombie_frames(const std::string& type);
     void _sync_client_bonuses(const std::vector<BonusEntry>& entries);
     // Off the map and out of the active list (its id stays wherever the caller keeps it).
@@ -87,6 +92,7 @@ class GameMultiplayer : public Game {
     }
 
     int _tick = 0;
+    int64_t _next_zombie_id = 0;  // host: the last id given to a zombie in "state"
     bool _remote_dead = false;
     std::optional<std::string> _host_shot_cat;
     bool _remote_player_active = true;

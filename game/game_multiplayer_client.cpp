@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "engine/errors.h"
 #include "engine/log.h"
@@ -148,42 +150,83 @@ std::shared_ptr<const Zombie_frames> GameMultiplayer::_get_visual_zombie_frames(
     return frames;
 }
 
-void GameMultiplayer::_sync_visual_zombies(const std::vector<ZombieEntry>& entries) {
-    while (_visual_zombies.size() < entries.size()) {
-        const ZombieEntry& e = entries[_visual_zombies.size()];
-        auto z = std::make_shared<VisualZombie>(0, 0, info.sprite_scale);
-        z->zombie_type = e.type;
-        z->frames = _get_visual_zombie_frames(e.type);
-        z->shown_frame = -1;
-        if (z->frames) {
-            z->image = (*z->frames)[0];
-            z->sync_rect();
-        }
-        _visual_zombies.push_back(z);
-        group->add(z);
+std::shared_ptr<VisualZombie> GameMultiplayer::_new_visual_zombie(const ZombieEntry& e) {
+    auto z = std::make_shared<VisualZombie>(0, 0, info.sprite_scale);
+    z->zombie_type = e.type;
+    z->frames = _get_visual_zombie_frames(e.type);
+    z->shown_frame = -1;
+    if (z->frames) {
+        z->image = (*z->frames)[0];
+        z->sync_rect();
     }
-    while (_visual_zombies.size() > entries.size()) {
-        group->remove(_visual_zombies.back().get());
-        _visual_zombies.pop_back();
+    z->place(e.x, e.y);
+    group->add(z);
+    return z;
+}
+
+void GameMultiplayer::_show_zombie_entry(VisualZombie& z, const ZombieEntry& e, bool glide) {
+    if (e.type != z.zombie_type) {
+        z.zombie_type = e.type;
+        z.frames = _get_visual_zombie_frames(e.type);
+        z.shown_frame = -1;
     }
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const ZombieEntry& e = entries[i];
-        VisualZombie& z = *_visual_zombies[i];
-        if (e.type != z.zombie_type) {
-            z.zombie_type = e.type;
-            z.frames = _get_visual_zombie_frames(e.type);
-            z.shown_frame = -1;
-        }
+    const int f = frame_index(e.frame);
+    if (f != z.shown_frame) {
+        z.shown_frame = f;
+        if (z.frames) z.image = (*z.frames)[f];
+    }
+    if (glide)
         z.update_position(e.x, e.y);
-        const int f = frame_index(e.frame);
-        if (f != z.shown_frame) {
-            z.shown_frame = f;
-            if (z.frames) {
-                z.image = (*z.frames)[f];
-                z.sync_rect();
-            }
+    else
+        z.place(e.x, e.y);
+}
+
+void GameMultiplayer::_sync_visual_zombies(const std::vector<ZombieEntry>& entries) {
+    // With an id on every entry each sprite follows its own zombie and glides; without (an
+    // older host) or with an id given twice, sprites are matched by place in the list and
+    // jump to their entry, since a glide could carry one zombie's sprite to another's place.
+    std::unordered_set<int64_t> ids;
+    ids.reserve(entries.size());
+    bool by_id = true;
+    for (const ZombieEntry& e : entries)
+        if (!e.id || !ids.insert(*e.id).second) {
+            by_id = false;
+            break;
         }
+    if (!by_id) {
+        while (_visual_zombies.size() > entries.size()) {
+            group->remove(_visual_zombies.back().get());
+            _visual_zombies.pop_back();
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (i == _visual_zombies.size())
+                _visual_zombies.push_back(_new_visual_zombie(entries[i]));
+            _visual_zombies[i]->net_id.reset();
+            _show_zombie_entry(*_visual_zombies[i], entries[i], false);
+        }
+        return;
     }
+    std::unordered_map<int64_t, std::shared_ptr<VisualZombie>> previous;
+    previous.reserve(_visual_zombies.size());
+    for (const auto& z : _visual_zombies)
+        if (!z->net_id || !previous.try_emplace(*z->net_id, z).second) group->remove(z.get());
+    _visual_zombies.clear();
+    _visual_zombies.reserve(entries.size());
+    for (const ZombieEntry& e : entries) {
+        const auto it = previous.find(*e.id);
+        if (it == previous.end()) {
+            // A new id appears where the host put it.
+            auto z = _new_visual_zombie(e);
+            z->net_id = e.id;
+            _show_zombie_entry(*z, e, false);
+            _visual_zombies.push_back(std::move(z));
+            continue;
+        }
+        _show_zombie_entry(*it->second, e, true);
+        _visual_zombies.push_back(std::move(it->second));
+        previous.erase(it);
+    }
+    for (const auto& [id, z] : previous) group->remove(z.get());  // zombies gone on the host
 }
 
 void GameMultiplayer::_take_off_client_bonus(const std::shared_ptr<Bonus>& item) {

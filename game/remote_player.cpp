@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/clock.h"
 #include "engine/json_file.h"
 #include "engine/paths.h"
 #include "engine/window.h"
@@ -41,6 +42,7 @@ RemotePlayer::RemotePlayer(double x, double y, double scale) : _sheet(player_she
     image = _make_frame(direction, 0);
     position = {x, y};
     save_location();
+    track.reset(position, now_ms());
     sync_rect();
 }
 
@@ -59,9 +61,10 @@ Image RemotePlayer::_make_frame(const std::string& facing, int anim_frame) const
 void RemotePlayer::update_state(double x, double y, const std::string& facing, double angle,
                                 const std::string& category, int id, int anim_frame) {
     position = {x, y};
+    track.push(position, now_ms());
     direction = facing;
     image = _make_frame(direction, anim_frame);
-    sync_rect();
+    update();
     weapon_angle = angle;
     weapon_category = category;
     weapon_id = id;
@@ -70,11 +73,22 @@ void RemotePlayer::update_state(double x, double y, const std::string& facing, d
 
 void RemotePlayer::update_position(double x, double y) {
     position = {x, y};
+    track.push(position, now_ms());
+    update();
+}
+
+void RemotePlayer::place(double x, double y) {
+    position = {x, y};
+    track.reset(position, now_ms());
     sync_rect();
 }
 
 void RemotePlayer::update() {
-    sync_rect();
+    sync_rect_at(shown_position());
+}
+
+Vec2 RemotePlayer::shown_position() const {
+    return track.at(now_ms());
 }
 
 void RemotePlayer::_load_weapon_surface(const std::string& category, int id) {

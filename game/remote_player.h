@@ -10,6 +10,7 @@
 #include "engine/image.h"
 #include "engine/rect.h"
 #include "engine/sprite.h"
+#include "game/interpolation.h"
 
 namespace mirelune {
 
@@ -23,10 +24,19 @@ class RemotePlayer : public Sprite {
 
     RemotePlayer(double x, double y, double sprite_scale = 1.0);
 
+    // One network update. `position` takes the new point at once (on the host the zombies aim
+    // at it); the drawn rect glides there over one message interval. Facing, walking frame and
+    // weapon change at once.
     void update_state(double x, double y, const std::string& direction, double weapon_angle,
                       const std::string& weapon_category, int weapon_id, int anim_frame = 0);
+    // A new position only; the rect glides there like update_state's.
     void update_position(double x, double y);
+    // Straight to (x, y), rect included: something that has just appeared.
+    void place(double x, double y);
+    // The rect follows the glide at the game clock's time.
     void update() override;
+    // Where the glide shows the sprite now (the rect's top-left, before truncation).
+    Vec2 shown_position() const;
     void draw_weapon(Canvas& surface, const Rect& view_rect, int zoom) const;
     // Its owner's machine already keeps that player out of walls.
     void move_back() override {}
@@ -44,6 +54,7 @@ class RemotePlayer : public Sprite {
     Image _weapon_raw;
     std::optional<std::pair<std::string, int>> _weapon_loaded_key;
     int64_t health = 100;
+    Interp_track track;
 };
 
 // Walking frames arrive from the peer: any integer, negatives included, maps to 0..7.

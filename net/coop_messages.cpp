@@ -163,8 +163,10 @@ bool CoopTables::has_sound(const std::string& file) const {
 
 Message StateMsg::to_json() const {
     Message zs = Message::array();
-    for (const ZombieEntry& z : zombies)
+    for (const ZombieEntry& z : zombies) {
         zs.push_back({{"x", z.x}, {"y", z.y}, {"hp", z.hp}, {"frame", z.frame}, {"type", z.type}});
+        if (z.id) zs.back()["id"] = *z.id;
+    }
     Message ds = Message::array();
     for (const DeathEntry& d : zombie_deaths)
         ds.push_back({{"x", d.x}, {"y", d.y}, {"type", d.type}, {"ss", d.ss}});
@@ -193,6 +195,21 @@ Message StateMsg::to_json() const {
     return m;
 }
 
+namespace {
+std::optional<ZombieEntry> zombie_entry(const Message& e) {
+    const auto x = coord(e, "x"), y = coord(e, "y");
+    if (!x || !y) return std::nullopt;
+    ZombieEntry z;
+    z.x = *x;
+    z.y = *y;
+    z.hp = integer<int64_t>(e, "hp").value_or(0);
+    z.frame = integer<int>(e, "frame").value_or(0);
+    z.type = zombie_type(e);
+    z.id = integer<int64_t>(e, "id");
+    return z;
+}
+}  // namespace
+
 StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
     StateMsg s;
     if (const Message* p = field(m, "host_pos"); p && p->is_array() && p->size() == 2) {
@@ -206,13 +223,7 @@ StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
     s.host_weapon = weapon_of(m, "host_weapon_cat", "host_weapon_id", tables);
     s.host_health = integer<int64_t>(m, "host_health").value_or(100);
     s.client_health = integer<int64_t>(m, "client_health");
-    s.zombies = entries<ZombieEntry>(
-        m, "zombies", s.dropped_entries, [](const Message& e) -> std::optional<ZombieEntry> {
-            const auto x = coord(e, "x"), y = coord(e, "y");
-            if (!x || !y) return std::nullopt;
-            return ZombieEntry{*x, *y, integer<int64_t>(e, "hp").value_or(0),
-                               integer<int>(e, "frame").value_or(0), zombie_type(e)};
-        });
+    s.zombies = entries<ZombieEntry>(m, "zombies", s.dropped_entries, zombie_entry);
     s.round = integer<int>(m, "round");
     s.zombie_deaths = entries<DeathEntry>(
         m, "zombie_deaths", s.dropped_entries, [](const Message& e) -> std::optional<DeathEntry> {

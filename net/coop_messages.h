@@ -52,6 +52,9 @@ struct ZombieEntry {
     int64_t hp = 0;
     int frame = 0;
     std::string type = "german";  // "german" or "boss", otherwise "german"
+    // The host's name for this zombie, the same in every "state" while it lives, so that the
+    // client can follow each one. Absent from a peer that does not send it.
+    std::optional<int64_t> id;
 };
 
 // One death of "state"; "x" and "y" are required.

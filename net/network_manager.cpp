@@ -24,6 +24,11 @@ NetworkManager::~NetworkManager() {
 void NetworkManager::send(Message data) {
     if (!_running.load()) return;
     _send_queue.push(std::move(data));
+    // Only the first message after the sender went idle pays for the hand-over to the loop.
+    if (_sender_idle.load(std::memory_order_relaxed) && _sender_idle.exchange(false)) {
+        std::lock_guard<std::mutex> lock(_loop_mutex);
+        if (_loop) ws_detail::post_wake_sender(*_loop);
+    }
 }
 
 std::vector<Message> NetworkManager::get_messages() {

@@ -27,7 +27,7 @@ struct NetTimings {
     std::chrono::milliseconds ping_interval{20000};
     std::chrono::milliseconds ping_timeout{10000};
     std::chrono::milliseconds open_timeout{10000};  // TCP connection and handshake together
-    std::chrono::milliseconds send_poll{10};        // the sender's nap when its queue is empty
+    std::chrono::milliseconds send_poll{10};        // an idle sender's longest nap
 };
 
 // Every networking log line goes through here.
@@ -83,6 +83,8 @@ class NetworkManager {
     MessageQueue _send_queue;
     std::atomic<bool> _running{false};
     std::atomic<bool> _ws_open{false};  // stands for "_ws is present" to the main thread
+    // Set by the sender when it naps on an empty queue; the send() that clears it wakes it.
+    std::atomic<bool> _sender_idle{false};
     mutable std::mutex _state_mutex;
     std::atomic<std::uint64_t> _gen{0};  // written under _state_mutex
     bool _stop_requested = false;        // guarded by _state_mutex; blocks a session that

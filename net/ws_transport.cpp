@@ -141,16 +141,30 @@ class Session : public std::enable_shared_from_this<Session> {
     // stop(): a normal close; failures are ignored, and nothing happens if it is closed already.
     void close_normal() { begin_close(); }
 
+    // send() queued a message (or stop() ended the session): the sender stops napping.
+    void wake_sender() {
+        if (sender_active_ && sender_waiting_) send_timer_.cancel();
+    }
+
   private:
     // --- sender ---
     void sender_poll() {
         if (!sender_active_) return;
+        sender_waiting_ = false;
         if (closing_ || !mgr_._running.load() || !mgr_._is_current(gen_)) {
             sender_end();
             return;
         }
         auto m = mgr_._send_queue.try_pop();
         if (!m) {
+            // send() wakes us as soon as it queues; the nap stays as an upper bound. A message
+            // queued between the pop and the flag found no one to wake: look once more.
+            mgr_._sender_idle.store(true);
+            if (mgr_._send_queue.size() > 0 && mgr_._sender_idle.exchange(false)) {
+                asio::post(loop_.io, [self = shared_from_this()] { self->sender_poll(); });
+                return;
+            }
+            sender_waiting_ = true;
             send_timer_.expires_after(mgr_.timings().send_poll);
             send_timer_.async_wait(
                 [self = shared_from_this()](error_code) { self->sender_poll(); });
@@ -326,6 +340,7 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::flat_buffer rbuf_;
     std::string wbuf_;
     bool sender_active_ = false;
+    bool sender_waiting_ = false;  // napping on send_timer_
     bool receiver_active_ = false;
     bool closing_ = false;
     bool close_started_ = false;
@@ -574,9 +589,18 @@ void run(Loop& loop) {
     loop.io.run();
 }
 
+void post_wake_sender(Loop& loop) {
+    asio::post(loop.io, [&loop] {
+        if (auto s = loop.session) s->wake_sender();
+    });
+}
+
 void post_stop(Loop& loop) {
     asio::post(loop.io, [&loop] {
-        if (auto s = loop.session) s->close_normal();
+        if (auto s = loop.session) {
+            s->close_normal();
+            s->wake_sender();
+        }
         if (auto f = loop.on_stop) f();
     });
 }

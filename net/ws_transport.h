@@ -20,6 +20,8 @@ void run(Loop& loop);
 // Any thread: hands stop() over to the loop (normal close of the open session, and the end of an
 // attempt under way); does not wait.
 void post_stop(Loop& loop);
+// Any thread: the open session's sender looks at its queue now instead of at the end of its nap.
+void post_wake_sender(Loop& loop);
 // Any thread: makes run() return as soon as possible.
 void halt(Loop& loop);
 

@@ -5,6 +5,7 @@
 #include "coop_fixture.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "game/interpolation.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
@@ -97,7 +98,7 @@ TEST_F(CoopClient, StateMovesTheHostAvatarAndSetsHealthAndKills) {
              {"round", 1}});
     const RemotePlayer& avatar = *client->remote_player;
     EXPECT_DOUBLE_EQ(avatar.position.x, 400.5);
-    EXPECT_EQ(avatar.rect.x, 400);
+    EXPECT_NE(avatar.rect.x, 400);  // drawn gliding there over one message interval
     EXPECT_EQ(avatar.direction, "left");
     EXPECT_EQ(avatar.weapon_category, "smg");
     EXPECT_EQ(avatar.health, 40);
@@ -107,6 +108,9 @@ TEST_F(CoopClient, StateMovesTheHostAvatarAndSetsHealthAndKills) {
     // Absent fields keep what the client has.
     receive({{"type", "state"}});
     EXPECT_DOUBLE_EQ(avatar.position.x, 400.5);
+    fake.clock.advance(STATE_INTERVAL_MS);
+    client_frame();
+    EXPECT_EQ(avatar.rect.x, 400);
     EXPECT_EQ(client->kill_counter, 12);
     EXPECT_EQ(avatar.health, 100);
 }

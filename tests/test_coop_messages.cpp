@@ -43,7 +43,7 @@ TEST_F(CoopMessages, StateSurvivesTheWire) {
     s.host_weapon = {"assault_rifle", 38};
     s.host_health = 999999999999LL;
     s.client_health = 75;
-    s.zombies = {{1, 2, 100, 3, "german"}, {5.5, 6.5, 1000, 5, "boss"}};
+    s.zombies = {{1, 2, 100, 3, "german", 17}, {5.5, 6.5, 1000, 5, "boss", std::nullopt}};
     s.round = 6;
     s.zombie_deaths = {{7, 8, "boss", 2.0}};
     s.bonuses = {{3, 9, 10, "full_ammo", "2"}};
@@ -68,6 +68,10 @@ TEST_F(CoopMessages, StateSurvivesTheWire) {
     EXPECT_EQ(r.zombies[1].type, "boss");
     EXPECT_EQ(r.zombies[1].hp, 1000);
     EXPECT_DOUBLE_EQ(r.zombies[1].x, 5.5);
+    // The id is an extra field: sent when the host has one, absent otherwise.
+    EXPECT_EQ(r.zombies[0].id, 17);
+    EXPECT_FALSE(m["zombies"][1].contains("id"));
+    EXPECT_FALSE(r.zombies[1].id);
     EXPECT_EQ(r.zombies[0].frame, 3);
     ASSERT_EQ(r.zombie_deaths.size(), 1u);
     EXPECT_EQ(r.zombie_deaths[0].ss, 2.0);

@@ -305,6 +305,32 @@ TEST(Transport, HostAndClientExchangeMessagesInOrder) {
     EXPECT_TRUE(client.get_messages().empty());
 }
 
+// The sender wakes when a message is queued and when the session ends, not at the end of its
+// nap: with a nap of a minute, each message of a ping-pong and the end still come in seconds.
+TEST(Transport, QueuedMessagesLeaveAtOnceInOrderAndStopEndsAWaitingSender) {
+    LogCapture log;
+    NetTimings t = fast_timings();
+    t.send_poll = 60000ms;
+    Pair p(t);
+    ASSERT_TRUE(p.up());
+    for (int i = 0; i < 5; ++i) {
+        p.host.send({{"type", "ping"}, {"n", i}});
+        p.host.send({{"type", "ping"}, {"n", i + 100}});
+        const auto there = collect(p.client, 2);
+        ASSERT_EQ(there.size(), 2u) << i;
+        EXPECT_EQ(there[0]["n"], i);
+        EXPECT_EQ(there[1]["n"], i + 100);
+        p.client.send({{"type", "pong"}, {"n", i}});
+        const auto back = collect(p.host, 1);
+        ASSERT_EQ(back.size(), 1u) << i;
+        EXPECT_EQ(back[0]["n"], i);
+    }
+    p.client.stop();
+    EXPECT_TRUE(wait_until([&] { return log.contains("[NET] ws_sender fin (NetworkClient)"); }));
+    EXPECT_TRUE(wait_until([&] { return log.contains("[NET] ws_sender fin (NetworkHost)"); }));
+    EXPECT_TRUE(wait_until([&] { return !p.host.connected(); }));
+}
+
 TEST(Transport, HostStopIsImmediateAndThePeerSeesANormalClose) {
     LogCapture log;
     Pair p;

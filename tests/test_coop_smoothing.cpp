@@ -1,0 +1,175 @@
+// What the other machine owns moves smoothly on screen: the glide between two messages, and the
+// co-op pair where a zombie of the host and each player's avatar are watched frame by frame.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <iostream>
+
+#include "coop_fixture.h"
+#include "game/interpolation.h"
+
+using namespace mirelune;
+MIRELUNE_TEST_ENV();
+
+namespace {
+
+TEST(Interp_track, GlidesOneIntervalThenGoesOnAtMostOneMoreAndHolds) {
+    Interp_track t;
+    t.reset({0, 0}, 1000);
+    EXPECT_EQ(t.at(1040), (Vec2{0, 0}));  // nothing to glide from: it stands
+    t.push({10, -20}, 1000);
+    struct Case {
+        int64_t at;
+        Vec2 shown;
+    };
+    for (const Case& c : std::vector<Case>{{1000, {0, 0}},
+                                           {1025, {5, -10}},
+                                           {1050, {10, -20}},
+                                           {1075, {15, -30}},  // late: goes on ...
+                                           {1100, {20, -40}},  // ... one interval at most
+                                           {1500, {20, -40}},  // then holds
+                                           {900, {0, 0}}}) {   // a clock before the message
+        EXPECT_DOUBLE_EQ(t.at(c.at).x, c.shown.x) << c.at;
+        EXPECT_DOUBLE_EQ(t.at(c.at).y, c.shown.y) << c.at;
+    }
+    // A message that comes early starts from what is shown: no step back, no leap.
+    t.reset({0, 0}, 0);
+    t.push({30, 0}, 0);
+    t.push({60, 0}, 25);
+    EXPECT_DOUBLE_EQ(t.at(25).x, 15);
+    EXPECT_DOUBLE_EQ(t.at(75).x, 60);
+    // Repeating the same position ends exactly on it.
+    for (int64_t now = 100; now <= 400; now += 48) t.push({60, 0}, now);
+    EXPECT_EQ(t.at(400), (Vec2{60, 0}));
+}
+
+class CoopSmoothing : public test::CoopPair {
+  protected:
+    static constexpr double SPEED = 1.5;  // world pixels per frame, the first rounds' zombie
+    void SetUp() override {
+        CoopPair::SetUp();
+        clear_zombies();
+        const Vec2 at = open_floor(*host);
+        put(*host->player, at.x, at.y);
+        put(*client->player, at.x, at.y);
+    }
+    std::shared_ptr<VisualZombie> shown_for(const Zombie_entity& z) const {
+        for (const auto& v : client->_visual_zombies)
+            if (v->net_id == z.net_id) return v;
+        return nullptr;
+    }
+    static double distance(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
+};
+
+// A zombie walking a straight line on the host, and each player walking on his own machine:
+// the other machine shows them moving a little every frame and stopping where they stopped.
+TEST_F(CoopSmoothing, StraightWalksShowWithoutJumpsAndEndWhereTheyStopped) {
+    const Vec2 start = host->player->position;
+    auto z = add_zombie(start.x + 200, start.y + 150);  // speed 0: the test walks it
+    step(3);
+    const auto sprite = shown_for(*z);
+    ASSERT_TRUE(sprite);
+
+    struct Watch {
+        const char* what;
+        std::function<Vec2()> shown;
+        double max_step = 0;
+        Vec2 last{};
+    };
+    std::vector<Watch> watches = {
+        {"zombie on the client", [&] { return sprite->shown_position(); }},
+        {"host avatar on the client", [&] { return client->remote_player->shown_position(); }},
+        {"client avatar on the host", [&] { return host->remote_player->shown_position(); }}};
+    for (int f = 0; f < 30; ++f) step();  // every glide settles
+    for (auto& w : watches) w.last = w.shown();
+
+    for (int f = 0; f < 120; ++f) {
+        const bool walking = f < 90;
+        if (walking) {
+            z->position.x += SPEED;
+            z->sync_rect();
+            host->player->position.y += SPEED;
+            client->player->position.x -= SPEED;
+        }
+        step();
+        for (auto& w : watches) {
+            const Vec2 now = w.shown();
+            w.max_step = std::max(w.max_step, distance(w.last, now));
+            w.last = now;
+        }
+    }
+    for (const auto& w : watches) {
+        EXPECT_LE(w.max_step, 1.5 * SPEED) << w.what;
+        EXPECT_GT(w.max_step, 0.5 * SPEED) << w.what << " did not move";
+        std::cout << "[ STEP     ] " << w.what << ": largest step " << w.max_step << " px/frame, "
+                  << w.max_step / SPEED << " x the walking speed\n";
+    }
+    EXPECT_EQ(sprite->shown_position(), z->position);
+    EXPECT_EQ(sprite->rect.x, static_cast<int>(z->position.x));
+    EXPECT_EQ(client->remote_player->shown_position(), host->player->position);
+    EXPECT_EQ(host->remote_player->shown_position(), client->player->position);
+    // On the host the zombies aim at the client's last reported point, not at the picture.
+    EXPECT_EQ(host->remote_player->position, client->player->position);
+}
+
+TEST_F(CoopSmoothing, ADeathInTheMiddleOfTheListMovesNoOtherSprite) {
+    const Vec2 at = host->player->position;
+    auto a = add_zombie(at.x + 200, at.y);
+    auto b = add_zombie(at.x + 300, at.y + 100);
+    auto c = add_zombie(at.x + 400, at.y + 200);
+    step(3);
+    const auto sa = shown_for(*a), sb = shown_for(*b), sc = shown_for(*c);
+    ASSERT_TRUE(sa && sb && sc);
+    // New ids appear where the host put them, and every entry carries its id.
+    EXPECT_EQ(sc->shown_position(), c->position);
+    const Message last = test::of_type(to_client, "state").back();
+    ASSERT_EQ(last["zombies"].size(), 3u);
+    EXPECT_EQ(last["zombies"][2]["id"], c->net_id);
+
+    host->del_zombie(b);
+    for (int f = 0; f < 6; ++f) {
+        step();
+        EXPECT_EQ(sa->shown_position(), a->position) << f;
+        EXPECT_EQ(sc->shown_position(), c->position) << f;
+    }
+    ASSERT_EQ(client->_visual_zombies.size(), 2u);
+    EXPECT_EQ(client->_visual_zombies[1], sc);  // the same sprite goes on showing c
+    EXPECT_FALSE(client->group->has(sb.get()));
+    EXPECT_TRUE(client->group->has(sc.get()));
+}
+
+// A host that sends no ids, or an id twice: sprites are matched by place in the list and stand
+// at their entry at once.
+TEST_F(CoopSmoothing, StatesWithoutUsableIdsAreMatchedByPlace) {
+    auto entry = [](double x, std::optional<int> id) {
+        Message e{{"x", x}, {"y", 50}};
+        if (id) e["id"] = *id;
+        return e;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Message> entries;
+        std::vector<double> shown_x;
+    };
+    const std::vector<Case> cases = {
+        {"with ids", {entry(100, 1), entry(200, 2), entry(300, 3)}, {100, 200, 300}},
+        {"without ids", {entry(110, {}), entry(310, {})}, {110, 310}},
+        {"one entry without", {entry(120, 1), entry(220, {}), entry(320, 3)}, {120, 220, 320}},
+        {"an id twice", {entry(130, 7), entry(230, 7)}, {130, 230}},
+    };
+    for (const Case& c : cases) {
+        client_net->inject({{"type", "state"}, {"zombies", c.entries}});
+        fake.clock.advance(16);
+        client_frame();
+        ASSERT_EQ(client->_visual_zombies.size(), c.shown_x.size()) << c.what;
+        for (size_t i = 0; i < c.shown_x.size(); ++i) {
+            const auto& z = *client->_visual_zombies[i];
+            EXPECT_DOUBLE_EQ(z.shown_position().x, c.shown_x[i]) << c.what << " " << i;
+            EXPECT_EQ(z.rect.x, static_cast<int>(c.shown_x[i])) << c.what << " " << i;
+            EXPECT_TRUE(client->group->has(&z)) << c.what;
+        }
+    }
+}
+
+}  // namespace
