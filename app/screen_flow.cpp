@@ -1,7 +1,7 @@
 #include "app/screen_flow.h"
 
-#include "app/settings_manager.h"
 #include "engine/log.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 
@@ -11,7 +11,8 @@ Size compute_menu_size(Size desktop) {
     return {1280, 720};
 }
 
-std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, ScreenFactory& factory) {
+std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
+                                          ScreenFactory& factory) {
     const Size game_size{1280, 720};
     switch (finished.next_screen) {
         case -1:

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "app/settings_manager.h"
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "engine/window.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 

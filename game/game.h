@@ -19,11 +19,12 @@
 #include "engine/input.h"
 #include "engine/json_file.h"
 #include "engine/map_renderer.h"
-#include "engine/screen.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
+#include "pickups/pickup_world.h"
+#include "ui/screen.h"
 #include "ui/tutorial.h"
 
 namespace mirelune {
@@ -64,7 +65,7 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
 
-class Game : public Screen {
+class Game : public Screen, public Pickup_world {
   public:
     Game(int screen_width = 1280, int screen_height = 720,
          const std::optional<std::string>& selected_map = std::string("gdt"));
@@ -106,21 +107,21 @@ class Game : public Screen {
 
     // Combat.
     void _check_bullet_hits();
-    virtual void del_zombie(const std::shared_ptr<Zombie_entity>& zombie);
+    void del_zombie(const std::shared_ptr<Zombie_entity>& zombie) override;
     void check_bonus(double x, double y);
     virtual void spawn_bonus(double x, double y);
     void generate_bonus_item();
     // Points for a kill: the shooter's inventory (the co-op host sends the client's).
     virtual void award_kill_points(const Bullet& bullet);
-    void del_bonus(Bonus& bonus);
+    void del_bonus(Bonus& bonus) override;
+    void add_effect(const ActiveEffect& effect) override;
 
     // Map interactions.
     bool _near_object(double x, double y, double threshold = 30) const;
     void check_tool_recuperation();
     void check_perks_proximity();
     void update_buy_prompt();
-    void _for_each_crate_weapon(
-        const std::function<void(const std::string&, const ojson&)>& visit);
+    void _for_each_crate_weapon(const std::function<void(const std::string&, const ojson&)>& visit);
     void interact();
     void update_extraction();
     // When the running extraction ends in this call: the perk it gave (the one the heart held

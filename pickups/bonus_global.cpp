@@ -8,12 +8,11 @@
 #include "audio/sound.h"
 #include "engine/clock.h"
 #include "engine/random.h"
-#include "game/game.h"
 
 namespace mirelune {
 
-Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Game& g, const ojson& table, Sound& s,
-                           double scale)
+Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Pickup_world& g, const ojson& table,
+                           Sound& s, double scale)
     : data(table), zombies_global(&zg), player(&p), game(&g), sound(&s), sprite_scale(scale) {}
 
 std::shared_ptr<Bonus> Bonus_global::generate(double x, double y) {

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/settings_manager.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 

@@ -9,9 +9,9 @@
 #include "engine/color.h"
 #include "engine/font.h"
 #include "engine/rect.h"
-#include "engine/screen.h"
 #include "engine/window.h"
 #include "ui/button.h"
+#include "ui/screen.h"
 
 namespace mirelune {
 

@@ -11,8 +11,8 @@
 #include "engine/font.h"
 #include "engine/input.h"
 #include "engine/rect.h"
-#include "engine/screen.h"
 #include "ui/host_lobby.h"
+#include "ui/screen.h"
 
 namespace mirelune {
 

@@ -5,8 +5,8 @@
 
 #include "engine/font.h"
 #include "engine/image.h"
-#include "engine/screen.h"
 #include "ui/button.h"
+#include "ui/screen.h"
 
 namespace mirelune {
 

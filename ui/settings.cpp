@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/settings_manager.h"
 #include "engine/paths.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 
