@@ -98,12 +98,21 @@ class Game : public Screen, public Pickup_world {
     void _regen_health();
     void _check_damage_flash();
     void _decay_damage_flash();
-    void _draw_damage_flash();
-    void draw_frame();
-    // World drawing both games share.
-    void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom);
-    void _draw_bullets(Canvas& canvas, const Rect& view, int zoom);
-    void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom);
+    void _draw_damage_flash() const;
+    // The steps between the world update and the picture: the camera on the player, the death
+    // animations, the bullets in flight, the weapon's aim, the extractor prompt, the tutorial.
+    void late_update();
+    // The picture of the world; changes nothing the rules read.
+    void draw_frame() const;
+    // After drawing: finished death animations and spent bullets leave the lists.
+    void _drop_spent();
+    // Steps both games share.
+    void _update_death_animations();
+    void _update_bullets();
+    void _aim_weapon();
+    void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const;
+    void _draw_bullets(Canvas& canvas, const Rect& view, int zoom) const;
+    void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const;
 
     // Combat.
     void _check_bullet_hits();
@@ -141,15 +150,18 @@ class Game : public Screen, public Pickup_world {
     virtual void _on_perk_extracted(int perk_id, bool added);
 
     // HUD and overlays.
-    virtual void draw_hud();
-    void _draw_prompt(const std::string& text);
-    void draw_buy_zone_prompt(const std::string& weapon_name, int price);
+    virtual void draw_hud() const;
+    void _draw_prompt(const std::string& text) const;
+    void draw_buy_zone_prompt(const std::string& weapon_name, int price) const;
     // The texts of the buy prompt (by `buy_prompt_mode`) and of the heart prompt now.
     std::string buy_prompt_text(const std::string& weapon_name, int price) const;
     std::string perks_prompt_text() const;
-    void draw_debug_info(std::pair<int, int> player_screen_center);
-    bool draw_game_over(const std::vector<std::pair<int, int>>& presses);
-    void _draw_waiting_for_teammate();
+    void draw_debug_info(std::pair<int, int> player_screen_center) const;
+    // The "Back to menu" button of the game-over screen, and whether a press hit it.
+    Rect game_over_button() const;
+    bool game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const;
+    void draw_game_over() const;
+    void _draw_waiting_for_teammate() const;
 
     // World model.
     int screen_width = 0, screen_height = 0;
@@ -189,7 +201,7 @@ class Game : public Screen, public Pickup_world {
     Nav_grid nav;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
-    Image _flash_surf;
+    mutable Image _flash_surf;  // its alpha is set as it is drawn
     int _damage_flash_alpha = 0;
     bool player_dead = false;
     bool game_over = false;
@@ -209,11 +221,11 @@ class Game : public Screen, public Pickup_world {
 
   protected:
     bool started_ = false;
-    TextCache text_cache_;
+    mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
         over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_;
-    void draw_text(const Font& f, const std::string& text, Color c, int x, int y);
-    void draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy);
+    void draw_text(const Font& f, const std::string& text, Color c, int x, int y) const;
+    void draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy) const;
 };
 
 }  // namespace mirelune

@@ -232,6 +232,55 @@ TEST_F(GameFrame, ABossJoinsEveryThirdRound) {
     }
 }
 
+// The steps of a frame keep their order: the shot leaves along the aim of the frame before (the
+// weapon turns after the shot), is tested against the zombies where it starts, then flies one
+// step and is drawn there; a spent bullet is drawn once more, then dropped; and drawing alone
+// changes nothing.
+TEST_F(GameFrame, StepsOfAFrameKeepTheirOrder) {
+    step();
+    place_player_in_open();
+    park_zombies();
+    step();
+    const auto [cx, cy] = game->get_player_screen_center();
+    fake.input.move_mouse(cx + 200, cy);
+    step();
+    Weapon& weapon = *game->player->weapon;
+    EXPECT_DOUBLE_EQ(weapon.angle, 0.0);  // aiming right
+
+    // A zombie just beyond the muzzle: the hit test runs before the bullet moves onto it.
+    const auto target = game->zombies->zombies.front();
+    const double sx = game->player->rect.centerx(), sy = game->player->rect.centery();
+    target->position = {sx + Bullet::SPEED - 2, sy - 14 * target->sprite_scale};
+    target->sync_rect();
+    const int hp = target->hp;
+    fake.input.click(cx, cy - 200);  // turns up and shoots in the same frame
+    step();
+    ASSERT_EQ(game->bullets.size(), 1u);
+    const Bullet& shot = game->bullets[0];
+    EXPECT_GT(shot.velocity.x, 0) << "the shot must follow the aim of the frame before";
+    EXPECT_NEAR(shot.velocity.y, 0, 1e-9);
+    EXPECT_DOUBLE_EQ(shot.world_pos.x, sx + Bullet::SPEED);
+    EXPECT_EQ(target->hp, hp) << "hit test after the bullet moved";
+    EXPECT_DOUBLE_EQ(weapon.angle, 90.0);  // turned after the shot
+
+    // Drawing is read-only: the world is as it was.
+    const Vec2 at = shot.world_pos;
+    const auto anims = game->_death_anims.size();
+    game->draw_frame();
+    game->draw_frame();
+    ASSERT_EQ(game->bullets.size(), 1u);
+    EXPECT_EQ(game->bullets[0].world_pos, at);
+    EXPECT_EQ(game->_death_anims.size(), anims);
+
+    // A bullet that ends in a frame is drawn in it, then leaves the list.
+    game->bullets[0].lifetime = 1;
+    game->late_update();
+    ASSERT_EQ(game->bullets.size(), 1u);
+    EXPECT_FALSE(game->bullets[0].is_alive());
+    game->_drop_spent();
+    EXPECT_TRUE(game->bullets.empty());
+}
+
 TEST_F(GameFrame, ScriptedFightKillsAWaveWithAimedShots) {
     step();
     place_player_in_open();
