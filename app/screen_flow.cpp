@@ -1,6 +1,7 @@
 #include "app/screen_flow.h"
 
 #include "engine/log.h"
+#include "engine/map_table.h"
 #include "ui/settings_manager.h"
 
 namespace mirelune {
@@ -20,7 +21,7 @@ std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
         case 0:
             return factory.menu(menu_size);
         case 1:
-            return factory.game(game_size, finished.selected_map.value_or("gdt"));
+            return factory.game(game_size, finished.selected_map.value_or(DEFAULT_MAP));
         case 2:
             return factory.map(menu_size);
         case 3:

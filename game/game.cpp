@@ -13,9 +13,9 @@
 namespace mirelune {
 
 MapInfo map_info(const std::optional<std::string>& code) {
-    if (code && *code == "dotb") return {"dotb", 2, 2.0, 19};
-    if (code && *code == "jnt") return {"jnt", 2, 2.0, 20};
-    return {"gdt", 3, 1.0, 10};
+    const MapRow* row = code ? find_map(*code) : nullptr;
+    if (!row) row = find_map(DEFAULT_MAP);
+    return {std::string(row->code), row->zoom, row->sprite_scale, row->player_layer};
 }
 
 std::optional<int> BuyZone::weapon_id() const {

@@ -19,6 +19,7 @@
 #include "engine/input.h"
 #include "engine/json_file.h"
 #include "engine/map_renderer.h"
+#include "engine/map_table.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
 #include "pickups/bonus_global.h"
@@ -35,7 +36,7 @@ struct MapInfo {
     double sprite_scale;
     int player_layer;
 };
-// The three map codes; any other code (or none) gives "gdt".
+// The row of a map code; any other code (or none) gives DEFAULT_MAP.
 MapInfo map_info(const std::optional<std::string>& code);
 
 struct BuyZone {
@@ -68,7 +69,7 @@ Image build_damage_flash(int width, int height);
 class Game : public Screen, public Pickup_world {
   public:
     Game(int screen_width = 1280, int screen_height = 720,
-         const std::optional<std::string>& selected_map = std::string("gdt"));
+         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~Game() override;
 
     // One frame of the loop (the limiter wait is done by Screen::run).

@@ -38,7 +38,7 @@ class GameMultiplayer : public Game {
 
     GameMultiplayer(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network,
                     bool is_host,
-                    const std::optional<std::string>& selected_map = std::string("gdt"));
+                    const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~GameMultiplayer() override;
 
     void frame() override;
