@@ -4,11 +4,11 @@
 #include "engine/clock.h"
 #include "engine/window.h"
 #include "game/game.h"
+#include "ui/palette.h"
+#include "ui/text_draw.h"
 
 namespace mirelune {
 namespace {
-const Color COPPER(184, 115, 51);
-const Color RED(187, 10, 30);
 constexpr int MARGIN = 20;
 }  // namespace
 
@@ -18,8 +18,7 @@ void Game::draw_text(const Font& f, const std::string& text, Color c, int x, int
 
 void Game::draw_text_centered(const Font& f, const std::string& text, Color c, int cx,
                               int cy) const {
-    const Image& img = text_cache_.get(f, text, c);
-    Window::instance().canvas().blit(img, cx - img.width() / 2, cy - img.height() / 2);
+    text_centred(Window::instance().canvas(), text_cache_, f, text, c, cx, cy);
 }
 
 void Game::draw_hud() const {
@@ -28,7 +27,7 @@ void Game::draw_hud() const {
     const Inventory& inv = *player->inventory;
 
     // Round number, bottom-right.
-    const Image& round_img = text_cache_.get(font, std::to_string(round.round), RED);
+    const Image& round_img = text_cache_.get(font, std::to_string(round.round), HUD_RED);
     canvas.blit(round_img, sw - MARGIN - round_img.width(), sh - MARGIN - round_img.height());
 
     const Image& points_img =
@@ -169,7 +168,7 @@ void Game::draw_game_over() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
     canvas.draw_rect(Rect(0, 0, sw, sh), Color(80, 0, 0, 180));
-    draw_text_centered(over_title_font_, "GAME OVER", RED, sw / 2, sh / 2 - 110);
+    draw_text_centered(over_title_font_, "GAME OVER", HUD_RED, sw / 2, sh / 2 - 110);
     draw_text_centered(over_round_font_, "Round reached : " + std::to_string(round.round),
                        Color(230, 230, 230), sw / 2, sh / 2 - 20);
     draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER,
@@ -177,7 +176,7 @@ void Game::draw_game_over() const {
     const Rect button = game_over_button();
     const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
     canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
-    canvas.draw_rect(button, RED, 2, 8);
+    canvas.draw_rect(button, HUD_RED, 2, 8);
     draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(),
                        button.centery());
 }

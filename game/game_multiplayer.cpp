@@ -8,13 +8,13 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/window.h"
+#include "ui/palette.h"
 
 namespace mirelune {
 namespace {
 const Color PARTNER_BLUE(100, 160, 255);
 const Color ONLINE_GREEN(50, 220, 80);
 const Color OFFLINE_RED(220, 50, 50);
-const Color COPPER(184, 115, 51);
 constexpr int HUD_RIGHT_MARGIN = 20;
 }  // namespace
 
