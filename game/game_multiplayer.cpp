@@ -252,13 +252,8 @@ StateMsg GameMultiplayer::_build_state() {
 }
 
 std::string GameMultiplayer::_find_bonus_key(const Bonus& item) const {
-    const std::string type = item.type();
-    for (auto it = bonus_data.begin(); it != bonus_data.end(); ++it) {
-        if (!it->is_object()) continue;
-        const auto t = it->find("type");
-        if (t != it->end() && t->is_string() && t->get<std::string>() == type) return it.key();
-    }
-    return "1";
+    std::string key;
+    return bonus_row_of_type(bonus_data, item.type(), &key) ? key : "1";
 }
 
 void GameMultiplayer::draw_hud() const {

@@ -11,6 +11,18 @@
 
 namespace mirelune {
 
+const ojson* bonus_row_of_type(const ojson& table, const std::string& type, std::string* key) {
+    if (!table.is_object()) return nullptr;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (!it->is_object()) continue;
+        const auto t = it->find("type");
+        if (t == it->end() || !t->is_string() || t->get<std::string>() != type) continue;
+        if (key) *key = it.key();
+        return &*it;
+    }
+    return nullptr;
+}
+
 Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Pickup_world& g, const ojson& table,
                            Sound& s, double scale)
     : data(table), zombies_global(&zg), player(&p), game(&g), sound(&s), sprite_scale(scale) {}

@@ -13,6 +13,10 @@ namespace mirelune {
 
 class Sound;
 
+// The row of the power-up table whose "type" is `type` (its key in `key` when asked), or nullptr.
+const ojson* bonus_row_of_type(const ojson& table, const std::string& type,
+                               std::string* key = nullptr);
+
 class Bonus_global {
   public:
     Bonus_global(Zombies_global& zombies_global, Player& player, Pickup_world& game,
