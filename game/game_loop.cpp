@@ -93,7 +93,8 @@ void Game::_update_bullets() {
     for (Bullet& b : bullets) b.update();
 }
 
-// After drawing: a finished animation or a spent bullet is shown on its last frame, then dropped.
+// After drawing: a spent bullet is drawn once more where it stopped, then dropped, and so are
+// finished death animations.
 void Game::_drop_spent() {
     std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
     std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
