@@ -104,5 +104,4 @@ Pixels read_png(const std::string& path) {
     return img;
 }
 
-
 }  // namespace assetgen
