@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "actors/perks.h"
 #include "actors/weapon.h"
 #include "engine/json_file.h"
-#include "pickups/perks.h"
 
 namespace mirelune {
 

@@ -6,7 +6,7 @@
 
 #include "app/command_line.h"
 #include "app/screen_flow.h"
-#include "app/settings_location.h"
+#include "ui/settings_location.h"
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "engine/window.h"

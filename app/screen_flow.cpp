@@ -1,7 +1,8 @@
 #include "app/screen_flow.h"
 
-#include "app/settings_manager.h"
 #include "engine/log.h"
+#include "engine/map_table.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 
@@ -11,7 +12,8 @@ Size compute_menu_size(Size desktop) {
     return {1280, 720};
 }
 
-std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, ScreenFactory& factory) {
+std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
+                                          ScreenFactory& factory) {
     const Size game_size{1280, 720};
     switch (finished.next_screen) {
         case -1:
@@ -19,7 +21,7 @@ std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, Scre
         case 0:
             return factory.menu(menu_size);
         case 1:
-            return factory.game(game_size, finished.selected_map.value_or("gdt"));
+            return factory.game(game_size, finished.selected_map.value_or(DEFAULT_MAP));
         case 2:
             return factory.map(menu_size);
         case 3:

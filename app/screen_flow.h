@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/screen.h"
+#include "ui/screen.h"
 
 namespace mirelune {
 
@@ -16,7 +16,7 @@ struct Size {
 };
 
 class ScreenFactory {
-public:
+  public:
     virtual ~ScreenFactory() = default;
     virtual std::unique_ptr<Screen> menu(Size s) = 0;
     virtual std::unique_ptr<Screen> map(Size s) = 0;
@@ -27,9 +27,9 @@ public:
     virtual std::unique_ptr<Screen> join_lobby(Size s) = 0;
     virtual std::unique_ptr<Screen> game(Size s, const std::string& map_code) = 0;
     // map_code may be absent (the game then loads its fallback map).
-    virtual std::unique_ptr<Screen> game_multiplayer(Size s, std::shared_ptr<NetworkManager> network,
-                                                     bool is_host,
-                                                     const std::optional<std::string>& map_code) = 0;
+    virtual std::unique_ptr<Screen> game_multiplayer(
+        Size s, std::shared_ptr<NetworkManager> network, bool is_host,
+        const std::optional<std::string>& map_code) = 0;
     // Whether the transport is still connected (the code 6 rule).
     virtual bool network_connected(const NetworkManager& network) = 0;
 };

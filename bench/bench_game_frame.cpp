@@ -75,7 +75,7 @@ std::unique_ptr<Game> game_with_wave(const char* code) {
 // The wave spread over the screen around the player (walls ignored): every
 // zombie is drawn.
 void spread_on_screen(Game& g) {
-    g.draw_frame();  // centres the view on the player
+    g.late_update();  // centres the view on the player
     const Rect view = g.map_renderer->view();
     const double size = 32 * g.info.sprite_scale;
     int i = 0;

@@ -11,24 +11,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/utf8.h"
+
 namespace mirelune {
 namespace {
 std::mutex g_mutex;
 std::vector<std::vector<std::string>*> g_captures;  // every live LogCapture, oldest first
-
-// Length of the UTF-8 sequence starting at s[i]. A cut or broken sequence
-// counts as far as its valid prefix goes, so it becomes a single '?'.
-size_t utf8_len(const std::string& s, size_t i) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t len = c < 0x80           ? 1
-                       : (c >> 5) == 0x6  ? 2
-                       : (c >> 4) == 0xE  ? 3
-                       : (c >> 3) == 0x1E ? 4
-                                          : 1;
-    for (size_t k = 1; k < len; ++k)
-        if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return k;
-    return len;
-}
 
 // The console's character set, as the environment's locale names it. Read
 // with newlocale so that the process-wide locale is never touched.
@@ -65,7 +53,7 @@ std::string to_console(const std::string& line) {
     if (cd == reinterpret_cast<iconv_t>(-1)) return ascii_fallback(line);
     std::string out;
     for (size_t i = 0; i < line.size();) {
-        const size_t len = utf8_len(line, i);
+        const size_t len = utf8_char_span(line, i);
         char in_buf[4];
         std::memcpy(in_buf, line.data() + i, len);
         char out_buf[16];
@@ -94,7 +82,7 @@ std::string ascii_fallback(const std::string& utf8) {
             continue;
         }
         out += '?';
-        i += utf8_len(utf8, i);
+        i += utf8_char_span(utf8, i);
     }
     return out;
 }

@@ -3,19 +3,19 @@
 
 #include <cmath>
 
-#include "app/settings_manager.h"
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "engine/window.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 
 MapInfo map_info(const std::optional<std::string>& code) {
-    if (code && *code == "dotb") return {"dotb", 2, 2.0, 19};
-    if (code && *code == "jnt") return {"jnt", 2, 2.0, 20};
-    return {"gdt", 3, 1.0, 10};
+    const MapRow* row = code ? find_map(*code) : nullptr;
+    if (!row) row = find_map(DEFAULT_MAP);
+    return {std::string(row->code), row->zoom, row->sprite_scale, row->player_layer};
 }
 
 std::optional<int> BuyZone::weapon_id() const {
@@ -72,7 +72,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     : info(map_info(selected_map)) {
     (void)requested_w;
     (void)requested_h;
-    // 1-2. The window rule: the requested size never decides, the setting does.
+    // The window rule: the requested size never decides, the setting does.
     running = true;
     next_screen = 1;
     Window& win = Window::instance();
@@ -80,11 +80,11 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     screen_width = win.width();
     screen_height = win.height();
 
-    // 3. Sound bank, then the stored volumes.
+    // Sound bank, then the stored volumes.
     sound = std::make_unique<Sound>();
     settings_manager::apply_audio();
 
-    // 4-7.
+    // The pause between rounds, the game font, the data tables and an empty buy prompt.
     couldown_round = 3000;
     last_couldown_time = 0;
     round_ended = false;
@@ -96,14 +96,14 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     buy_prompt_price = 0;
     buy_prompt_mode = "buy";
 
-    // 8. The map, its renderer and the sprite group at the player layer.
+    // The map, its renderer and the sprite group at the player layer.
     const std::string map_path = game_path("assets/map/" + info.code + "/map.tmx");
     tmx = std::make_unique<TmxMap>(TmxMap::load(map_path));
     map_renderer = std::make_unique<MapRenderer>(*tmx, screen_width, screen_height);
     map_renderer->set_zoom(info.zoom);
     group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer);
 
-    // 9. The player at the "player" object.
+    // The player at the "player" object.
     const TmxObject* start = tmx->find_object_by_name("player");
     if (!start) throw AssetError(map_path, "no object named \"player\"");
     player = std::make_shared<Player>(start->x, start->y, *sound, info.sprite_scale);
@@ -113,20 +113,20 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
         settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")});
     group->add(player);
 
-    // 10. Death strips: optional.
+    // Death strips: optional.
     for (const char* type : {"german", "boss"}) {
         Image strip =
             Image::try_load(game_path(std::string("assets/npc/zombies/death_") + type + ".gif"));
         if (strip) _death_sheets[type] = strip;
     }
 
-    // 11.
+    // No death animation, pending death, bullet or selected slot carried over.
     _death_anims.clear();
     _pending_deaths.clear();
     bullets.clear();
     current_weapon_index = 0;
 
-    // 12. The extractor's hidden spot.
+    // The extractor's hidden spot.
     for (const TmxObject& o : tmx->objects)
         if (o.name == "tool") tool_spawner.push_back(o);
     if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
@@ -134,34 +134,34 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     tool_sprite = Image::load(game_path("assets/perks/extractor.png"));
     tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
 
-    // 13. The zombie director and its spawn points.
+    // The zombie director and its spawn points.
     zombies = std::make_unique<Zombies_global>(sound.get());
     for (const TmxObject& o : tmx->objects)
         if (o.type == "spawners") zombies->spawners.push_back(Vec2{o.x, o.y});
     zombies->update_spawner_number();
 
-    // 14. Walls and buy zones in one pass.
+    // Walls and buy zones in one pass.
     MapObstacles obstacles = collect_map_obstacles(tmx->objects);
     walls = std::move(obstacles.walls);
     buy_zone = std::move(obstacles.buy_zone);
     buy_zone_collid = std::move(obstacles.buy_zone_collid);
 
-    // 15. Navigation grid.
+    // Navigation grid.
     nav = build_game_nav_grid(*tmx, walls);
     zombies->set_nav_data(nav);
     zombies->set_sprite_scale(info.sprite_scale);
 
-    // 16-18.
+    // Debug overlay off, the zombie growl timer, the damage flash, nobody dead.
     debug = false;
     _zombie_sound_timer = 0;
     _flash_surf = build_damage_flash(screen_width, screen_height);
     _damage_flash_alpha = 0;
     player_dead = game_over = false;
 
-    // 19. The ambience replaces the menu music.
+    // The ambience replaces the menu music.
     sound->play_background();
 
-    // 20-24.
+    // The power-up director, the kill and regeneration counters, the tutorial, the heart.
     bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, bonus_data, *sound,
                                            info.sprite_scale);
     kill_counter = 0;
@@ -170,7 +170,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     _prev_health = player->health;
     perks_utils = std::make_shared<Perks_utils>(0, 0, info.sprite_scale);
 
-    // 25. HUD.
+    // HUD.
     _hud_slot_size = 44;
     _hud_slot_pad = 3;
     _hud_font_med = Font::default_font(28);

@@ -19,11 +19,13 @@
 #include "engine/input.h"
 #include "engine/json_file.h"
 #include "engine/map_renderer.h"
-#include "engine/screen.h"
+#include "engine/map_table.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
+#include "pickups/pickup_world.h"
+#include "ui/screen.h"
 #include "ui/tutorial.h"
 
 namespace mirelune {
@@ -34,7 +36,7 @@ struct MapInfo {
     double sprite_scale;
     int player_layer;
 };
-// The three map codes; any other code (or none) gives "gdt".
+// The row of a map code; any other code (or none) gives DEFAULT_MAP.
 MapInfo map_info(const std::optional<std::string>& code);
 
 struct BuyZone {
@@ -64,10 +66,10 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
 
-class Game : public Screen {
+class Game : public Screen, public Pickup_world {
   public:
     Game(int screen_width = 1280, int screen_height = 720,
-         const std::optional<std::string>& selected_map = std::string("gdt"));
+         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~Game() override;
 
     // One frame of the loop (the limiter wait is done by Screen::run).
@@ -97,30 +99,39 @@ class Game : public Screen {
     void _regen_health();
     void _check_damage_flash();
     void _decay_damage_flash();
-    void _draw_damage_flash();
-    void draw_frame();
-    // World drawing both games share.
-    void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom);
-    void _draw_bullets(Canvas& canvas, const Rect& view, int zoom);
-    void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom);
+    void _draw_damage_flash() const;
+    // The steps between the world update and the picture: the camera on the player, the death
+    // animations, the bullets in flight, the weapon's aim, the extractor prompt, the tutorial.
+    void late_update();
+    // The picture of the world; changes nothing the rules read.
+    void draw_frame() const;
+    // After drawing: finished death animations and spent bullets leave the lists.
+    void _drop_spent();
+    // Steps both games share.
+    void _update_death_animations();
+    void _update_bullets();
+    void _aim_weapon();
+    void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const;
+    void _draw_bullets(Canvas& canvas, const Rect& view, int zoom) const;
+    void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const;
 
     // Combat.
     void _check_bullet_hits();
-    virtual void del_zombie(const std::shared_ptr<Zombie_entity>& zombie);
+    void del_zombie(const std::shared_ptr<Zombie_entity>& zombie) override;
     void check_bonus(double x, double y);
     virtual void spawn_bonus(double x, double y);
     void generate_bonus_item();
     // Points for a kill: the shooter's inventory (the co-op host sends the client's).
     virtual void award_kill_points(const Bullet& bullet);
-    void del_bonus(Bonus& bonus);
+    void del_bonus(Bonus& bonus) override;
+    void add_effect(const ActiveEffect& effect) override;
 
     // Map interactions.
     bool _near_object(double x, double y, double threshold = 30) const;
     void check_tool_recuperation();
     void check_perks_proximity();
     void update_buy_prompt();
-    void _for_each_crate_weapon(
-        const std::function<void(const std::string&, const ojson&)>& visit);
+    void _for_each_crate_weapon(const std::function<void(const std::string&, const ojson&)>& visit);
     void interact();
     void update_extraction();
     // When the running extraction ends in this call: the perk it gave (the one the heart held
@@ -140,16 +151,18 @@ class Game : public Screen {
     virtual void _on_perk_extracted(int perk_id, bool added);
 
     // HUD and overlays.
-    virtual void draw_hud();
-    void _draw_prompt(const std::string& text);
-    void draw_buy_zone_prompt(const std::string& weapon_name, int price);
+    virtual void draw_hud() const;
+    void _draw_prompt(const std::string& text) const;
+    void draw_buy_zone_prompt(const std::string& weapon_name, int price) const;
     // The texts of the buy prompt (by `buy_prompt_mode`) and of the heart prompt now.
     std::string buy_prompt_text(const std::string& weapon_name, int price) const;
     std::string perks_prompt_text() const;
-    void draw_debug_info(std::pair<int, int> player_screen_center);
-    bool draw_game_over(const std::vector<std::pair<int, int>>& presses);
-    void _draw_waiting_for_teammate();
-    Rect _game_over_button() const;
+    void draw_debug_info(std::pair<int, int> player_screen_center) const;
+    // The "Back to menu" button of the game-over screen, and whether a press hit it.
+    Rect game_over_button() const;
+    bool game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const;
+    void draw_game_over() const;
+    void _draw_waiting_for_teammate() const;
 
     // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
     // every rule (and every co-op message) is the keyboard's.
@@ -162,7 +175,7 @@ class Game : public Screen {
     void _pad_feedback();
     // 0 while Start is not held, else how far the hold is, up to 1.
     double _start_hold_progress() const;
-    void _draw_start_hold_ring();
+    void _draw_start_hold_ring() const;
     double _pad_aim_x = 1.0, _pad_aim_y = 0.0;
     int64_t _start_held_since = -1;
     int _pad_prev_flash = 0;
@@ -206,7 +219,7 @@ class Game : public Screen {
     Nav_grid nav;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
-    Image _flash_surf;
+    mutable Image _flash_surf;  // its alpha is set as it is drawn
     int _damage_flash_alpha = 0;
     bool player_dead = false;
     bool game_over = false;
@@ -226,11 +239,11 @@ class Game : public Screen {
 
   protected:
     bool started_ = false;
-    TextCache text_cache_;
+    mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
         over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_;
-    void draw_text(const Font& f, const std::string& text, Color c, int x, int y);
-    void draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy);
+    void draw_text(const Font& f, const std::string& text, Color c, int x, int y) const;
+    void draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy) const;
 };
 
 }  // namespace mirelune

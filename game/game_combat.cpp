@@ -75,4 +75,8 @@ void Game::del_bonus(Bonus& b) {
     group->remove(&b);
 }
 
+void Game::add_effect(const ActiveEffect& effect) {
+    bonus->active_effects.push_back(effect);
+}
+
 }  // namespace mirelune

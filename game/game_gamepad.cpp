@@ -77,7 +77,7 @@ void Game::_apply_pad_input() {
                 events.push_back(key_down(SDLK_e));
                 // The game-over screen has one button, and it has the focus.
                 if (game_over) {
-                    const Rect b = _game_over_button();
+                    const Rect b = game_over_button();
                     events.push_back(button_down(b.centerx(), b.centery()));
                 }
                 break;
@@ -123,7 +123,7 @@ double Game::_start_hold_progress() const {
     return std::clamp(static_cast<double>(now_ms() - _start_held_since) / START_HOLD_MS, 0.0, 1.0);
 }
 
-void Game::_draw_start_hold_ring() {
+void Game::_draw_start_hold_ring() const {
     const double progress = _start_hold_progress();
     if (progress <= 0 || game_over) return;
     Canvas& canvas = Window::instance().canvas();

@@ -5,30 +5,30 @@
 #include "engine/window.h"
 #include "game/game.h"
 #include "ui/focus.h"
+#include "ui/palette.h"
+#include "ui/text_draw.h"
 
 namespace mirelune {
 namespace {
-const Color COPPER(184, 115, 51);
-const Color RED(187, 10, 30);
 constexpr int MARGIN = 20;
 }  // namespace
 
-void Game::draw_text(const Font& f, const std::string& text, Color c, int x, int y) {
+void Game::draw_text(const Font& f, const std::string& text, Color c, int x, int y) const {
     Window::instance().canvas().blit(text_cache_.get(f, text, c), x, y);
 }
 
-void Game::draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy) {
-    const Image& img = text_cache_.get(f, text, c);
-    Window::instance().canvas().blit(img, cx - img.width() / 2, cy - img.height() / 2);
+void Game::draw_text_centered(const Font& f, const std::string& text, Color c, int cx,
+                              int cy) const {
+    text_centred(Window::instance().canvas(), text_cache_, f, text, c, cx, cy);
 }
 
-void Game::draw_hud() {
+void Game::draw_hud() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
     const Inventory& inv = *player->inventory;
 
     // Round number, bottom-right.
-    const Image& round_img = text_cache_.get(font, std::to_string(round.round), RED);
+    const Image& round_img = text_cache_.get(font, std::to_string(round.round), HUD_RED);
     canvas.blit(round_img, sw - MARGIN - round_img.width(), sh - MARGIN - round_img.height());
 
     const Image& points_img =
@@ -91,7 +91,7 @@ std::string Game::perks_prompt_text() const {
     return "[E]  Extract perk";
 }
 
-void Game::_draw_prompt(const std::string& text) {
+void Game::_draw_prompt(const std::string& text) const {
     draw_text_centered(prompt_font_, frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
                        screen_width / 2, screen_height / 2 + screen_height / 5);
 }
@@ -104,7 +104,7 @@ std::string Game::buy_prompt_text(const std::string& weapon_name, int price) con
     return "[E]  Buy  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
 }
 
-void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) {
+void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) const {
     std::string text = buy_prompt_text(weapon_name, price);
     if (frame_input.pad_active) text = pad_prompt_text(text);
     const Image& img = text_cache_.get(prompt_font_, text, COPPER);
@@ -112,7 +112,7 @@ void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) {
                                      screen_height / 2 + screen_height / 5);
 }
 
-void Game::draw_debug_info(std::pair<int, int> c) {
+void Game::draw_debug_info(std::pair<int, int> c) const {
     Canvas& canvas = Window::instance().canvas();
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
@@ -127,7 +127,9 @@ void Game::draw_debug_info(std::pair<int, int> c) {
         "[WEAPON]  slot=" + std::to_string(current_weapon_index) + "  " +
             (w ? w->name : std::string()) + "  ammo=" + std::to_string(w ? w->current_ammo : 0) +
             "/" + std::to_string(w ? w->magazine * w->magazine_size : 0),
-        "[BULLETS] active   : " + std::to_string(bullets.size()),
+        "[BULLETS] active   : " +
+            std::to_string(std::count_if(bullets.begin(), bullets.end(),
+                                         [](const Bullet& b) { return b.is_alive(); })),
         "[ZOMBIES] alive    : " + std::to_string(zombies->zombies.size()),
     };
     const Color white(255, 255, 255), black(0, 0, 0);
@@ -151,34 +153,38 @@ void Game::draw_debug_info(std::pair<int, int> c) {
     }
 }
 
-bool Game::draw_game_over(const std::vector<std::pair<int, int>>& presses) {
-    Canvas& canvas = Window::instance().canvas();
-    const int sw = screen_width, sh = screen_height;
-    canvas.draw_rect(Rect(0, 0, sw, sh), Color(80, 0, 0, 180));
-    draw_text_centered(over_title_font_, "GAME OVER", RED, sw / 2, sh / 2 - 110);
-    draw_text_centered(over_round_font_, "Round reached : " + std::to_string(round.round),
-                       Color(230, 230, 230), sw / 2, sh / 2 - 20);
-    draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER,
-                       sw / 2, sh / 2 + 30);
-    const Rect button = _game_over_button();
-    const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
-    canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
-    canvas.draw_rect(button, RED, 2, 8);
-    if (frame_input.pad_active) draw_focus_outline(canvas, button);
-    draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(),
-                       button.centery());
-    for (const auto& [x, y] : presses)
-        if (button.collidepoint(x, y)) return true;
-    return false;
-}
-
-Rect Game::_game_over_button() const {
+Rect Game::game_over_button() const {
     Rect button(0, 0, 280, 56);
     button.set_center(screen_width / 2, screen_height / 2 + 110);
     return button;
 }
 
-void Game::_draw_waiting_for_teammate() {
+bool Game::game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const {
+    const Rect button = game_over_button();
+    for (const auto& [x, y] : presses)
+        if (button.collidepoint(x, y)) return true;
+    return false;
+}
+
+void Game::draw_game_over() const {
+    Canvas& canvas = Window::instance().canvas();
+    const int sw = screen_width, sh = screen_height;
+    canvas.draw_rect(Rect(0, 0, sw, sh), Color(80, 0, 0, 180));
+    draw_text_centered(over_title_font_, "GAME OVER", HUD_RED, sw / 2, sh / 2 - 110);
+    draw_text_centered(over_round_font_, "Round reached : " + std::to_string(round.round),
+                       Color(230, 230, 230), sw / 2, sh / 2 - 20);
+    draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER,
+                       sw / 2, sh / 2 + 30);
+    const Rect button = game_over_button();
+    const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
+    canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
+    canvas.draw_rect(button, HUD_RED, 2, 8);
+    if (frame_input.pad_active) draw_focus_outline(canvas, button);
+    draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(),
+                       button.centery());
+}
+
+void Game::_draw_waiting_for_teammate() const {
     Canvas& canvas = Window::instance().canvas();
     canvas.draw_rect(Rect(0, 0, screen_width, screen_height), Color(0, 0, 0, 140));
     draw_text_centered(wait_big_font_, "You are dead", Color(220, 60, 60), screen_width / 2,

@@ -60,7 +60,7 @@ void Game::_for_each_crate_weapon(
 
 void Game::interact() {
     Inventory& inv = *player->inventory;
-    // 1. Buy at every crate the feet stand in.
+    // Buy at every crate the feet stand in.
     _for_each_crate_weapon([&](const std::string& name, const ojson&) {
         if (player->buy_weapon(name) != Purchase::full) return;
         get_active_weapon();  // brings the index back into range
@@ -71,15 +71,15 @@ void Game::interact() {
             sound->play_error();
         }
     });
-    // 2.
+    // The tutorial sees what was bought.
     if (tutorial.is_active()) tutorial.notify_uzi_bought(inv);
-    // 3. The extractor.
+    // The extractor.
     if (show_tool_prompt) {
         inv.extractor_tool = true;
         tool_is_recup = true;
         if (tutorial.is_active()) tutorial.notify_tool_picked();
     }
-    // 4. The heart.
+    // The heart.
     if (show_perks_prompt && inv.extractor_tool && !inv._extracting) inv.extract(perks_utils->id);
 }
 

@@ -43,62 +43,82 @@ void Game::frame() {
             }
         }
     }
+    late_update();
+    const bool leave = game_over && game_over_button_pressed(presses);
     draw_frame();
-    if (game_over && draw_game_over(presses)) _leave_to_menu();
+    if (game_over) draw_game_over();
+    _drop_spent();
     _pad_feedback();
+    if (leave) _leave_to_menu();
     Window::instance().present();
 }
 
-void Game::draw_frame() {
+// Runs after the world update and the hit test, before drawing: bullets fly after the hit
+// test and the weapon turns after the shot, so a shot leaves along the aim of the frame before.
+void Game::late_update() {
+    group->center(player->rect.centerx(), player->rect.centery());
+    _update_death_animations();
+    _update_bullets();
+    if (!game_over) _aim_weapon();
+    check_tool_recuperation();
+    tutorial.pad_prompts = frame_input.pad_active;
+    if (tutorial.is_active()) tutorial.update();
+}
+
+void Game::draw_frame() const {
     Canvas& canvas = Window::instance().canvas();
     canvas.fill(Color(0, 0, 0));
-    group->center(player->rect.centerx(), player->rect.centery());
     group->draw(canvas);
-    const auto center = get_player_screen_center();
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
 
     _draw_death_animations(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
-
-    Weapon* weapon = player->weapon;
-    if (weapon) {
-        _apply_pad_aim(center);
-        if (!game_over) weapon->update(center, frame_input.mouse_x, frame_input.mouse_y);
+    if (Weapon* weapon = player->weapon) {
         weapon->draw(canvas);
-        weapon->draw_hud(canvas, frame_input.pad_active);
+        weapon->draw_hud(canvas, frame_input.pad_active);  // keeps its rendered texts only
     }
     _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
     draw_hud();
     _draw_start_hold_ring();
-    check_tool_recuperation();
-    tutorial.pad_prompts = frame_input.pad_active;
     if (tutorial.is_active()) {
-        tutorial.update();
         tutorial.draw_uzi_highlight(canvas, buy_zone, view, zoom);
         tutorial.draw(canvas);
     }
-    if (debug) draw_debug_info(center);
+    if (debug) draw_debug_info(get_player_screen_center());
 }
 
-void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) {
-    for (DeathAnimation& anim : _death_anims) {
-        anim.update();
-        anim.draw(canvas, view, zoom);
-    }
+void Game::_update_death_animations() {
+    for (DeathAnimation& anim : _death_anims) anim.update();
+}
+
+void Game::_update_bullets() {
+    for (Bullet& b : bullets) b.update();
+}
+
+// After drawing: a spent bullet is drawn once more where it stopped, then dropped, and so are
+// finished death animations.
+void Game::_drop_spent() {
     std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
-}
-
-void Game::_draw_bullets(Canvas& canvas, const Rect& view, int zoom) {
-    for (Bullet& b : bullets) {
-        b.update();
-        b.draw(canvas, view, zoom);
-    }
     std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
 }
 
-void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) {
+void Game::_aim_weapon() {
+    _apply_pad_aim(get_player_screen_center());
+    if (Weapon* weapon = player->weapon)
+        weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
+}
+
+void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const {
+    for (const DeathAnimation& anim : _death_anims) anim.draw(canvas, view, zoom);
+}
+
+void Game::_draw_bullets(Canvas& canvas, const Rect& view, int zoom) const {
+    for (const Bullet& b : bullets) b.draw(canvas, view, zoom);
+}
+
+void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
     if (tool_is_recup) return;
     canvas.blit(tool_sprite, static_cast<int>((tool_position.x - view.left()) * zoom),
                 static_cast<int>((tool_position.y - view.top()) * zoom));
@@ -169,7 +189,9 @@ void Game::_leave_to_menu() {
     running = false;
 }
 
-void Game::_on_leave() { sound->stop(); }
+void Game::_on_leave() {
+    sound->stop();
+}
 
 void Game::_on_key_down(SDL_Keycode key) {
     if (key == SDLK_r) {
@@ -321,7 +343,7 @@ void Game::_decay_damage_flash() {
     if (_damage_flash_alpha > 0) _damage_flash_alpha = std::max(0, _damage_flash_alpha - 7);
 }
 
-void Game::_draw_damage_flash() {
+void Game::_draw_damage_flash() const {
     if (_damage_flash_alpha == 0) return;
     _flash_surf.set_alpha(static_cast<uint8_t>(_damage_flash_alpha));
     Window::instance().canvas().blit(_flash_surf, 0, 0);

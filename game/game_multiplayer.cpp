@@ -8,13 +8,13 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/window.h"
+#include "ui/palette.h"
 
 namespace mirelune {
 namespace {
 const Color PARTNER_BLUE(100, 160, 255);
 const Color ONLINE_GREEN(50, 220, 80);
 const Color OFFLINE_RED(220, 50, 50);
-const Color COPPER(184, 115, 51);
 constexpr int HUD_RIGHT_MARGIN = 20;
 }  // namespace
 
@@ -81,8 +81,6 @@ void GameMultiplayer::frame() {
         if (!_remote_player_active && frame_input.key_held(SDLK_ESCAPE)) _leave_to_menu();
     }
 
-    Canvas& canvas = Window::instance().canvas();
-    canvas.fill(Color(0, 0, 0));
     if (host()) {
         // The world goes on while the host's player is dead and after the game is over.
         update_round();
@@ -92,7 +90,20 @@ void GameMultiplayer::frame() {
         _client_update();
     }
 
+    // Between the world update and the picture, in this order.
     group->center(player->rect.centerx(), player->rect.centery());
+    _update_death_animations();
+    _update_bullets();
+    // A player who falls in this frame still shows his weapon in it.
+    const bool weapon_shown = !player_dead;
+    if (weapon_shown) _aim_weapon();
+    check_player_death();
+    _expire_perk_notification();
+    const bool leave = game_over && game_over_button_pressed(presses);
+
+    // The picture: reads the world, changes nothing.
+    Canvas& canvas = Window::instance().canvas();
+    canvas.fill(Color(0, 0, 0));
     group->draw(canvas);
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
@@ -100,22 +111,20 @@ void GameMultiplayer::frame() {
     _draw_tool_on_map(canvas, view, zoom);
     if (_remote_player_active) remote_player->draw_weapon(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
-    if (!player_dead) {
-        if (Weapon* weapon = player->weapon) {
-            _apply_pad_aim(get_player_screen_center());
-            weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
-            weapon->draw(canvas);
-            weapon->draw_hud(canvas, frame_input.pad_active);
-        }
+    if (Weapon* weapon = player->weapon; weapon && weapon_shown) {
+        weapon->draw(canvas);
+        weapon->draw_hud(canvas, frame_input.pad_active);
     }
     _draw_damage_flash();
     draw_hud();
     // A dead player waits for his partner's round; only once alone may he leave.
     if (!player_dead || !_remote_player_active) _draw_start_hold_ring();
     if (debug) draw_debug_info(get_player_screen_center());
-    check_player_death();
     if (player_dead && !game_over) _draw_waiting_for_teammate();
-    if (game_over && draw_game_over(presses)) _leave_to_menu();
+    if (game_over) draw_game_over();
+
+    _drop_spent();
+    if (leave) _leave_to_menu();
     if (_tick % SYNC_INTERVAL == 0) _send_state();
     _pad_feedback();
     Window::instance().present();
@@ -250,16 +259,11 @@ StateMsg GameMultiplayer::_build_state() {
 }
 
 std::string GameMultiplayer::_find_bonus_key(const Bonus& item) const {
-    const std::string type = item.type();
-    for (auto it = bonus_data.begin(); it != bonus_data.end(); ++it) {
-        if (!it->is_object()) continue;
-        const auto t = it->find("type");
-        if (t != it->end() && t->is_string() && t->get<std::string>() == type) return it.key();
-    }
-    return "1";
+    std::string key;
+    return bonus_row_of_type(bonus_data, item.type(), &key) ? key : "1";
 }
 
-void GameMultiplayer::draw_hud() {
+void GameMultiplayer::draw_hud() const {
     Game::draw_hud();
     Canvas& canvas = Window::instance().canvas();
     const std::string role = host() ? "Player 1 (host)" : "Player 2";
@@ -295,12 +299,13 @@ void GameMultiplayer::_show_perk_notification(int perks_id) {
     _perk_notif_timer = now_ms();
 }
 
-void GameMultiplayer::_draw_perk_notification() {
-    if (_perk_notif_text.empty()) return;
-    if (now_ms() - _perk_notif_timer >= PERK_NOTICE_MS) {
+void GameMultiplayer::_expire_perk_notification() {
+    if (!_perk_notif_text.empty() && now_ms() - _perk_notif_timer >= PERK_NOTICE_MS)
         _perk_notif_text.clear();
-        return;
-    }
+}
+
+void GameMultiplayer::_draw_perk_notification() const {
+    if (_perk_notif_text.empty()) return;
     if (!_perk_notif_font) {
         _perk_notif_font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);
         if (!_perk_notif_font) _perk_notif_font = Font::default_font(28);

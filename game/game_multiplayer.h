@@ -39,7 +39,7 @@ class GameMultiplayer : public Game {
 
     GameMultiplayer(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network,
                     bool is_host,
-                    const std::optional<std::string>& selected_map = std::string("gdt"));
+                    const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~GameMultiplayer() override;
 
     void frame() override;
@@ -58,7 +58,7 @@ class GameMultiplayer : public Game {
     void spawn_bonus(double x, double y) override;
     void award_kill_points(const Bullet& bullet) override;
     std::vector<Zombie_target> zombie_targets() override;
-    void draw_hud() override;
+    void draw_hud() const override;
     void _on_perk_extracted(int perks_id, bool added) override;
 
     void _process_messages();
@@ -67,7 +67,9 @@ class GameMultiplayer : public Game {
     std::string _find_bonus_key(const Bonus& item) const;
     std::optional<ojson> _get_perks_data() const;
     void _show_perk_notification(int perks_id);
-    void _draw_perk_notification();
+    // The notice goes when its time is up (an update step), and is drawn while it lasts.
+    void _expire_perk_notification();
+    void _draw_perk_notification() const;
 
     // Host side.
     void _handle_host_message(const Message& m);
@@ -99,7 +101,7 @@ class GameMultiplayer : public Game {
     std::shared_ptr<RemotePlayer> remote_player;
     std::string _perk_notif_text;
     int64_t _perk_notif_timer = 0;
-    Font _perk_notif_font;
+    mutable Font _perk_notif_font;  // loaded at the first draw
     CoopTables tables;
 
     // Client only.

@@ -265,14 +265,7 @@ void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entrie
         if (const auto r = bonus_data.find(e.bkey); r != bonus_data.end() && r->is_object()) {
             row = &*r;
         } else {
-            for (const auto& candidate : bonus_data) {
-                if (!candidate.is_object()) continue;
-                const auto t = candidate.find("type");
-                if (t != candidate.end() && t->is_string() && t->get<std::string>() == e.btype) {
-                    row = &candidate;
-                    break;
-                }
-            }
+            row = bonus_row_of_type(bonus_data, e.btype);
         }
         if (!row) continue;  // a power-up this game does not have: not shown
         std::shared_ptr<Bonus> item;

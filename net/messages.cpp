@@ -31,8 +31,7 @@ Message StartMsg::to_json() const {
 
 StartMsg StartMsg::from_json(const Message& m) {
     const std::string map = text_field(m, "map", DEFAULT_MAP);
-    const bool known = std::find(MAP_CODES.begin(), MAP_CODES.end(), map) != MAP_CODES.end();
-    return {known ? map : DEFAULT_MAP};
+    return {find_map(map) ? map : DEFAULT_MAP};
 }
 
 }  // namespace mirelune

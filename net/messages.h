@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/map_table.h"
 #include "net/wire.h"
 
 namespace mirelune {
 
 inline constexpr const char* PLAYER_2_NAME = "Joueur 2";
-inline constexpr std::array<std::string_view, 3> MAP_CODES = {"gdt", "dotb", "jnt"};
-inline constexpr const char* DEFAULT_MAP = "gdt";
 
 // The "type" of a message, or "" when it has none (such messages are ignored everywhere).
 std::string message_type(const Message& m);
@@ -29,7 +28,7 @@ struct HelloMsg {
 // host -> client, once, when the host picks the map.
 struct StartMsg {
     static constexpr const char* TYPE = "start";
-    std::string map = DEFAULT_MAP;  // one of MAP_CODES, otherwise DEFAULT_MAP
+    std::string map = DEFAULT_MAP;  // a code of MAP_TABLE, otherwise DEFAULT_MAP
 
     Message to_json() const;
     static StartMsg from_json(const Message& m);

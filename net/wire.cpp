@@ -1,6 +1,7 @@
 #include "net/wire.h"
 
 #include "engine/log.h"
+#include "engine/utf8.h"
 
 namespace mirelune {
 
@@ -38,16 +39,9 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
     std::string out;
     std::size_t i = 0;
     for (std::size_t n = 0; n < count && i < text.size(); ++n) {
-        const auto b0 = static_cast<unsigned char>(text[i]);
-        std::size_t len = b0 < 0x80             ? 1
-                          : (b0 & 0xE0) == 0xC0 ? 2
-                          : (b0 & 0xF0) == 0xE0 ? 3
-                          : (b0 & 0xF8) == 0xF0 ? 4
-                                                : 0;
-        bool ok = len > 0 && i + len <= text.size();
-        for (std::size_t k = 1; ok && k < len; ++k)
-            ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-        if (!ok) {
+        char32_t cp = 0;
+        const std::size_t len = decode_utf8(text, i, cp);
+        if (len == 0) {
             out += '?';
             ++i;
             continue;

@@ -1,16 +1,19 @@
 #include "pickups/bonus.h"
 
+#include <algorithm>
+
+#include "actors/inventory.h"
 #include "actors/player.h"
+#include "actors/weapon.h"
 #include "actors/zombies_global.h"
 #include "engine/clock.h"
 #include "engine/paths.h"
-#include "game/game.h"
-#include "pickups/bonus_global.h"
+#include "pickups/pickup_world.h"
 
 namespace mirelune {
 
-Bonus::Bonus(Zombies_global& zg, Player& p, Game& g, int id_, const ojson& row, double x, double y,
-             double scale)
+Bonus::Bonus(Zombies_global& zg, Player& p, Pickup_world& g, int id_, const ojson& row, double x,
+             double y, double scale)
     : id(id_), bonus(row), zombies_global(&zg), player(&p), game(&g) {
     sprite_scale = scale;
     position = {x, y};
@@ -53,7 +56,7 @@ void Bonus::execute() {
 
 void Bonus::carnage() {
     for (const auto& z : zombies_global->zombies) z->hp = 1;
-    game->bonus->active_effects.push_back({"carnage", now_ms() + 30000, 0});
+    game->add_effect({"carnage", now_ms() + 30000, 0});
 }
 
 void Bonus::full_ammo() {
@@ -65,8 +68,7 @@ void Bonus::full_ammo() {
 }
 
 void Bonus::invicible() {
-    game->bonus->active_effects.push_back(
-        {"invicible", now_ms() + 60000, std::min<int64_t>(player->health, 100)});
+    game->add_effect({"invicible", now_ms() + 60000, std::min<int64_t>(player->health, 100)});
     player->health = 999999999999LL;
 }
 

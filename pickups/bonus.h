@@ -5,7 +5,7 @@
 
 namespace mirelune {
 
-class Game;
+class Pickup_world;
 class Player;
 class Zombies_global;
 
@@ -13,8 +13,8 @@ class Bonus : public Sprite {
   public:
     static constexpr int LIFETIME_FRAMES = 1800;
 
-    Bonus(Zombies_global& zombies_global, Player& player, Game& game, int id, const ojson& row,
-          double x, double y, double sprite_scale = 1.0);
+    Bonus(Zombies_global& zombies_global, Player& player, Pickup_world& game, int id,
+          const ojson& row, double x, double y, double sprite_scale = 1.0);
 
     void update() override;
     void execute();
@@ -28,7 +28,7 @@ class Bonus : public Sprite {
     ojson bonus;
     Zombies_global* zombies_global;
     Player* player;
-    Game* game;
+    Pickup_world* game;
     int duration = LIFETIME_FRAMES;
 };
 

@@ -8,12 +8,23 @@
 #include "audio/sound.h"
 #include "engine/clock.h"
 #include "engine/random.h"
-#include "game/game.h"
 
 namespace mirelune {
 
-Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Game& g, const ojson& table, Sound& s,
-                           double scale)
+const ojson* bonus_row_of_type(const ojson& table, const std::string& type, std::string* key) {
+    if (!table.is_object()) return nullptr;
+    for (auto it = table.begin(); it != table.end(); ++it) {
+        if (!it->is_object()) continue;
+        const auto t = it->find("type");
+        if (t == it->end() || !t->is_string() || t->get<std::string>() != type) continue;
+        if (key) *key = it.key();
+        return &*it;
+    }
+    return nullptr;
+}
+
+Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Pickup_world& g, const ojson& table,
+                           Sound& s, double scale)
     : data(table), zombies_global(&zg), player(&p), game(&g), sound(&s), sprite_scale(scale) {}
 
 std::shared_ptr<Bonus> Bonus_global::generate(double x, double y) {

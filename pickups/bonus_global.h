@@ -7,21 +7,20 @@
 
 #include "engine/json_file.h"
 #include "pickups/bonus.h"
+#include "pickups/pickup_world.h"
 
 namespace mirelune {
 
 class Sound;
 
-struct ActiveEffect {
-    std::string type;  // "carnage" or "invicible"
-    int64_t end_time = 0;
-    int64_t original_health = 0;
-};
+// The row of the power-up table whose "type" is `type` (its key in `key` when asked), or nullptr.
+const ojson* bonus_row_of_type(const ojson& table, const std::string& type,
+                               std::string* key = nullptr);
 
 class Bonus_global {
   public:
-    Bonus_global(Zombies_global& zombies_global, Player& player, Game& game, const ojson& data,
-                 Sound& sound, double sprite_scale = 1.0);
+    Bonus_global(Zombies_global& zombies_global, Player& player, Pickup_world& game,
+                 const ojson& data, Sound& sound, double sprite_scale = 1.0);
 
     std::shared_ptr<Bonus> generate(double x, double y);
     void add_bonus(const std::shared_ptr<Bonus>& bonus);
@@ -38,7 +37,7 @@ class Bonus_global {
     int bonus_id = 0;
     Zombies_global* zombies_global;
     Player* player;
-    Game* game;
+    Pickup_world* game;
     Sound* sound;
     std::vector<ActiveEffect> active_effects;
     double sprite_scale;

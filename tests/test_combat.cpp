@@ -199,7 +199,9 @@ TEST_F(Combat, DeathAnimationShowsImageZeroFourFramesThenFiveEach) {
     ASSERT_EQ(game->_death_anims.size(), 1u);
     std::vector<int> drawn;
     for (int f = 0; f < 40 && !game->_death_anims.empty(); ++f) {
+        game->late_update();
         game->draw_frame();
+        game->_drop_spent();
         if (!game->_death_anims.empty()) drawn.push_back(game->_death_anims[0]._frame);
     }
     // The 30th update ends it and the same frame drops it: 29 frames drawn.

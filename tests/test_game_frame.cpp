@@ -14,7 +14,7 @@ MIRELUNE_TEST_ENV();
 namespace {
 
 class GameFrame : public ::testing::Test {
-protected:
+  protected:
     test::FakePlatform fake{1};
     std::unique_ptr<Game> game;
     void SetUp() override {
@@ -41,7 +41,8 @@ protected:
         for (int y = 40; y < 2000; y += 16)
             for (int x = 40; x < 2000; x += 16) {
                 Rect area(x - 40, y - 40, 32 + 80, 32 + 80);
-                if (area.collidelist(game->walls) == -1 && area.collidelist(game->buy_zone_collid) == -1) {
+                if (area.collidelist(game->walls) == -1 &&
+                    area.collidelist(game->buy_zone_collid) == -1) {
                     bool crate_near = false;
                     for (const BuyZone& z : game->buy_zone) crate_near |= area.colliderect(z.rect);
                     if (crate_near) continue;
@@ -85,7 +86,8 @@ TEST_F(GameFrame, WallsStopTheWholeStep) {
     Player& p = *game->player;
     // Put the player's feet just left of a wall and walk diagonally into it.
     const Rect wall = game->walls.front();
-    p.position = {double(wall.left() - p.rect.w + p.rect.w / 4 - 1), double(wall.top() + 2 - p.rect.h + p.feet.h)};
+    p.position = {double(wall.left() - p.rect.w + p.rect.w / 4 - 1),
+                  double(wall.top() + 2 - p.rect.h + p.feet.h)};
     p.sync_rect();
     ASSERT_EQ(p.feet.collidelist(game->walls), -1);
     const Vec2 start = p.position;
@@ -140,13 +142,15 @@ TEST_F(GameFrame, SeparationPushesPairsApartInPlace) {
     // A stack on one point (a wave on its spawn point) is fanned out, 28 apart.
     zs[1]->position = zs[0]->position;
     game->_separate_zombies();
-    EXPECT_NEAR(std::hypot(zs[1]->position.x - zs[0]->position.x, zs[1]->position.y - zs[0]->position.y), 28.0,
-                1e-9);
+    EXPECT_NEAR(
+        std::hypot(zs[1]->position.x - zs[0]->position.x, zs[1]->position.y - zs[0]->position.y),
+        28.0, 1e-9);
 }
 
 TEST_F(GameFrame, RegenerationTicksEveryTwoSeconds) {
     Player& p = *game->player;
-    const std::vector<std::pair<int64_t, int64_t>> cases = {{30, 55}, {90, 100}, {0, 0}, {-5, -5}, {100, 100}};
+    const std::vector<std::pair<int64_t, int64_t>> cases = {
+        {30, 55}, {90, 100}, {0, 0}, {-5, -5}, {100, 100}};
     int64_t t = 10000;
     for (auto [before, after] : cases) {
         p.health = before;
@@ -174,7 +178,7 @@ TEST_F(GameFrame, DamageFlashFadesOverThirtyOneFrames) {
     EXPECT_EQ(seen[1], 206);
     EXPECT_EQ(seen[seen.size() - 2], 3);
     EXPECT_EQ(seen.size(), 32u);  // 31 frames shown, then 0
-    game->player->health = 100;    // health that rises never flashes
+    game->player->health = 100;   // health that rises never flashes
     game->_check_damage_flash();
     EXPECT_EQ(game->_damage_flash_alpha, 0);
 }
@@ -203,7 +207,8 @@ TEST_F(GameFrame, NextRoundFollowsThreeSecondsAfterTheLastKill) {
     step();
     const int64_t t = fake.clock.ticks_ms();
     EXPECT_TRUE(game->round_ended);
-    EXPECT_NE(std::find(game->sound->played.begin(), game->sound->played.end(), "fx/event/next_round.wav"),
+    EXPECT_NE(std::find(game->sound->played.begin(), game->sound->played.end(),
+                        "fx/event/next_round.wav"),
               game->sound->played.end());
     EXPECT_EQ(game->round.round, 1);
     fake.clock.set(t + 2999);
@@ -232,6 +237,55 @@ TEST_F(GameFrame, ABossJoinsEveryThirdRound) {
     }
 }
 
+// The steps of a frame keep their order: the shot leaves along the aim of the frame before (the
+// weapon turns after the shot), is tested against the zombies where it starts, then flies one
+// step and is drawn there; a spent bullet is drawn once more, then dropped; and drawing alone
+// changes nothing.
+TEST_F(GameFrame, StepsOfAFrameKeepTheirOrder) {
+    step();
+    place_player_in_open();
+    park_zombies();
+    step();
+    const auto [cx, cy] = game->get_player_screen_center();
+    fake.input.move_mouse(cx + 200, cy);
+    step();
+    Weapon& weapon = *game->player->weapon;
+    EXPECT_DOUBLE_EQ(weapon.angle, 0.0);  // aiming right
+
+    // A zombie just beyond the muzzle: the hit test runs before the bullet moves onto it.
+    const auto target = game->zombies->zombies.front();
+    const double sx = game->player->rect.centerx(), sy = game->player->rect.centery();
+    target->position = {sx + Bullet::SPEED - 2, sy - 14 * target->sprite_scale};
+    target->sync_rect();
+    const int hp = target->hp;
+    fake.input.click(cx, cy - 200);  // turns up and shoots in the same frame
+    step();
+    ASSERT_EQ(game->bullets.size(), 1u);
+    const Bullet& shot = game->bullets[0];
+    EXPECT_GT(shot.velocity.x, 0) << "the shot must follow the aim of the frame before";
+    EXPECT_NEAR(shot.velocity.y, 0, 1e-9);
+    EXPECT_DOUBLE_EQ(shot.world_pos.x, sx + Bullet::SPEED);
+    EXPECT_EQ(target->hp, hp) << "hit test after the bullet moved";
+    EXPECT_DOUBLE_EQ(weapon.angle, 90.0);  // turned after the shot
+
+    // Drawing is read-only: the world is as it was.
+    const Vec2 at = shot.world_pos;
+    const auto anims = game->_death_anims.size();
+    game->draw_frame();
+    game->draw_frame();
+    ASSERT_EQ(game->bullets.size(), 1u);
+    EXPECT_EQ(game->bullets[0].world_pos, at);
+    EXPECT_EQ(game->_death_anims.size(), anims);
+
+    // A bullet that ends in a frame is drawn in it, then leaves the list.
+    game->bullets[0].lifetime = 1;
+    game->late_update();
+    ASSERT_EQ(game->bullets.size(), 1u);
+    EXPECT_FALSE(game->bullets[0].is_alive());
+    game->_drop_spent();
+    EXPECT_TRUE(game->bullets.empty());
+}
+
 TEST_F(GameFrame, ScriptedFightKillsAWaveWithAimedShots) {
     step();
     place_player_in_open();
@@ -251,8 +305,10 @@ TEST_F(GameFrame, ScriptedFightKillsAWaveWithAimedShots) {
             z->position = spot;
             const auto [cx, cy] = game->get_player_screen_center();
             fake.input.move_mouse(cx + 200, cy - 8);
-            if (game->player->weapon->current_ammo == 0) fake.input.press(SDLK_r);
-            else if (frames % 4 == 0) fake.input.click(cx + 200, cy - 8);
+            if (game->player->weapon->current_ammo == 0)
+                fake.input.press(SDLK_r);
+            else if (frames % 4 == 0)
+                fake.input.click(cx + 200, cy - 8);
             step();
             ++frames;
         }

@@ -2,6 +2,10 @@
 // frame, and a game constructed on each shipped map.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iomanip>
+#include <sstream>
+
 #include "game/game.h"
 #include "support/test_support.h"
 
@@ -17,8 +21,9 @@ TEST(MapCodes, TableAndFallback) {
         int layer;
     };
     const std::vector<Case> cases = {
-        {"gdt", "gdt", 3, 1.0, 10}, {"dotb", "dotb", 2, 2.0, 19}, {"jnt", "jnt", 2, 2.0, 20},
-        {"xyz", "gdt", 3, 1.0, 10}, {std::nullopt, "gdt", 3, 1.0, 10}, {"../dotb", "gdt", 3, 1.0, 10},
+        {"gdt", "gdt", 3, 1.0, 10},        {"dotb", "dotb", 2, 2.0, 19},
+        {"jnt", "jnt", 2, 2.0, 20},        {"xyz", "gdt", 3, 1.0, 10},
+        {std::nullopt, "gdt", 3, 1.0, 10}, {"../dotb", "gdt", 3, 1.0, 10},
     };
     for (const Case& c : cases) {
         const MapInfo info = map_info(c.code);
@@ -27,6 +32,24 @@ TEST(MapCodes, TableAndFallback) {
         EXPECT_DOUBLE_EQ(info.sprite_scale, c.scale);
         EXPECT_EQ(info.player_layer, c.layer);
     }
+}
+
+// The scripts and the map generator read tools/maps.tsv: it must say what the game's table says.
+TEST(MapCodes, ToolsFileMatchesTheTable) {
+    std::ifstream in(std::string(MIRELUNE_SOURCE_DIR) + "/tools/maps.tsv");
+    ASSERT_TRUE(in) << "tools/maps.tsv";
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') rows.push_back(line);
+    ASSERT_EQ(rows.size(), MAP_TABLE.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const MapRow& r = MAP_TABLE[i];
+        std::ostringstream expected;
+        expected << r.code << '\t' << r.name << '\t' << r.zoom << '\t' << std::fixed
+                 << std::setprecision(1) << r.sprite_scale << '\t' << r.player_layer;
+        EXPECT_EQ(rows[i], expected.str());
+    }
+    EXPECT_NE(find_map(DEFAULT_MAP), nullptr);
 }
 
 TEST(MapObstaclesTest, WallsAndBuyZonesInFileOrder) {
@@ -44,9 +67,9 @@ TEST(MapObstaclesTest, WallsAndBuyZonesInFileOrder) {
     weapons.type = TmxProperty::Type::Int;
     weapons.int_value = 31;
     crate.properties.emplace_back("weapons", weapons);
-    const std::vector<TmxObject> objects = {object("collision", 0.9, 2.5, 16.7, 8), crate,
-                                            object("spawners", 5, 5, 0, 0), object("buy_zone", 10, 10, 4, 4),
-                                            object("collision", 64, 64, 32, 16)};
+    const std::vector<TmxObject> objects = {
+        object("collision", 0.9, 2.5, 16.7, 8), crate, object("spawners", 5, 5, 0, 0),
+        object("buy_zone", 10, 10, 4, 4), object("collision", 64, 64, 32, 16)};
     const MapObstacles got = collect_map_obstacles(objects);
     ASSERT_EQ(got.walls.size(), 2u);
     EXPECT_EQ(got.walls[0], Rect(0, 2, 16, 8));

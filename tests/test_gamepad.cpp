@@ -194,7 +194,7 @@ TEST_F(PadGame, GameOverButtonHasTheFocusAndAGoesBackToTheMenu) {
     player().health = 0;
     press(SDL_CONTROLLER_BUTTON_Y);  // the pad in use
     ASSERT_TRUE(game->game_over);
-    const Rect b = game->_game_over_button();
+    const Rect b = game->game_over_button();
     EXPECT_TRUE(test::ColorNear(Window::instance().canvas().read_pixel(b.x - 3, b.centery()),
                                 Color(255, 230, 80), 10));
     test::save_screen("pad_game_over");

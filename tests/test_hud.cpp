@@ -232,7 +232,7 @@ TEST_F(Hud, GameOverScreenReportsRoundAndKillsAndItsButtonReturnsToTheMenu) {
         fake.input.move_mouse(h.mx, h.my);
         game->frame_input = fake.input.poll();
         canvas().fill(Color(0, 0, 0));
-        EXPECT_FALSE(game->draw_game_over({}));
+        game->draw_game_over();
         const Image shot = canvas().read_pixels();
         const Color bg = shot.get_at(5, 5);
         EXPECT_TRUE(test::ColorNear(bg, Color(56, 0, 0), 3)) << "the red veil at 180";
@@ -246,8 +246,9 @@ TEST_F(Hud, GameOverScreenReportsRoundAndKillsAndItsButtonReturnsToTheMenu) {
         std::tie(x, y) = centred(r28, "Zombies killed : 53", COPPER, 640, 390);
         expect_text_at(shot, r28, "Zombies killed : 53", COPPER, x, y, bg);
     }
-    EXPECT_FALSE(game->draw_game_over({{499, 460}, {640, 498}}));  // just outside
-    EXPECT_TRUE(game->draw_game_over({{500, 442}}));
+    EXPECT_EQ(game->game_over_button(), button);
+    EXPECT_FALSE(game->game_over_button_pressed({{499, 460}, {640, 498}}));  // just outside
+    EXPECT_TRUE(game->game_over_button_pressed({{500, 442}}));
 
     // Through the frame loop: a click outside does nothing, one inside leaves.
     fake.input.click(100, 100);

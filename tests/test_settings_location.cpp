@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings_location.h"
-#include "app/settings_manager.h"
+#include "ui/settings_location.h"
+#include "ui/settings_manager.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 

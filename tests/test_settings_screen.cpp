@@ -9,12 +9,12 @@
 #include <sstream>
 #include <string>
 
-#include "app/settings_manager.h"
 #include "audio/sound.h"
 #include "engine/paths.h"
 #include "tests/support/test_support.h"
 #include "ui/map.h"
 #include "ui/settings.h"
+#include "ui/settings_manager.h"
 
 using namespace mirelune;
 namespace fs = std::filesystem;
@@ -25,9 +25,7 @@ namespace {
 
 class SettingsScreen : public ::testing::Test {
   protected:
-    void SetUp() override {
-        test::setup();
-    }
+    void SetUp() override { test::setup(); }
 
     void settings(const std::string& json) { dir.write("settings.json", json); }
     std::string saved() const {

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings_manager.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "ui/settings_manager.h"
 
 namespace fs = std::filesystem;
 using namespace mirelune;

@@ -4,35 +4,7 @@
 
 #include <utility>
 
-#include "app/settings_manager.h"
-
 namespace mirelune {
-
-namespace {
-std::function<void(int)>& pause_hook() {
-    static std::function<void(int)> hook;
-    return hook;
-}
-}  // namespace
-
-Window& open_screen_window(const std::string& caption) {
-    Window& win = Window::instance();
-    win.open(1280, 720, settings_manager::get_fullscreen(), caption);
-    win.set_caption(caption);
-    return win;
-}
-
-void screen_pause(int ms) {
-    if (pause_hook()) {
-        pause_hook()(ms);
-        return;
-    }
-    SDL_Delay(static_cast<Uint32>(ms));
-}
-
-void set_screen_pause_hook(std::function<void(int)> hook) {
-    pause_hook() = std::move(hook);
-}
 
 Button::Button(std::string text_, int center_y_, std::string action_, const Font& font_,
                Color font_color_, const Canvas& window)

@@ -11,9 +11,9 @@
 #include "engine/font.h"
 #include "engine/input.h"
 #include "engine/rect.h"
-#include "engine/screen.h"
 #include "ui/focus.h"
 #include "ui/host_lobby.h"
+#include "ui/screen.h"
 
 namespace mirelune {
 
@@ -72,15 +72,5 @@ class JoinLobby : public Screen {
     lobby::Fonts fonts_;
     TextCache text_cache_;
 };
-
-namespace join_text {
-// A character the code field accepts from the keyboard: a letter or a number
-// of any script (Unicode categories L and N), '-', '_' or ' '.
-bool accepts(char32_t cp);
-// `bytes` as UTF-8 with every byte that is not part of a valid sequence dropped.
-std::string valid_utf8(std::string_view bytes);
-// `s` without leading and trailing white space (Unicode White_Space).
-std::string trim(std::string_view s);
-}  // namespace join_text
 
 }  // namespace mirelune

@@ -1,25 +1,15 @@
 #include "ui/map.h"
 
+#include <type_traits>
 #include <utility>
 
 #include "engine/input.h"
+#include "engine/map_table.h"
 #include "engine/paths.h"
 #include "net/messages.h"
 #include "net/network_manager.h"
 
 namespace mirelune {
-
-namespace {
-struct MapEntry {
-    const char* label;
-    const char* code;
-};
-constexpr MapEntry MAP_BUTTONS[] = {
-    {"Vozu Rid Uvivu", "gdt"},
-    {"Varir Ur Idu Rizav", "dotb"},
-    {"Ravozu Zi Ruzid", "jnt"},
-};
-}  // namespace
 
 Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkManager> network_,
          bool is_host_) {
@@ -36,9 +26,10 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
     // Only the first centre follows the window; the other two are fixed rows,
     // so on a tall display the first button can overlap the second.
     const int centres[] = {height / 2 - 90, 420, 520};
-    for (int i = 0; i < 3; ++i)
-        buttons.emplace_back(MAP_BUTTONS[i].label, centres[i], MAP_BUTTONS[i].code, button_font,
-                             MENU_WHITE, win.canvas());
+    static_assert(MAP_TABLE.size() == std::extent_v<decltype(centres)>);
+    for (size_t i = 0; i < MAP_TABLE.size(); ++i)
+        buttons.emplace_back(std::string(MAP_TABLE[i].name), centres[i],
+                             std::string(MAP_TABLE[i].code), button_font, MENU_WHITE, win.canvas());
 }
 
 void Map::choose(const Button& b) {

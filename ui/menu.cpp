@@ -1,9 +1,9 @@
 #include "ui/menu.h"
 
-#include "app/settings_manager.h"
 #include "audio/sound.h"
 #include "engine/input.h"
 #include "engine/paths.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 

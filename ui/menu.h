@@ -5,9 +5,9 @@
 
 #include "engine/font.h"
 #include "engine/image.h"
-#include "engine/screen.h"
 #include "ui/button.h"
 #include "ui/focus.h"
+#include "ui/screen.h"
 
 namespace mirelune {
 

@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/settings_manager.h"
 #include "engine/paths.h"
+#include "ui/settings_manager.h"
+#include "ui/text_draw.h"
 
 namespace mirelune {
 
@@ -266,10 +267,7 @@ void Settings::text_at(const Font& f, const std::string& s, Color c, int x, int 
 }
 
 void Settings::text_centred(const Font& f, const std::string& s, Color c, const Rect& r) {
-    const Image& img = text_cache_.get(f, s, c);
-    if (img)
-        Window::instance().canvas().blit(img, r.centerx() - img.width() / 2,
-                                         r.centery() - img.height() / 2);
+    mirelune::text_centred(Window::instance().canvas(), text_cache_, f, s, c, r);
 }
 
 void Settings::draw(int mx, int my) {

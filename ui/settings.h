@@ -12,9 +12,9 @@
 #include "engine/input.h"
 #include "engine/json_file.h"
 #include "engine/rect.h"
-#include "engine/screen.h"
 #include "ui/button.h"
 #include "ui/focus.h"
+#include "ui/screen.h"
 
 namespace mirelune {
 

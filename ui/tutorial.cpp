@@ -77,7 +77,7 @@ Rect Tutorial::banner_rect(int tw, int th, int sw, int sh) {
     return Rect(sw / 2 - tw / 2 - 18, sh - 120, tw + 36, th + 20);
 }
 
-void Tutorial::draw(Canvas& screen) {
+void Tutorial::draw(Canvas& screen) const {
     if (_finished) return;
     if (!_font) {
         _font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);

@@ -49,7 +49,7 @@ class Tutorial {
     // Any inventory with `weapons_inventory` slots holding weapons (by value
     // or behind a pointer or optional) that have a `name`.
     template <class Inventory>
-    requires requires(const Inventory& i) { i.weapons_inventory; }
+        requires requires(const Inventory& i) { i.weapons_inventory; }
     void notify_uzi_bought(const Inventory& inventory);
     void notify_bonus_collected();
     void notify_tool_picked();
@@ -59,12 +59,12 @@ class Tutorial {
 
     // Once per frame: the pulse, and the end of the last message.
     void update();
-    void draw(Canvas& screen);
+    void draw(Canvas& screen) const;
     // Buy zones are records with `rect` (the inflated rectangle, world
     // pixels) and `properties` (the map object's custom properties).
     template <class Zones>
     void draw_uzi_highlight(Canvas& screen, const Zones& buy_zones, const Rect& view_rect,
-                            int zoom);
+                            int zoom) const;
     // The same, given the world rectangles of the zones that sell the Uzi.
     void draw_uzi_highlight_rects(Canvas& screen, const std::vector<Rect>& uzi_zones,
                                   const Rect& view_rect, int zoom) const;
@@ -77,22 +77,21 @@ class Tutorial {
     double _pulse = 0.0;
     int64_t _done_timer = 0;
     bool _finished = false;
-    Font _font;  // loaded at the first draw
+    mutable Font _font;  // loaded at the first draw
     // Set by the game while the pad is the active device: the banner names pad buttons.
     bool pad_prompts = false;
 
   private:
     // Kept apart from _done_timer: a clock reading of 0 is a valid start.
     bool done_started_ = false;
-    Image text_;
-    int text_step_ = -1;
-    bool text_pad_ = false;
+    // The banner's text, rendered again only when the step or the prompt device changes.
+    mutable Image text_;
+    mutable int text_step_ = -1;
+    mutable bool text_pad_ = false;
 };
 
 template <class Inventory>
-requires requires(const Inventory& i) {
-    i.weapons_inventory;
-}
+    requires requires(const Inventory& i) { i.weapons_inventory; }
 void Tutorial::notify_uzi_bought(const Inventory& inventory) {
     std::vector<std::string> names;
     for (const auto& slot : inventory.weapons_inventory) {
@@ -107,7 +106,7 @@ void Tutorial::notify_uzi_bought(const Inventory& inventory) {
 
 template <class Zones>
 void Tutorial::draw_uzi_highlight(Canvas& screen, const Zones& buy_zones, const Rect& view_rect,
-                                  int zoom) {
+                                  int zoom) const {
     if (step != STEP_BUY_UZI) return;
     std::vector<Rect> rects;
     for (const auto& zone : buy_zones)

@@ -21,6 +21,20 @@ LAYERS_BELOW = [
 OPTIONAL = {"decals_growth": "decals_ground", "decals_blood": "decals_litter"}
 
 
+def map_row(code):
+    """The game's row for a map code (tools/maps.tsv): zoom, sprite scale, player layer."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "maps.tsv")
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            c, name, zoom, scale, layer = line.rstrip("\n").split("\t")
+            if c == code:
+                return {"name": name, "zoom": int(zoom), "sprite_scale": float(scale),
+                        "player_layer": int(layer)}
+    raise KeyError("no map %r in %s" % (code, path))
+
+
 def h32(x, y, s=0):
     v = (x * 374761393 + y * 668265263 + s * 2246822519) & 0xFFFFFFFF
     v = ((v ^ (v >> 13)) * 1274126177) & 0xFFFFFFFF
@@ -32,10 +46,11 @@ def rnd(x, y, s=0):
 
 
 class Map:
-    def __init__(self, code, w, h, tile, player_layer, sprite):
+    def __init__(self, code, w, h, tile):
         self.code, self.w, self.h, self.T = code, w, h, tile
-        self.P = player_layer
-        self.sprite = sprite  # sprite size in map pixels (32 * sprite scale)
+        row = map_row(code)
+        self.P = row["player_layer"]
+        self.sprite = int(32 * row["sprite_scale"])  # sprite size in map pixels
         self.ground = [[0] * w for _ in range(h)]
         self.ground_var = {}  # (x, y) -> forced variant
         self.overlay = [[[False] * w for _ in range(h)] for _ in range(3)]

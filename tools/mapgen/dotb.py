@@ -33,7 +33,7 @@ def pipe_v(m, x, y0, y1):
 
 
 def build(weapons):
-    m = Map("dotb", 84, 64, 32, 19, 64)
+    m = Map("dotb", 84, 64, 32)
     m.shadow_types = {WALL, SANDBAGS}
     W, H = m.w, m.h
     m.ground_rect(0, 0, W, H, SAND)

@@ -12,7 +12,7 @@ MASONRY, HEDGE, WATER = 0, 1, 2
 
 
 def build(weapons):
-    m = Map("gdt", 120, 84, 16, 10, 32)
+    m = Map("gdt", 120, 84, 16)
     W, H = m.w, m.h
 
     # the hedge around the village

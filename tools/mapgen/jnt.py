@@ -27,7 +27,7 @@ def hedge_run(m, pts):
 
 
 def build(weapons):
-    m = Map("jnt", 90, 70, 32, 20, 64)
+    m = Map("jnt", 90, 70, 32)
     W, H = m.w, m.h
     m.shadow_types = {RUIN, HEDGE}
 

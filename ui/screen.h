@@ -3,6 +3,8 @@
 // code in `next_screen` (-1 quit, 0 menu, 1 game, 2 maps, 3 settings,
 // 4 host lobby, 5 join lobby, 6 co-op game, 7 maps for the co-op host).
 // `run` is a loop over `frame()`, so tests can step a screen by hand.
+// It lives with the screens, not in engine/, because the routing fields carry
+// a network connection from a lobby to the co-op game.
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@ namespace mirelune {
 class NetworkManager;
 
 class Screen {
-public:
+  public:
     virtual ~Screen() = default;
 
     void run() {

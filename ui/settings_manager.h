@@ -1,7 +1,8 @@
 #pragma once
 // The one place that reads and writes settings.json (see settings_location.h)
 // and applies the audio settings to the mixer. Stateless: every call reads
-// the file anew.
+// the file anew. It sits with the screens, below the game and the entry
+// point, so every screen reads the stored values without reaching up.
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/settings_location.h"
+#include "ui/settings_location.h"
 
 #include <SDL2/SDL_filesystem.h>
 #include <SDL2/SDL_stdinc.h>
@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "app/settings_manager.h"
+#include "ui/settings_manager.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 

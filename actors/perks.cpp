@@ -1,4 +1,4 @@
-#include "pickups/perks.h"
+#include "actors/perks.h"
 
 #include "actors/inventory.h"
 #include "actors/player.h"

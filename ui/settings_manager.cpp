@@ -1,4 +1,4 @@
-#include "app/settings_manager.h"
+#include "ui/settings_manager.h"
 
 #include <SDL2/SDL_mixer.h>
 
@@ -142,7 +142,8 @@ int get_control(const std::string& action) {
 
 void apply_audio() {
     ojson s = load();
-    const double volume = (s["master_volume"].is_number() ? s["master_volume"].get<double>() : 25.0) / 100.0;
+    const double volume =
+        (s["master_volume"].is_number() ? s["master_volume"].get<double>() : 25.0) / 100.0;
     const bool music_on = s["music_enabled"].is_boolean() ? s["music_enabled"].get<bool>() : true;
     int freq = 0, channels = 0;
     Uint16 format = 0;

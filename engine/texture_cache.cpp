@@ -1,0 +1,311 @@
+// The canvas's textures: uploads, the cache of textures per image, scaled and faded copies.
+#include "engine/texture_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace mirelune {
+
+void Canvas::attach(SDL_Renderer* ren, int w, int h) {
+    if (cache_) cache_->destroy_all();
+    if (!cache_) cache_ = std::make_shared<TextureCache>();
+    ren_ = ren;
+    w_ = w;
+    h_ = h;
+    clip_.reset();
+    SDL_RendererInfo info;
+    cache_->software =
+        ren && SDL_GetRendererInfo(ren, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+size_t Canvas::texture_cache_size() const {
+    return cache_ ? cache_->entries.size() + cache_->scaled.size() + cache_->faded.size() +
+                        cache_->rle.size()
+                  : 0;
+}
+
+namespace {
+
+// Uploads the pixels with the colour key baked into alpha 0.
+void upload(SDL_Texture* tex, const Image& img) {
+    SDL_Surface* s = img.surface();
+    const auto key = img.colorkey();
+    if (!key) {
+        SDL_UpdateTexture(tex, nullptr, s->pixels, s->pitch);
+        return;
+    }
+    const uint32_t k = (uint32_t(key->r) << 16) | (uint32_t(key->g) << 8) | key->b;
+    std::vector<uint32_t> buf(size_t(s->w) * size_t(s->h));
+    for (int y = 0; y < s->h; ++y) {
+        const uint32_t* src =
+            reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        uint32_t* dst = buf.data() + size_t(y) * size_t(s->w);
+        for (int x = 0; x < s->w; ++x) dst[x] = ((src[x] & 0xFFFFFFu) == k) ? 0u : src[x];
+    }
+    SDL_UpdateTexture(tex, nullptr, buf.data(), s->w * 4);
+}
+}  // namespace
+
+SDL_Texture* Canvas::texture_for(const Image& img) {
+    if (!ren_ || !img || img.width() <= 0 || img.height() <= 0) return nullptr;
+    if (!cache_) cache_ = std::make_shared<TextureCache>();
+    // Opaque images without a key go into a texture without alpha on the
+    // software renderer: an overall opacity then blends on SDL's fast path.
+    const Uint32 format = (cache_->software && img.is_opaque() && !img.colorkey())
+                              ? SDL_PIXELFORMAT_RGB888
+                              : SDL_PIXELFORMAT_ARGB8888;
+    auto& entries = cache_->entries;
+    auto it = entries.find(img.id());
+    if (it != entries.end()) {
+        auto& e = it->second;
+        const bool same_owner = !e.owner.expired() && e.owner.lock().get() == img.state_.get();
+        if (same_owner && e.content_version == img.content_version()) return e.tex;
+        if (same_owner && e.w == img.width() && e.h == img.height() && e.format == format) {
+            upload(e.tex, img);
+            e.content_version = img.content_version();
+            return e.tex;
+        }
+        if (e.tex) SDL_DestroyTexture(e.tex);
+        entries.erase(it);
+    }
+    if (entries.size() >= cache_->sweep_at) cache_->sweep();
+    SDL_Texture* tex =
+        SDL_CreateTexture(ren_, format, SDL_TEXTUREACCESS_STATIC, img.width(), img.height());
+    if (!tex) return nullptr;
+    upload(tex, img);
+    TextureCache::Entry e;
+    e.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+    e.content_version = img.content_version();
+    e.tex = tex;
+    e.w = img.width();
+    e.h = img.height();
+    e.format = format;
+    entries.emplace(img.id(), e);
+    return tex;
+}
+
+SDL_Texture* Canvas::scaled_texture_for(const Image& img, int w, int h) {
+    auto& m = cache_->scaled;
+    const TextureCache::ScaledKey key{img.id(), w, h};
+    auto it = m.find(key);
+    if (it != m.end()) {
+        auto& e = it->second;
+        const bool same_owner = !e.owner.expired() && e.owner.lock().get() == img.state_.get();
+        if (same_owner && e.content_version == img.content_version()) return e.tex;
+        if (same_owner) {  // same image, new pixels: refill the texture it has
+            upload(e.tex, img.scaled(w, h));
+            e.content_version = img.content_version();
+            return e.tex;
+        }
+        if (e.tex) SDL_DestroyTexture(e.tex);
+        m.erase(it);
+    }
+    if (m.size() >= cache_->scaled_sweep_at) cache_->sweep_scaled();
+    Image big = img.scaled(w, h);
+    SDL_Texture* tex =
+        SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+    if (!tex) return nullptr;
+    upload(tex, big);
+    TextureCache::Entry e;
+    e.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+    e.content_version = img.content_version();
+    e.tex = tex;
+    e.w = w;
+    e.h = h;
+    m.emplace(key, e);
+    return tex;
+}
+
+SDL_Texture* Canvas::faded_texture_for(const Image& img) {
+    auto& m = cache_->faded;
+    auto it = m.find(img.id());
+    if (it != m.end() &&
+        (it->second.e.owner.expired() || it->second.e.owner.lock().get() != img.state_.get() ||
+         it->second.e.w != img.width() || it->second.e.h != img.height())) {
+        if (it->second.e.tex) SDL_DestroyTexture(it->second.e.tex);
+        m.erase(it);
+        it = m.end();
+    }
+    if (it == m.end()) {
+        if (m.size() >= 8) cache_->sweep();  // a handful of such images at most
+        SDL_Texture* tex = SDL_CreateTexture(
+            ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, img.width(), img.height());
+        if (!tex) return nullptr;
+        TextureCache::Faded f;
+        f.e.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+        f.e.tex = tex;
+        f.e.w = img.width();
+        f.e.h = img.height();
+        f.e.content_version = 0;  // forces the first bake
+        it = m.emplace(img.id(), std::move(f)).first;
+    }
+    auto& f = it->second;
+    const bool content_changed = !f.baked || f.e.content_version != img.content_version();
+    if (content_changed) {
+        SDL_Surface* s = img.surface();
+        const auto key = img.colorkey();
+        const uint32_t k = key ? ((uint32_t(key->r) << 16) | (uint32_t(key->g) << 8) | key->b) : 0;
+        const size_t w = size_t(s->w);
+        f.base.resize(w * size_t(s->h));
+        f.runs.clear();
+        for (int y = 0; y < s->h; ++y) {
+            const uint32_t* src =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            uint32_t* dst = f.base.data() + size_t(y) * w;
+            for (size_t x = 0; x < w; ++x) {
+                dst[x] = (key && (src[x] & 0xFFFFFFu) == k) ? 0u : src[x];
+                if ((dst[x] >> 24) == 0) continue;
+                const uint32_t at = uint32_t(size_t(y) * w + x);
+                if (x != 0 && !f.runs.empty() && f.runs.back().first + f.runs.back().second == at)
+                    ++f.runs.back().second;
+                else
+                    f.runs.emplace_back(at, 1);
+            }
+        }
+        f.e.content_version = img.content_version();
+    }
+    if (content_changed || f.alpha != img.alpha()) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(f.e.tex, nullptr, &pixels, &pitch) != 0) return nullptr;
+        uint32_t scale[256];  // alpha * opacity / 255, rounded, as shifted alpha bytes
+        for (uint32_t a = 0; a < 256; ++a) scale[a] = ((a * img.alpha() + 127) / 255) << 24;
+        const size_t w = size_t(f.e.w);
+        auto out = [&](uint32_t at) {
+            return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + (at / w) * pitch) +
+                   at % w;
+        };
+        if (content_changed)  // every pixel once, transparent ones included
+            for (int y = 0; y < f.e.h; ++y)
+                std::memset(static_cast<uint8_t*>(pixels) + y * pitch, 0, w * 4);
+        for (const auto& [at, len] : f.runs) {
+            // Runs never cross a row. Only the software renderer comes here, whose
+            // locked pixels are the texture itself: untouched pixels keep their values.
+            const uint32_t* src = f.base.data() + at;
+            uint32_t* dst = out(at);
+            for (uint32_t i = 0; i < len; ++i) dst[i] = scale[src[i] >> 24] | (src[i] & 0xFFFFFFu);
+        }
+        SDL_UnlockTexture(f.e.tex);
+        f.alpha = img.alpha();
+        f.baked = true;
+    }
+    return f.e.tex;
+}
+
+bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst) {
+    // The software renderer draws into the window's surface: with nothing
+    // queued and no render target, a blit onto that surface is a draw call.
+    SDL_Window* win = SDL_RenderGetWindow(ren_);
+    if (!win || SDL_GetRenderTarget(ren_) != nullptr) return false;
+    SDL_Surface* screen = SDL_GetWindowSurface(win);
+    if (!screen || screen->w != w_ || screen->h != h_) return false;
+    auto& m = cache_->rle;
+    const TextureCache::ScaledKey key{img.id(), dst.w, dst.h};
+    auto it = m.find(key);
+    if (it != m.end() &&
+        (it->second.owner.expired() || it->second.owner.lock().get() != img.state_.get() ||
+         it->second.content_version != img.content_version())) {
+        if (it->second.surf) SDL_FreeSurface(it->second.surf);
+        m.erase(it);
+        it = m.end();
+    }
+    if (it == m.end()) {
+        if (m.size() >= cache_->rle_sweep_at) cache_->sweep_rle();
+        const bool same_size = dst.w == img.width() && dst.h == img.height();
+        const Image sized = same_size ? img : img.scaled(dst.w, dst.h);
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(sized.surface(), screen->format->format, 0);
+        if (!s) return false;
+        const Color k = *img.colorkey();
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, k.r, k.g, k.b));
+        SDL_SetSurfaceRLE(s, 1);
+        TextureCache::Rle r;
+        r.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));
+        r.content_version = img.content_version();
+        r.surf = s;
+        it = m.emplace(key, r).first;
+    }
+    SDL_RenderFlush(ren_);  // what was drawn before lands first
+    SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_};
+    if (clip.w <= 0 || clip.h <= 0) return true;
+    SDL_SetClipRect(screen, &clip);
+    SDL_Rect d = dst;
+    SDL_BlitSurface(it->second.surf, nullptr, screen, &d);
+    SDL_SetClipRect(screen, nullptr);  // the renderer sets its own clip per command
+    return true;
+}
+
+bool Canvas::draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst) {
+    // Only whole-number zooms: cropping then samples exactly as the full copy would.
+    if (dst.w % img.width() != 0 || dst.h % img.height() != 0) return false;
+    const int zx = dst.w / img.width(), zy = dst.h / img.height();
+    SDL_Rect bounds{0, 0, w_, h_};
+    if (clip_) {
+        SDL_Rect c = clip_->sdl();
+        if (!SDL_IntersectRect(&bounds, &c, &bounds)) return true;
+    }
+    SDL_Rect vis;
+    if (!SDL_IntersectRect(&dst, &bounds, &vis)) return true;  // nothing on screen
+    const int sx0 = (vis.x - dst.x) / zx, sy0 = (vis.y - dst.y) / zy;
+    const int sx1 = (vis.x + vis.w - dst.x + zx - 1) / zx;
+    const int sy1 = (vis.y + vis.h - dst.y + zy - 1) / zy;
+    const SDL_Rect src{sx0, sy0, sx1 - sx0, sy1 - sy0};
+    const int cw = src.w * zx, ch = src.h * zy;
+    const SDL_Rect out{dst.x + sx0 * zx, dst.y + sy0 * zy, cw, ch};
+    if (img.is_opaque() && !img.colorkey() && img.alpha() == 255) {
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        return SDL_RenderCopy(ren_, tex, &src, &out) == 0;
+    }
+    auto& c = *cache_;
+    if (!c.scratch || c.scratch_w < cw || c.scratch_h < ch) {
+        if (c.scratch) SDL_DestroyTexture(c.scratch);
+        c.scratch_w = std::max(cw, c.scratch_w);
+        c.scratch_h = std::max(ch, c.scratch_h);
+        c.scratch = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                      c.scratch_w, c.scratch_h);
+        if (!c.scratch) {
+            c.scratch_w = c.scratch_h = 0;
+            return false;
+        }
+    }
+    // Step one: a plain stretch of the visible part into the scratch target.
+    const SDL_Rect sd{0, 0, cw, ch};
+    SDL_SetRenderTarget(ren_, c.scratch);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderCopy(ren_, tex, &src, &sd);
+    SDL_SetRenderTarget(ren_, nullptr);
+    set_clip(clip_);
+    // Step two: an unscaled blend, which SDL does on its fast path.
+    SDL_SetTextureBlendMode(c.scratch, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(c.scratch, img.alpha());
+    return SDL_RenderCopy(ren_, c.scratch, &sd, &out) == 0;
+}
+
+bool Canvas::fill_translucent(const Rect& r, Color col) {
+    SDL_Rect bounds{0, 0, w_, h_}, want = r.sdl(), vis;
+    if (!SDL_IntersectRect(&want, &bounds, &vis)) return true;
+    auto& c = *cache_;
+    // A texture without alpha and an alpha modulation: SDL's fast blend, and a
+    // fade only changes the modulation.
+    const uint32_t rgb = (uint32_t(col.r) << 16) | (uint32_t(col.g) << 8) | col.b;
+    if (!c.solid || c.solid_w != w_ || c.solid_h != h_) {
+        if (c.solid) SDL_DestroyTexture(c.solid);
+        c.solid = SDL_CreateTexture(ren_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC, w_, h_);
+        c.solid_w = w_;
+        c.solid_h = h_;
+        c.solid_rgb = 0xFFFFFFFFu;
+        if (!c.solid) return false;
+    }
+    if (c.solid_rgb != rgb) {
+        std::vector<uint32_t> px(size_t(w_) * size_t(h_), rgb);
+        SDL_UpdateTexture(c.solid, nullptr, px.data(), w_ * 4);
+        c.solid_rgb = rgb;
+    }
+    SDL_SetTextureBlendMode(c.solid, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureAlphaMod(c.solid, col.a);
+    const SDL_Rect src{0, 0, vis.w, vis.h};
+    return SDL_RenderCopy(ren_, c.solid, &src, &vis) == 0;
+}
+
+}  // namespace mirelune

@@ -1,0 +1,39 @@
+# The include scan of the build: a small tree with upward, sideways and downward includes must
+# fail with exactly the upward and sideways ones named, and the real tree must pass.
+#   cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<scratch> -P check_layers_test.cmake
+set(check "${SOURCE_DIR}/cmake/check_layers.cmake")
+set(tree "${WORK_DIR}/layers_fixture")
+file(REMOVE_RECURSE "${tree}")
+file(WRITE "${tree}/engine/window.h" "#pragma once\n#include \"engine/rect.h\"\n#include \"net/network_manager.h\"\n")
+file(WRITE "${tree}/audio/sound.cpp" "#include \"audio/sound.h\"\n#include \"net/wire.h\"\n")
+file(WRITE "${tree}/actors/inventory.h" "#include \"engine/json_file.h\"\n  #  include \"pickups/perks.h\"\n")
+file(WRITE "${tree}/ui/menu.cpp" "#include <SDL2/SDL.h>\n#include \"tests/x.h\"\n#include \"actors/player.h\"\n#include \"app/settings_manager.h\"\n")
+file(WRITE "${tree}/game/game.cpp" "#include \"ui/menu.h\"\n#include \"engine/log.h\"\n")
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${tree} -P "${check}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the scan passed a tree with upward includes:\n${out}")
+endif()
+foreach(expected
+    "engine/window.h:3: engine/ may not include net/"
+    "audio/sound.cpp:2: audio/ may not include net/"
+    "actors/inventory.h:2: actors/ may not include pickups/"
+    "ui/menu.cpp:4: ui/ may not include app/")
+  string(FIND "${out}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the scan did not name \"${expected}\":\n${out}")
+  endif()
+endforeach()
+string(REGEX MATCHALL "may not include" named "${out}")
+list(LENGTH named count)
+if(NOT count EQUAL 4)
+  message(FATAL_ERROR "the scan named ${count} includes, expected the 4 upward ones:\n${out}")
+endif()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${SOURCE_DIR} -P "${check}"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the source tree breaks the layers:\n${out}")
+endif()
+file(REMOVE_RECURSE "${tree}")
