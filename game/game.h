@@ -105,6 +105,10 @@ class Game : public Screen {
     void _decay_damage_flash();
     void _draw_damage_flash();
     void draw_frame();
+    // Headless play (the play harness): frames update the world exactly as drawn ones do, but
+    // draw and present nothing.
+    bool draw_enabled = true;
+    void _advance_undrawn();
     // World drawing both games share.
     void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom);
     void _draw_bullets(Canvas& canvas, const Rect& view, int zoom);

@@ -42,9 +42,27 @@ void Game::frame() {
             }
         }
     }
+    if (!draw_enabled) {
+        _advance_undrawn();
+        return;
+    }
     draw_frame();
     if (game_over && draw_game_over(presses)) _leave_to_menu();
     Window::instance().present();
+}
+
+void Game::_advance_undrawn() {
+    // The state the drawing pass also moves on, in its order.
+    group->center(player->rect.centerx(), player->rect.centery());
+    const auto center = get_player_screen_center();
+    for (DeathAnimation& anim : _death_anims) anim.update();
+    std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
+    for (Bullet& b : bullets) b.update();
+    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
+    if (player->weapon && !game_over)
+        player->weapon->update(center, frame_input.mouse_x, frame_input.mouse_y);
+    check_tool_recuperation();
+    if (tutorial.is_active()) tutorial.update();
 }
 
 void Game::draw_frame() {
