@@ -53,10 +53,21 @@ Rect Zombie_footing::feet_at(const Sprite& s, Vec2 p) {
                 s.feet.h);
 }
 
+bool Zombie_footing::on_grid(const Sprite& s, Vec2 p) const {
+    if (!nav_) return true;
+    const double ox = s.feet.x - s.rect.x + s.feet.w / 2.0;
+    const double oy = s.feet.y - s.rect.y + s.feet.h / 2.0;
+    const Cell c = world_to_cell(*nav_, p.x + ox, p.y + oy);
+    return nav_->is_free(c.col, c.row);
+}
+
 void Zombie_footing::push(Sprite& s, double dx, double dy) const {
     const Vec2 p = s.position;
+    // A zombie on a walkable cell stays on one: steered from a cell beside a wall to the next
+    // cell of its path, its feet would clip the wall's corner and hold it there.
+    const bool keep_on_grid = on_grid(s, p);
     for (const Vec2 to : {Vec2{p.x + dx, p.y + dy}, Vec2{p.x + dx, p.y}, Vec2{p.x, p.y + dy}}) {
-        if (is_free_at(s, to)) {
+        if (is_free_at(s, to) && (!keep_on_grid || on_grid(s, to))) {
             s.position = to;
             return;
         }

@@ -24,10 +24,13 @@ class Zombie_footing {
     static Rect feet_at(const Sprite& s, Vec2 p);
     bool is_free_at(const Sprite& s, Vec2 p) const { return is_free(feet_at(s, p)); }
 
-    // Moves `s` by (dx, dy) where its feet stay free; when the whole move would
+    // Moves `s` by (dx, dy) where its feet stay free (and, for a sprite whose feet
+    // centre is on a walkable grid cell, stay on one); when the whole move would
     // not, the part along one axis that does; else nowhere. The rect follows at
     // the sprite's next update, as with every push.
     void push(Sprite& s, double dx, double dy) const;
+    // The feet centre of `s` at `p` lies on a free cell of the grid (always true without one).
+    bool on_grid(const Sprite& s, Vec2 p) const;
 
     // The closest position to `s`'s own with free feet: its feet centre on the
     // centre of a free grid cell, the nearest cells first (up to `max_rings`).

@@ -105,7 +105,7 @@ def build(weapons):
         for x in (96, 97, 98, 99, 104, 105, 106, 107):
             m.prop(x, y, TL.P_RAIL)
     m.crate(106, 55, 36, weapons[36])
-    for gy in (68, 72, 76):  # the graves keep clear of the corner the dead climb out of
+    for gy in (72, 76):  # the graves keep clear of the corner the dead climb out of, and of the church door
         for gx in range(96, 114, 4):
             if rnd(gx, gy, 9) < 0.8 and (gx < 106 or gy == 68):
                 m.prop(gx, gy, TL.P_STONE)

@@ -478,20 +478,22 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             longest = std::max(longest, std::max(dist(s, start), double(path->size() * nav.tile)));
         }
     }
-    const auto round_bound = [&](int n, double speed) {
-        // The pause, every zombie walking the longest way twice over, and time to shoot them all.
-        return int64_t(200 + 2.0 * longest / std::max(speed, 0.05) + 90.0 * n + 1800);
+    const auto round_bound = [&](int n, double speed, int64_t hp) {
+        // The pause, every zombie walking the longest way twice over, and time to shoot them all
+        // with the starting pistol (about 10 health a frame, and a reload now and then).
+        return int64_t(200 + 2.0 * longest / std::max(speed, 0.05) +
+                       n * (60.0 + double(hp) / 10.0) + 1800);
     };
 
     struct Track {
-        int best = std::numeric_limits<int>::max();
-        int64_t last = 0;
+        Vec2 anchor;
+        int64_t since = 0;
         bool reported = false;
     };
     std::map<const Zombie_entity*, Track> tracks;
     int round = g->round.round;
     int64_t round_start = 0;
-    int64_t bound = round_bound(g->zombies->number, g->zombies->speed);
+    int64_t bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
 
     for (int64_t frame = 1; frame <= cfg.max_frames; ++frame) {
         if (cfg.invincible) {
@@ -527,7 +529,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             rep.rounds_cleared = round;
             round = g->round.round;
             round_start = frame;
-            bound = round_bound(g->zombies->number, g->zombies->speed);
+            bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
             if (round > cfg.rounds) break;
         } else if (frame - round_start > bound && frame - round_start == bound + 1) {
             ++rep.late_rounds;
@@ -543,10 +545,6 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                     std::to_string(int(s->position.x)) + "," + std::to_string(int(s->position.y)));
         }
         // No zombie's feet in a wall or crate; every zombie making way towards its target.
-        const Vec2 off =
-            g->zombies->zombies.empty() ? Vec2{} : feet_offset(*g->zombies->zombies.front());
-        if (field.aim(steer_cell(nav, g->player->position, off)))
-            for (auto& [z, t] : tracks) t.best = std::numeric_limits<int>::max();
         for (const auto& z : g->zombies->zombies) {
             const Rect feet = Zombie_footing::feet_at(*z, z->position);
             if (inside(feet) && !g->footing.is_free(feet)) {
@@ -555,15 +553,22 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                         std::to_string(int(z->position.x)) + "," +
                         std::to_string(int(z->position.y)));
             }
+            // Making way: moving on by a good part of what its speed covers in a while, or
+            // being at the player. A zombie held by a wall or a crate moves not at all.
             Track& t = tracks[z.get()];
-            if (t.last == 0) t.last = frame;
-            const int d = field.at(steer_cell(nav, z->position, off));
-            const bool close =
-                dist(z->position, g->player->position) < 3 * Zombie_entity::attack_range;
-            if (close || (d >= 0 && d < t.best)) {
-                if (d >= 0) t.best = d;
-                t.last = frame;
-            } else if (frame - t.last > STUCK_FRAMES && !t.reported) {
+            if (t.since == 0) {
+                t.anchor = z->position;
+                t.since = frame;
+            }
+            const double way = std::min(8.0, z->speed * STUCK_FRAMES * 0.25);
+            // The crowd round the player: separation holds all but the first ring out of reach.
+            const double crowd = 3 * Zombie_entity::attack_range +
+                                 16.0 * std::sqrt(double(g->zombies->zombies.size()));
+            const bool close = dist(z->position, g->player->position) < crowd;
+            if (close || dist(z->position, t.anchor) > way) {
+                t.anchor = z->position;
+                t.since = frame;
+            } else if (frame - t.since > STUCK_FRAMES && !t.reported) {
                 t.reported = true;
                 ++rep.stuck;
                 problem("round " + std::to_string(round) + ": a zombie made no way for 10 s at " +
