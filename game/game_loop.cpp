@@ -292,6 +292,8 @@ void Game::_separate_zombies() {
             Zombie_entity& a = *list[i];
             Zombie_entity& b = *list[j];
             const double dx = a.position.x - b.position.x, dy = a.position.y - b.position.y;
+            // Most pairs are far apart: rule them out before the square root.
+            if (std::abs(dx) >= 28.0 || std::abs(dy) >= 28.0) continue;
             const double d = std::sqrt(dx * dx + dy * dy);
             if (d >= 28.0) continue;
             if (d > 0) {
