@@ -574,6 +574,10 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                 problem("round " + std::to_string(round) + ": a zombie made no way for 10 s at " +
                         std::to_string(int(z->position.x)) + "," +
                         std::to_string(int(z->position.y)));
+                if (std::getenv("PLAYTEST_DEBUG"))
+                    std::fprintf(stderr, "held zombie %.1f,%.1f path %zu player %.0f,%.0f\n",
+                                 z->position.x, z->position.y, z->_path.size(),
+                                 g->player->position.x, g->player->position.y);
             }
         }
         if (frame % 600 == 0)  // forget the dead
@@ -602,9 +606,9 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
 std::string table(const std::vector<Play_report>& reports) {
     std::ostringstream o;
     char line[512];
-    std::snprintf(line, sizeof line, "%-5s %7s %8s %9s %9s %6s %6s %7s %8s %8s %8s %6s\n", "map",
-                  "rounds", "cleared", "frames", "f/round", "max f", "kills", "stuck", "unstuck",
-                  "in wall", "outside", "worst");
+    std::snprintf(line, sizeof line, "%-5s %7s %8s %9s %9s %6s %6s %7s %8s %8s %8s %5s %9s\n",
+                  "map", "rounds", "cleared", "frames", "f/round", "max f", "kills", "stuck",
+                  "unstuck", "in wall", "outside", "late", "worst sim");
     o << line;
     for (const Play_report& r : reports) {
         int64_t sum = 0, mx = 0;
@@ -615,10 +619,10 @@ std::string table(const std::vector<Play_report>& reports) {
         const double mean =
             r.frames_per_round.empty() ? 0 : double(sum) / r.frames_per_round.size();
         std::snprintf(line, sizeof line,
-                      "%-5s %7d %8d %9lld %9.0f %6lld %6d %7d %8lld %8d %8d %5.2fms%s\n",
+                      "%-5s %7d %8d %9lld %9.0f %6lld %6d %7d %8lld %8d %8d %5d %7.2fms%s\n",
                       r.map.c_str(), r.rounds_reached, r.rounds_cleared, (long long)r.frames, mean,
                       (long long)mx, r.kills, r.stuck, (long long)r.unstuck, r.in_wall_frames,
-                      r.outside_frames, r.worst_sim_ms, r.died ? "  (died)" : "");
+                      r.outside_frames, r.late_rounds, r.worst_sim_ms, r.died ? "  (died)" : "");
         o << line;
     }
     return o.str();
