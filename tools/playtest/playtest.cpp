@@ -575,9 +575,14 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                         std::to_string(int(z->position.x)) + "," +
                         std::to_string(int(z->position.y)));
                 if (std::getenv("PLAYTEST_DEBUG"))
-                    std::fprintf(stderr, "held zombie %.1f,%.1f path %zu player %.0f,%.0f\n",
-                                 z->position.x, z->position.y, z->_path.size(),
-                                 g->player->position.x, g->player->position.y);
+                    std::fprintf(
+                        stderr,
+                        "held zombie %.1f,%.1f (frame start %.1f,%.1f) path %zu next %d,%d "
+                        "player %.0f,%.0f\n",
+                        z->position.x, z->position.y, z->old_position().x, z->old_position().y,
+                        z->_path.size(), z->_path.empty() ? -1 : z->_path.begin()->col,
+                        z->_path.empty() ? -1 : z->_path.begin()->row, g->player->position.x,
+                        g->player->position.y);
             }
         }
         if (frame % 600 == 0)  // forget the dead
