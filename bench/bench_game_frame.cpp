@@ -1,7 +1,8 @@
 // A single-player game at 1280 x 720 on the software renderer: one whole
 // frame (update, hit test, drawing, present) with the player, his weapon and
 // 50 bullets in flight; the same with a wave of 168 zombies hunting him; the
-// drawing alone with those zombies; and the game screen's construction.
+// drawing alone with those zombies; both with round 100's 924 zombies on
+// screen; and the game screen's construction.
 // Run with SDL_VIDEODRIVER=dummy (set here when absent).
 #include <benchmark/benchmark.h>
 
@@ -61,13 +62,14 @@ void BM_GameFrame50Bullets(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFrame50Bullets)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// A wave of 168 zombies (round 40's count) hunting the player, who cannot die.
-std::unique_ptr<Game> game_with_wave(const char* code) {
+// A wave of `n` zombies (168: round 40's count; 924: round 100's) hunting the player, who cannot
+// die.
+std::unique_ptr<Game> game_with_wave(const char* code, int n = 168) {
     auto g = make_game(code);
     clear_zombies(*g);
-    g->zombies->number = 168;
+    g->zombies->number = n;
     g->zombies->speed = 1.0;
-    g->zombies->generate_zombies(168, g->zombie_targets());
+    g->zombies->generate_zombies(n, g->zombie_targets());
     g->spawn_zombies();
     return g;
 }
@@ -79,10 +81,13 @@ void spread_on_screen(Game& g) {
     const Rect view = g.map_renderer->view();
     const double size = 32 * g.info.sprite_scale;
     int i = 0;
+    // 14 x 12 places for 168; a bigger wave on a finer grid over the same screen.
+    const int cols = g.zombies->zombies.size() > 168 ? 42 : 14;
+    const int rows = g.zombies->zombies.size() > 168 ? 22 : 12;
     for (const auto& z : g.zombies->zombies) {
-        const int col = i % 14, row = i / 14;
-        z->position = {view.left() + 4 + col * (view.width() - size) / 14.0,
-                       view.top() + 4 + row * (view.height() - size) / 12.0};
+        const int col = i % cols, row = (i / cols) % rows;
+        z->position = {view.left() + 4 + col * (view.width() - size) / double(cols),
+                       view.top() + 4 + row * (view.height() - size) / double(rows)};
         z->save_location();
         z->sync_rect();
         ++i;
@@ -118,6 +123,35 @@ void BM_DrawFrame168Zombies(benchmark::State& state) {
     state.SetLabel(MAPS[state.range(0)]);
 }
 BENCHMARK(BM_DrawFrame168Zombies)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Round 100: 924 zombies, all on screen, one whole frame (update, hit test, drawing, present)
+// on the software renderer, and the drawing alone. The aim is below 8 ms a frame.
+void BM_GameFrame924ZombiesOnScreen(benchmark::State& state) {
+    auto g = game_with_wave(MAPS[state.range(0)], 924);
+    spread_on_screen(*g);
+    for (auto _ : state) {
+        g->player->health = 999999999999LL;
+        clock_16().advance(16);
+        g->frame();
+    }
+    int on_screen = 0;
+    const Rect view = g->map_renderer->view();
+    for (const auto& z : g->zombies->zombies) on_screen += view.colliderect(z->rect);
+    state.counters["on_screen"] = on_screen;
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_GameFrame924ZombiesOnScreen)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+void BM_DrawFrame924Zombies(benchmark::State& state) {
+    auto g = game_with_wave(MAPS[state.range(0)], 924);
+    spread_on_screen(*g);
+    for (auto _ : state) {
+        g->draw_frame();
+        Window::instance().present();
+    }
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_DrawFrame924Zombies)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 void BM_GameConstruction(benchmark::State& state) {
     setup_once();

@@ -88,7 +88,8 @@ InputSnapshot SdlInputSource::poll() {
             case SDL_MOUSEWHEEL:
                 e.type = EventType::MouseWheel;
                 e.wheel_y = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;
-                if (e.wheel_y == 0) continue;
+                // A sideways turn (y = 0) is a wheel event too: it selects the previous slot.
+                if (e.wheel_y == 0 && ev.wheel.x == 0) continue;
                 break;
             case SDL_TEXTINPUT:
                 e.type = EventType::TextInput;

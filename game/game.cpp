@@ -7,6 +7,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/random.h"
+#include "engine/tmx_values.h"
 #include "engine/window.h"
 #include "ui/settings_manager.h"
 
@@ -19,21 +20,8 @@ MapInfo map_info(const std::optional<std::string>& code) {
 }
 
 std::optional<int> BuyZone::weapon_id() const {
-    const TmxProperty* p = find_property(properties, "weapons");
-    if (!p) return std::nullopt;
-    if (p->type == TmxProperty::Type::Int) return static_cast<int>(p->int_value);
-    if (p->type == TmxProperty::Type::Float && std::floor(p->float_value) == p->float_value)
-        return static_cast<int>(p->float_value);
-    if (p->type == TmxProperty::Type::String) {
-        // Untyped properties come as text; a whole number still names a weapon.
-        try {
-            size_t used = 0;
-            int v = std::stoi(p->text, &used);
-            if (used == p->text.size()) return v;
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
+    // Untyped properties come as text; a whole number still names a weapon.
+    return property_as_int(properties, "weapons");
 }
 
 MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects) {
@@ -148,6 +136,10 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
 
     // Navigation grid.
     nav = build_game_nav_grid(*tmx, walls);
+    footing =
+        Zombie_footing(Rect(map_renderer->map_pixel_left(), map_renderer->map_pixel_top(),
+                            map_renderer->map_pixel_width(), map_renderer->map_pixel_height()),
+                       walls, buy_zone_collid, &nav);
     zombies->set_nav_data(nav);
     zombies->set_sprite_scale(info.sprite_scale);
 

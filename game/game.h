@@ -22,6 +22,7 @@
 #include "engine/map_table.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
+#include "game/zombie_footing.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
@@ -96,6 +97,11 @@ class Game : public Screen, public Pickup_world {
     Weapon* get_active_weapon();
     std::pair<int, int> get_player_screen_center() const;
     void _separate_zombies();
+    // Safety net: a zombie whose feet are inside a wall or crate, however it got there, is put
+    // on the nearest free spot (counted in `unstuck_count`).
+    void _unstick_zombies();
+    // Length of the nudge that splits zombies standing on one point.
+    static constexpr double STACK_NUDGE = 0.5;
     void _regen_health();
     void _check_damage_flash();
     void _decay_damage_flash();
@@ -114,6 +120,9 @@ class Game : public Screen, public Pickup_world {
     void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const;
     void _draw_bullets(Canvas& canvas, const Rect& view, int zoom) const;
     void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const;
+    // Headless play (the play harness): frames update the world exactly as drawn ones do, but
+    // draw and present nothing.
+    bool draw_enabled = true;
 
     // Combat.
     void _check_bullet_hits();
@@ -217,6 +226,8 @@ class Game : public Screen, public Pickup_world {
     std::vector<BuyZone> buy_zone;
     std::vector<Rect> buy_zone_collid;
     Nav_grid nav;
+    Zombie_footing footing;
+    int64_t unstuck_count = 0;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn

@@ -45,12 +45,14 @@ void Game::frame() {
     }
     late_update();
     const bool leave = game_over && game_over_button_pressed(presses);
-    draw_frame();
-    if (game_over) draw_game_over();
+    if (draw_enabled) {
+        draw_frame();
+        if (game_over) draw_game_over();
+    }
     _drop_spent();
     _pad_feedback();
     if (leave) _leave_to_menu();
-    Window::instance().present();
+    if (draw_enabled) Window::instance().present();
 }
 
 // Runs after the world update and the hit test, before drawing: bullets fly after the hit
@@ -229,6 +231,7 @@ void Game::update() {
     }
 
     _separate_zombies();
+    _unstick_zombies();
 
     const int64_t now = now_ms();
     if (now - _zombie_sound_timer >= 1800) {
@@ -297,30 +300,41 @@ void Game::_separate_zombies() {
     const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
         for (size_t j = i + 1; j < n; ++j) {
-            Vec2& a = list[i]->position;
-            Vec2& b = list[j]->position;
-            const double dx = a.x - b.x, dy = a.y - b.y;
+            Zombie_entity& a = *list[i];
+            Zombie_entity& b = *list[j];
+            const double dx = a.position.x - b.position.x, dy = a.position.y - b.position.y;
+            // Most pairs are far apart: rule them out before the square root.
+            if (std::abs(dx) >= 28.0 || std::abs(dy) >= 28.0) continue;
             const double d = std::sqrt(dx * dx + dy * dy);
-            if (d < 28.0) {
+            if (d >= 28.0) continue;
+            if (d > 0) {
                 const double push = (28.0 - d) * 0.5;
-                double ux, uy;
-                if (d > 0) {
-                    ux = dx / d;
-                    uy = dy / d;
-                } else {
-                    // Zombies of one wave start stacked on their spawn point and, moving
-                    // alike, would stay one sprite for good: fan a stack out instead,
-                    // each pair along its own fixed direction.
-                    const double a_dir = 2.399963229728653 * static_cast<double>(j);
-                    ux = std::cos(a_dir);
-                    uy = std::sin(a_dir);
-                }
-                a.x += ux * push;
-                a.y += uy * push;
-                b.x -= ux * push;
-                b.y -= uy * push;
+                footing.push(a, dx / d * push, dy / d * push);
+                footing.push(b, -dx / d * push, -dy / d * push);
+            } else {
+                // Zombies of one wave start stacked on their spawn point and, moving alike,
+                // would stay one sprite for good. A small nudge along a direction of the pair's
+                // own breaks the tie; from the next frame on the rule above pulls them apart.
+                // Big fixed-angle shoves here added up over a stack and threw zombies into walls.
+                const double a_dir = 2.399963229728653 * static_cast<double>(j);
+                const double ux = std::cos(a_dir) * STACK_NUDGE, uy = std::sin(a_dir) * STACK_NUDGE;
+                footing.push(a, ux, uy);
+                footing.push(b, -ux, -uy);
             }
         }
+    }
+}
+
+void Game::_unstick_zombies() {
+    for (const auto& z : zombies->zombies) {
+        if (footing.is_free_at(*z, z->position)) continue;
+        const std::optional<Vec2> to = footing.nearest_free_position(*z);
+        if (!to) continue;
+        ++unstuck_count;
+        z->position = *to;
+        z->save_location();
+        z->sync_rect();
+        z->_path.clear();
     }
 }
 

@@ -120,9 +120,12 @@ class CoopPair : public ::testing::Test {
     }
     // A spot of `g`'s map with no wall, crate, buy zone or extractor spot within 40 pixels.
     static Vec2 open_floor(const Game& g, int from_x = 40, int from_y = 40) {
-        for (int y = from_y; y < 4000; y += 16)
-            for (int x = from_x; x < 4000; x += 16) {
-                const int size = static_cast<int>(32 * g.info.sprite_scale);
+        // Inside the map: the game puts back a zombie whose feet leave it.
+        const int size = static_cast<int>(32 * g.info.sprite_scale);
+        const int right = g.map_renderer->map_pixel_width() - size - 40;
+        const int bottom = g.map_renderer->map_pixel_height() - size - 40;
+        for (int y = from_y; y < bottom; y += 16)
+            for (int x = from_x; x < right; x += 16) {
                 Rect area(x - 40, y - 40, size + 80, size + 80);
                 if (area.collidelist(g.walls) != -1 || area.collidelist(g.buy_zone_collid) != -1)
                     continue;

@@ -67,6 +67,21 @@ class CoopSmoothing : public test::CoopPair {
 TEST_F(CoopSmoothing, StraightWalksShowWithoutJumpsAndEndWhereTheyStopped) {
     const Vec2 start = host->player->position;
     auto z = add_zombie(start.x + 200, start.y + 150);  // speed 0: the test walks it
+    // A line of free floor for the walk: feet pushed into a wall would be put back by the host.
+    const auto line_is_free = [&](Vec2 from) {
+        for (int f = 0; f <= 90; ++f)
+            if (!host->footing.is_free_at(*z, {from.x + f * SPEED, from.y})) return false;
+        return true;
+    };
+    bool found = false;
+    for (int dy = 150; dy > -300 && !found; dy -= 8)
+        for (int dx = 200; dx > -300 && !found; dx -= 8)
+            if (line_is_free({start.x + dx, start.y + dy})) {
+                z->position = {start.x + dx, start.y + dy};
+                found = true;
+            }
+    ASSERT_TRUE(found) << "no free line for the zombie's walk";
+    z->sync_rect();
     step(3);
     const auto sprite = shown_for(*z);
     ASSERT_TRUE(sprite);

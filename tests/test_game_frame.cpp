@@ -2,7 +2,9 @@
 // clock and seeded randomness.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/random.h"
 #include "game/game.h"
@@ -38,8 +40,11 @@ class GameFrame : public ::testing::Test {
     // Free floor: a spot with no wall or crate within reach, for movement tests.
     void place_player_in_open() {
         Player& p = *game->player;
-        for (int y = 40; y < 2000; y += 16)
-            for (int x = 40; x < 2000; x += 16) {
+        // Inside the map, with room for a zombie to its right (the fight below).
+        const int right = game->map_renderer->map_pixel_width() - 160;
+        const int bottom = game->map_renderer->map_pixel_height() - 80;
+        for (int y = 40; y < bottom; y += 16)
+            for (int x = 40; x < right; x += 16) {
                 Rect area(x - 40, y - 40, 32 + 80, 32 + 80);
                 if (area.collidelist(game->walls) == -1 &&
                     area.collidelist(game->buy_zone_collid) == -1) {
@@ -80,29 +85,45 @@ TEST_F(GameFrame, HeldKeysMoveInTheFixedOrder) {
     EXPECT_EQ(p.direction_counter, counter + 4);
 }
 
-TEST_F(GameFrame, WallsStopTheWholeStep) {
+// A diagonal step whose sideways part runs into a wall is lost whole: the player stays exactly
+// where the frame began on both axes, although the downward part alone was free.
+TEST_F(GameFrame, WallsStopTheWholeStepOnBothAxes) {
     step();
     park_zombies();
     Player& p = *game->player;
-    // Put the player's feet just left of a wall and walk diagonally into it.
-    const Rect wall = game->walls.front();
-    p.position = {double(wall.left() - p.rect.w + p.rect.w / 4 - 1),
-                  double(wall.top() + 2 - p.rect.h + p.feet.h)};
+    const int fx = p.feet.x - p.rect.x, fy = p.feet.y - p.rect.y;
+    const auto blocked = [&](double x, double y) {
+        const Rect f(int(x) + fx, int(y) + fy, p.feet.w, p.feet.h);
+        return f.collidelist(game->walls) != -1 || f.collidelist(game->buy_zone_collid) != -1;
+    };
+    std::optional<Vec2> start;
+    for (const Rect& wall : game->walls) {
+        // Feet 1 pixel left of the wall's face, a little below its top.
+        const Vec2 at{double(wall.left() - 1 - fx - p.feet.w + 1), double(wall.top() + 4 - fy)};
+        if (wall.h < 40 || at.x < 40 || blocked(at.x, at.y)) continue;
+        if (!blocked(at.x + p.speed, at.y) || blocked(at.x, at.y + p.speed)) continue;
+        start = at;
+        break;
+    }
+    ASSERT_TRUE(start) << "no wall face to walk into";
+    p.position = *start;
     p.sync_rect();
-    ASSERT_EQ(p.feet.collidelist(game->walls), -1);
-    const Vec2 start = p.position;
     fake.input.hold(SDLK_d);
     fake.input.hold(SDLK_s);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         step();
-        if (p.position == start) break;
+        EXPECT_EQ(p.position, *start) << "frame " << i;
+        EXPECT_EQ(p.rect.topleft(), std::make_pair(int(start->x), int(start->y)));
     }
-    EXPECT_EQ(p.feet.collidelist(game->walls), -1);
+    fake.input.release(SDLK_d);
+    step();  // downward alone is free
+    EXPECT_EQ(p.position, (Vec2{start->x, start->y + p.speed}));
 }
 
 TEST_F(GameFrame, WheelSwitchesSlotsAndWraps) {
     step();
-    const std::vector<std::pair<int, int>> cases = {{0, 1}, {0, 2}, {2, -1}, {2, 1}};
+    // Wheel 0 is a sideways turn: the previous slot, like a turn down.
+    const std::vector<std::pair<int, int>> cases = {{0, 1}, {0, 2}, {2, -1}, {2, 1}, {1, 0}};
     for (auto [from, wheel] : cases) {
         game->current_weapon_index = from;
         fake.input.wheel(wheel);
@@ -129,22 +150,112 @@ TEST_F(GameFrame, EscapeLeavesForTheMenuAndWindowCloseQuits) {
 
 TEST_F(GameFrame, SeparationPushesPairsApartInPlace) {
     step();
+    place_player_in_open();  // 40 pixels of open floor all round
+    const Vec2 o = game->player->position;
     auto& zs = game->zombies->zombies;
     ASSERT_GE(zs.size(), 3u);
-    zs[0]->position = {100, 100};
-    zs[1]->position = {120, 100};
-    zs[2]->position = {5000, 5000};
-    for (size_t i = 3; i < zs.size(); ++i) zs[i]->position = {9000.0 + 100 * i, 9000};
+    for (size_t i = 0; i < zs.size(); ++i) zs[i]->position = {9000.0 + 100 * i, 9000};
+    zs[0]->position = {o.x, o.y};
+    zs[1]->position = {o.x + 20, o.y};
     game->_separate_zombies();
-    EXPECT_DOUBLE_EQ(zs[0]->position.x, 96);
-    EXPECT_DOUBLE_EQ(zs[1]->position.x, 124);
-    EXPECT_DOUBLE_EQ(zs[0]->position.y, 100);
-    // A stack on one point (a wave on its spawn point) is fanned out, 28 apart.
+    EXPECT_EQ(zs[0]->position, (Vec2{o.x - 4, o.y}));
+    EXPECT_EQ(zs[1]->position, (Vec2{o.x + 24, o.y}));
+    // A stack on one point (a wave on its spawn point): nudged apart symmetrically, then the
+    // rule above takes them to 28 pixels in the next pass.
     zs[1]->position = zs[0]->position;
+    const Vec2 at = zs[0]->position;
+    const auto gap = [&] {
+        return std::hypot(zs[1]->position.x - zs[0]->position.x,
+                          zs[1]->position.y - zs[0]->position.y);
+    };
     game->_separate_zombies();
-    EXPECT_NEAR(
-        std::hypot(zs[1]->position.x - zs[0]->position.x, zs[1]->position.y - zs[0]->position.y),
-        28.0, 1e-9);
+    EXPECT_NEAR(gap(), 2 * Game::STACK_NUDGE, 1e-9);
+    EXPECT_NEAR((zs[0]->position.x + zs[1]->position.x) / 2, at.x, 1e-9);
+    EXPECT_NEAR((zs[0]->position.y + zs[1]->position.y) / 2, at.y, 1e-9);
+    game->_separate_zombies();
+    EXPECT_NEAR(gap(), 28.0, 1e-9);
+}
+
+// A stack right against a crate or a wall comes apart without any feet entering it, and the
+// pushes never take feet out of the map: zombies held there would never move again.
+TEST_F(GameFrame, SeparationNeverPushesFeetIntoWallsCratesOrOutOfTheMap) {
+    step();
+    park_zombies();
+    auto& zs = game->zombies->zombies;
+    const Zombie_entity& model = *zs[0];
+    const int fx = model.feet.x - model.rect.x, fy = model.feet.y - model.rect.y;
+    const int map_w = game->map_renderer->map_pixel_width();
+    const int map_h = game->map_renderer->map_pixel_height();
+    const auto feet_ok = [&](const Zombie_entity& z) {
+        const Rect f(int(z.position.x) + fx, int(z.position.y) + fy, z.feet.w, z.feet.h);
+        return f.collidelist(game->walls) == -1 && f.collidelist(game->buy_zone_collid) == -1 &&
+               f.x >= 0 && f.y >= 0 && f.right() <= map_w && f.bottom() <= map_h;
+    };
+    struct Spot {
+        const char* what;
+        Vec2 at;
+    };
+    std::vector<Spot> spots;
+    // Feet touching a crate from below, and the top wall's face from below (the map edge above).
+    for (const Rect& c : game->buy_zone_collid) {
+        const Vec2 at{double(c.centerx() - model.rect.w / 2), double(c.bottom() - fy)};
+        if (game->footing.is_free_at(model, at)) {
+            spots.push_back({"below a crate", at});
+            break;
+        }
+    }
+    for (const Rect& w : game->walls) {
+        const Vec2 at{double(w.centerx() - model.rect.w / 2), double(w.bottom() - fy)};
+        if (w.top() == 0 && w.w > 200 && game->footing.is_free_at(model, at)) {
+            spots.push_back({"below the top wall", at});
+            break;
+        }
+    }
+    ASSERT_EQ(spots.size(), 2u);
+    for (const Spot& s : spots) {
+        SCOPED_TRACE(s.what);
+        for (size_t i = 0; i < zs.size(); ++i) zs[i]->position = s.at;
+        for (int pass = 0; pass < 120; ++pass) {
+            game->_separate_zombies();
+            for (size_t i = 0; i < zs.size(); ++i)
+                ASSERT_TRUE(feet_ok(*zs[i])) << "zombie " << i << " pass " << pass;
+        }
+        for (size_t i = 0; i < zs.size(); ++i)
+            for (size_t j = i + 1; j < zs.size(); ++j)
+                EXPECT_GT(std::hypot(zs[i]->position.x - zs[j]->position.x,
+                                     zs[i]->position.y - zs[j]->position.y),
+                          10.0)
+                    << i << " and " << j << " still overlap";
+    }
+}
+
+// However a zombie's feet got into a wall or a crate, the next frame puts it on the nearest
+// free spot: a short step, not across the map, and only once.
+TEST_F(GameFrame, AZombieInsideAWallOrCrateIsPutOnTheNearestFreeSpot) {
+    step();
+    park_zombies();
+    auto& z = *game->zombies->zombies[0];
+    const int fy = z.feet.y - z.rect.y, fx = z.feet.x - z.rect.x;
+    const Rect wall = *std::find_if(game->walls.begin(), game->walls.end(),
+                                    [](const Rect& w) { return w.w >= 48 && w.h >= 48; });
+    const Rect crate = game->buy_zone_collid.front();
+    for (const Rect& inside : {wall, crate}) {
+        SCOPED_TRACE(inside.x);
+        // Feet a few pixels into its top-left corner.
+        const Vec2 in{double(inside.x + 4 - fx), double(inside.y + 4 - fy)};
+        z.position = in;
+        z.speed = 0;
+        z.sync_rect();
+        ASSERT_FALSE(game->footing.is_free(z.feet));
+        const int64_t before = game->unstuck_count;
+        step();
+        EXPECT_EQ(z.feet.collidelist(game->walls), -1);
+        EXPECT_EQ(z.feet.collidelist(game->buy_zone_collid), -1);
+        EXPECT_EQ(game->unstuck_count, before + 1);
+        EXPECT_LT(std::hypot(z.position.x - in.x, z.position.y - in.y), 3.0 * game->nav.tile);
+        step(5);
+        EXPECT_EQ(game->unstuck_count, before + 1);
+    }
 }
 
 TEST_F(GameFrame, RegenerationTicksEveryTwoSeconds) {

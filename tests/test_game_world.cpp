@@ -84,6 +84,41 @@ TEST(MapObstaclesTest, WallsAndBuyZonesInFileOrder) {
     EXPECT_EQ(got.buy_zone_collid[1], Rect(10, 10, 4, 4));
 }
 
+// The crate's purchase and the tutorial's highlight read "weapons" alike, whatever
+// type the map gave it: the highlighted crate is the one that sells the Uzi.
+TEST(MapObstaclesTest, BuyZoneAndTutorialReadTheWeaponsPropertyAlike) {
+    struct Case {
+        const char* what;
+        TmxProperty::Type type;
+        std::string text;
+        int64_t i;
+        double f;
+        std::optional<int> id;
+    };
+    using T = TmxProperty::Type;
+    const Case table[] = {
+        {"int", T::Int, "31", 31, 31, 31},
+        {"whole float", T::Float, "31", 0, 31.0, 31},
+        {"untyped text", T::String, "31", 0, 0, 31},
+        {"text with more", T::String, "31x", 0, 0, std::nullopt},
+        {"fraction", T::Float, "31.5", 0, 31.5, std::nullopt},
+        {"bool", T::Bool, "true", 1, 1, std::nullopt},
+        {"other weapon", T::Int, "1", 1, 1, 1},
+        {"beyond int", T::Int, "", int64_t(1) << 40, 0, std::nullopt},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.what);
+        TmxProperty p;
+        p.type = c.type;
+        p.text = c.text;
+        p.int_value = c.i;
+        p.float_value = c.f;
+        BuyZone zone{Rect(0, 0, 10, 10), {{"weapons", p}}};
+        EXPECT_EQ(zone.weapon_id(), c.id);
+        EXPECT_EQ(Tutorial::sells_uzi(zone.properties), c.id == Tutorial::UZI_ID);
+    }
+}
+
 TEST(DamageFlash, FourRedBandsOverTransparentBlack) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
         const Image flash = build_damage_flash(w, h);

@@ -127,6 +127,10 @@ TEST(SdlInput, TranslatesTheEventQueue) {
     e.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
     push(e);
     e = SDL_Event{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.x = 1;  // sideways: still a wheel event (the previous slot)
+    push(e);
+    e = SDL_Event{};
     e.type = SDL_TEXTINPUT;
     std::strcpy(e.text.text, "A1");
     push(e);
@@ -135,7 +139,7 @@ TEST(SdlInput, TranslatesTheEventQueue) {
     push(e);
 
     InputSnapshot s = src.poll();
-    ASSERT_EQ(s.events.size(), 6u);
+    ASSERT_EQ(s.events.size(), 7u);
     EXPECT_EQ(s.events[0].type, EventType::KeyDown);
     EXPECT_EQ(s.events[0].key, SDLK_r);
     EXPECT_EQ(s.events[0].mod, KMOD_LCTRL);
@@ -146,7 +150,9 @@ TEST(SdlInput, TranslatesTheEventQueue) {
     EXPECT_EQ(s.events[2].y, 9);
     EXPECT_EQ(s.events[3].type, EventType::MouseWheel);
     EXPECT_EQ(s.events[3].wheel_y, -2) << "flipped wheels are turned back";
-    EXPECT_EQ(s.events[4].text, "A1");
+    EXPECT_EQ(s.events[4].type, EventType::MouseWheel);
+    EXPECT_EQ(s.events[4].wheel_y, 0);
+    EXPECT_EQ(s.events[5].text, "A1");
     EXPECT_TRUE(s.quit_requested());
     EXPECT_TRUE(src.poll().events.empty());
 }

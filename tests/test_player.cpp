@@ -125,14 +125,27 @@ TEST_F(PlayerTest, StoredBindingsReplaceTheDefaults) {
     EXPECT_EQ(player.facing, -1);
 }
 
-TEST_F(PlayerTest, MoveBackUndoesTheWholeFrameOnBothAxes) {
+// move_back returns to the point saved at the start of this frame (not of the game, not one axis
+// only), and a second call in the same frame changes nothing. The game's walls call it
+// (GameFrame.WallsStopTheWholeStepOnBothAxes).
+TEST_F(PlayerTest, MoveBackReturnsToTheStartOfThisFrame) {
     frame({SDLK_d});
-    frame({SDLK_z, SDLK_d});  // a diagonal into a wall...
+    frame({SDLK_z, SDLK_d});
     EXPECT_EQ(player.position, (Vec2{106, 197}));
-    player.move_back();  // ...stops dead, no sliding
+    player.move_back();
     EXPECT_EQ(player.position, (Vec2{103, 200}));
     EXPECT_EQ(player.rect, Rect(103, 200, 32, 32));
     EXPECT_EQ(player.feet, Rect(111, 220, 16, 12));
+    player.move_back();
+    EXPECT_EQ(player.position, (Vec2{103, 200}));
+    player.speed = 2.5;
+    frame({SDLK_s, SDLK_q});  // fractional: the saved point keeps its fraction
+    player.position.x += 0.25;
+    player.save_location();
+    frame({SDLK_s});
+    player.move_back();
+    EXPECT_EQ(player.position, (Vec2{100.75, 202.5}));
+    EXPECT_EQ(player.rect.topleft(), std::make_pair(100, 202));
 }
 
 TEST_F(PlayerTest, FractionalSpeedShowsTheTruncatedPosition) {

@@ -33,8 +33,21 @@ std::map<int, Round_values> play_rounds(int last) {
 
 }  // namespace
 
-TEST(Round, StartsAtOne) {
-    EXPECT_EQ(Round().round, 1);
+// A game starts in round 1; each call moves on one round, and the count and speed come from the
+// round number alone while health compounds from what is passed in.
+TEST(Round, StartsAtOneAndEachCallMovesOnOneRound) {
+    Round r;
+    EXPECT_EQ(r.round, 1);
+    const Round_values second = r.next_round(999, 100, 7.5);
+    EXPECT_EQ(r.round, 2);
+    EXPECT_EQ(second.npc, 8);
+    EXPECT_EQ(second.hp, 110);
+    EXPECT_NEAR(second.speed, 0.2808, 5e-5);
+    const Round_values third = r.next_round(1, 1000, 0.0);
+    EXPECT_EQ(r.round, 3);
+    EXPECT_EQ(third.npc, 13);
+    EXPECT_EQ(third.hp, 1100);
+    EXPECT_NEAR(third.speed, 0.3647, 5e-5);
 }
 
 TEST(Round, WavesFollowTheTable) {

@@ -408,54 +408,32 @@ TEST_F(Zombies, WalksAPathAlongTheTopOfAWallWithoutSticking) {
     }
 }
 
-// On every shipped map a zombie from every spawn point reaches the player's
-// start, walls and crates stopping it as in the game. The grid is built from the
-// walls and the crates, which the game hands to build_nav_grid.
-TEST_F(Zombies, OnEveryShippedMapEverySpawnPointReachesThePlayerStart) {
-    set_game_dir(test::game_dir());
-    for (const std::string code : {"gdt", "dotb", "jnt"}) {
-        SCOPED_TRACE(code);
-        const std::string file = test::game_dir() + "/assets/map/" + code + "/map.tmx";
-        if (!std::filesystem::exists(file)) {
-            ADD_FAILURE() << "map not shipped: " << file;
-            continue;
-        }
-        const TmxMap map = TmxMap::load(file);
-        std::vector<Rect> walls, blockers;
-        std::vector<Vec2> spawners;
-        const TmxObject* start = map.find_object_by_name("player");
-        ASSERT_NE(start, nullptr);
-        for (const TmxObject& o : map.objects) {
-            const Rect r = Rect::from_floats(o.x, o.y, o.width, o.height);
-            if (o.type == "collision") walls.push_back(r);
-            if (o.type == "collision" || o.type == "buy_zone") blockers.push_back(r);
-            if (o.type == "spawners") spawners.push_back({o.x, o.y});
-        }
-        ASSERT_FALSE(spawners.empty());
-        const double scale = code == "gdt" ? 1.0 : 2.0;
-        auto finder = std::make_shared<Path_finder>(
-            build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, blockers));
-        Path_finder walls_only(
-            build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, walls));
-        for (size_t i = 0; i < spawners.size(); ++i) {
-            SCOPED_TRACE(i);
-            // The search itself on the walls' grid, from the spawn point's cell to the start's.
-            const Nav_grid& nav = walls_only.nav();
-            const Cell goal = nearest_free_cell(nav, world_to_cell(nav, start->x, start->y));
-            const Path path = walls_only.search(
-                nearest_free_cell(nav, world_to_cell(nav, spawners[i].x, spawners[i].y)), goal);
-            ASSERT_FALSE(path.empty());
-            EXPECT_EQ(path.back(), goal);
-            // And a zombie walking it at a mid-game speed.
-            Dummy p(start->x, start->y);
-            Zombie_entity z =
-                zombie(spawners[i].x, spawners[i].y, {p.target()}, 1.0, finder, scale);
-            for (int frame = 0; frame < 6000 && p.health == 100; ++frame) {
-                z.update();
-                if (z.feet.collidelist(blockers) >= 0) z.move_back();
-            }
-            EXPECT_EQ(p.health, 75) << "stuck at " << z.position.x << "," << z.position.y;
-        }
+// The point steered along paths is the centre of the feet (the part walls stop), and the cells
+// of a search are those of that point on the zombie and on its target. Maps are checked with the
+// game's own grid in test_map_reach.
+TEST_F(Zombies, SteersTheCentreOfItsFeetAndSearchesFromItsCell) {
+    struct Case {
+        double scale;
+        double ox, oy;  // feet centre from the top-left corner
+    };
+    for (const Case& c : {Case{1.0, 16, 26}, Case{2.0, 32, 52}}) {
+        SCOPED_TRACE(c.scale);
+        auto finder = std::make_shared<Path_finder>(Nav_grid(16, 60, 60));
+        Dummy p(600, 300);
+        Zombie_entity z = zombie(2, 2, {p.target()}, 1.0, finder, c.scale);
+        EXPECT_EQ(z._nav_dx, c.ox);
+        EXPECT_EQ(z._nav_dy, c.oy);
+        for (int frame = 0; frame < 15; ++frame) z.update();
+        ASSERT_FALSE(z._path.empty());
+        Path_finder fresh(Nav_grid(16, 60, 60));
+        const Vec2 at = z.old_position();
+        const Path want = *fresh.compute_path(at.x + c.ox, at.y + c.oy, 600 + c.ox, 300 + c.oy);
+        EXPECT_EQ(z._path.cells(), want);
+        // Walking on, the feet centre comes within half a cell of each waypoint it passes.
+        const Cell first = *z._path.begin();
+        for (int frame = 0; frame < 200 && z._path.size() == want.size(); ++frame) z.update();
+        const double fx = z.position.x + c.ox, fy = z.position.y + c.oy;
+        EXPECT_LE(std::hypot(first.col * 16 + 8 - fx, first.row * 16 + 8 - fy), 8.0 + 1.0);
     }
 }
 

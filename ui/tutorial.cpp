@@ -6,6 +6,7 @@
 #include "engine/clock.h"
 #include "engine/gamepad.h"
 #include "engine/paths.h"
+#include "engine/tmx_values.h"
 
 namespace mirelune {
 
@@ -97,16 +98,8 @@ void Tutorial::draw(Canvas& screen) const {
 }
 
 bool Tutorial::sells_uzi(const TmxProperties& properties) {
-    const TmxProperty* p = find_property(properties, "weapons");
-    if (!p) return false;
-    switch (p->type) {
-        case TmxProperty::Type::Int:
-            return p->int_value == UZI_ID;
-        case TmxProperty::Type::Float:
-            return p->float_value == UZI_ID;
-        default:
-            return false;
-    }
+    // Read exactly as the buy zone reads it, so the crate that sells the Uzi is the one shown.
+    return property_as_int(properties, "weapons") == UZI_ID;
 }
 
 void Tutorial::draw_uzi_highlight_rects(Canvas& screen, const std::vector<Rect>& uzi_zones,

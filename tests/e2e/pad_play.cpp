@@ -179,7 +179,8 @@ class PadDriver : public SdlInputSource {
         if (stage_ == 0 && frame_ == 30) {
             for (const BuyZone& z : g.buy_zone)
                 if (z.weapon_id() == 31)
-                    target_ = {double(z.rect.centerx()), z.rect.bottom() + 6.0};
+                    // Feet just inside the zone's band below the crate.
+                    target_ = {double(z.rect.centerx()), z.rect.bottom() - 2.0 + p.feet.h / 2.0};
             stage_ = 1;
             mark_ = frame_;
         }

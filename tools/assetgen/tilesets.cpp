@@ -4,8 +4,8 @@
 //   32   overlays: 3 kinds x 16 corner masks (bit 1 NW, 2 NE, 4 SW, 8 SE)
 //   80   walls: 3 types x 256 neighbour masks (1 N, 2 E, 4 S, 8 W, 16 NE, 32 SE, 64 SW, 128 NW)
 //   848  decals (32), 880 shadows (16: bit 1 wall north, 2 wall west, 4 wall north-west)
-//   896  props (16), 912 overhead tiles (16), row 58 on: multi-tile stamps (see kStamps)
-// Keep this layout in step with tools/mapgen/tiles.py.
+//   896  props (16), 912 overhead tiles (16), row 58 on: multi-tile stamps
+// The layout itself comes from tools/tile_layout.json, which tools/mapgen reads as well.
 #include "tilesets.h"
 
 #include <algorithm>
@@ -17,14 +17,17 @@
 
 #include "image_io.h"
 #include "palette.h"
+#include "tile_layout.h"
 
 namespace assetgen {
 namespace {
 
-constexpr int kCols = 16;
-constexpr int kRows = 70;
-constexpr int kGround = 0, kOverlay = 32, kWall = 80, kDecal = 848, kShadow = 880, kProp = 896,
-              kOver = 912, kStampRow = 58;
+const Tile_layout& kLayout = tile_layout();
+const int kCols = kLayout.cols;
+const int kRows = kLayout.rows;
+const int kGround = kLayout.ground, kOverlay = kLayout.overlay, kWall = kLayout.wall,
+          kDecal = kLayout.decal, kShadow = kLayout.shadow, kProp = kLayout.prop,
+          kOver = kLayout.over, kStampRow = kLayout.stamp_row;
 
 enum class Theme { Village, Bunker, Forest };
 
@@ -895,31 +898,11 @@ void weapon_crate(const Img& im, int T) {
     fill(im, W - W / 6 - 3 * o, 2 * o, 2 * o, 1, kGlowLight);
 }
 
-struct Stamp {
-    int col, row, w, h;
-};
-// Slots in the stamp area (from kStampRow); the same positions for every theme.
-constexpr Stamp kStamps[] = {
-    {0, 0, 2, 1},   // 0 weapon crate (buy zone)
-    {2, 0, 3, 3},   // 1 small canopy (over)
-    {5, 0, 4, 4},   // 2 large canopy (over)
-    {9, 0, 4, 3},   // 3 big blocking prop A
-    {13, 0, 3, 3},  // 4 big blocking prop B
-    {0, 4, 4, 2},   // 5 overhead piece (awning, camouflage net, arch)
-    {4, 4, 2, 2},   // 6 blocking prop C
-    {6, 4, 3, 2},   // 7 blocking prop D
-    {0, 1, 2, 2},   // 8 ground decoration 2x2 (non blocking)
-    {9, 3, 3, 3},   // 9 shadow of the small canopy
-    {0, 6, 4, 4},   // 10 shadow of the large canopy
-    {4, 6, 3, 3},   // 11 small canopy, second kind
-    {7, 6, 4, 4},   // 12 large canopy, second kind
-    {11, 6, 4, 4},  // 13 large ground marking (helipad, compass rose, ritual circle)
-    {0, 10, 6, 2},  // 14 long blocking prop (container, log pile, fallen trunk)
-    {12, 3, 3, 3},  // 15 overhead platform (watchtower, pergola, vine bower)
-};
-
+// Stamp slots 0-15 (see tools/tile_layout.json): 0 weapon crate, 1-2 canopies, 3-4 big props,
+// 5 overhead piece, 6-7 props, 8 ground decoration, 9-10 canopy shadows, 11-12 second canopies,
+// 13 ground marking, 14 long prop, 15 overhead platform; the same positions for every theme.
 Img stamp_img(Pixels& sheet, int T, int slot) {
-    const Stamp& s = kStamps[slot];
+    const Stamp_slot& s = kLayout.stamps[size_t(slot)];
     return Img{&sheet, s.col * T, (kStampRow + s.row) * T, s.w * T, s.h * T};
 }
 

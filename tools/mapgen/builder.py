@@ -5,8 +5,6 @@ south and east of walls, and collision rectangles are merged from the blocking c
 what blocks is exactly what is drawn.
 """
 
-import heapq
-import math
 import os
 from xml.sax.saxutils import quoteattr
 
@@ -56,6 +54,7 @@ class Map:
         self.overlay = [[[False] * w for _ in range(h)] for _ in range(3)]
         self.wall = [[-1] * w for _ in range(h)]
         self.block = [[False] * w for _ in range(h)]  # props that block
+        self.crates = []  # (x, y, w, h) in cells: each gets a collision of its own
         self.layers = {}  # name -> {(x, y): tile}
         self.objects = []  # dicts: name, type, x, y, w, h, props
         self.no_decor = [[False] * w for _ in range(h)]
@@ -268,7 +267,11 @@ class Map:
         self.no_decor[cy][cx] = True
 
     def crate(self, cx, cy, weapon_id, weapon_name):
-        self.stamp("crate", cx, cy, "props")
+        # The crate stands on a collision of its own: its cells and the ring around them leave
+        # the zombies' grid, so no path leads through the crate (crates alone do not mark it).
+        self.stamp("crate", cx, cy, "props", blocking=True)
+        _, _, w, h = TL.STAMPS["crate"]
+        self.crates.append((cx, cy, w, h))
         self.obj(weapon_name, "buy_zone", cx * self.T, cy * self.T, 2 * self.T, self.T,
                  {"weapons": weapon_id})
 
@@ -344,8 +347,21 @@ class Map:
 
     # ------------------------------------------------------------ collisions
     def blocked_cells(self):
-        return [[self.wall[y][x] >= 0 or self.block[y][x] for x in range(self.w)]
-                for y in range(self.h)]
+        # Crate cells are left out: their collisions are written apart (crate_collisions).
+        crate = set((x + dx, y + dy) for (x, y, w, h) in self.crates
+                    for dy in range(h) for dx in range(w))
+        return [[self.wall[y][x] >= 0 or (self.block[y][x] and (x, y) not in crate)
+                 for x in range(self.w)] for y in range(self.h)]
+
+    # A player walking into a crate must touch the crate itself before its collision: the frame
+    # checks walls first and then the buy zone, so a collision flush with the crate would stop
+    # him short of the zone. The inset is more than a player's step (3.5 px with the speed
+    # perk) and less than half a cell, so the grid cells it blocks are those of the whole crate.
+    CRATE_COLLISION_INSET = 4
+
+    def crate_collisions(self):
+        T, k = self.T, self.CRATE_COLLISION_INSET
+        return [(x * T + k, y * T + k, w * T - 2 * k, h * T - 2 * k) for (x, y, w, h) in self.crates]
 
     def collision_rects(self):
         b = self.blocked_cells()
@@ -369,193 +385,6 @@ class Map:
                 rects.append((x, y, x1 - x, y1 - y))
                 x = x1
         return rects
-
-    # ------------------------------------------------------------ checks
-    def nav_grid(self, rects):
-        T = self.T
-        tile = max(8, T)
-        cols, rows = max(1, self.w * T // tile), max(1, self.h * T // tile)
-        grid = [[False] * cols for _ in range(rows)]
-        for (x, y, w, h) in rects:
-            x, y, w, h = x * T, y * T, w * T, h * T
-            c0, c1 = max(0, (x - tile) // tile), min(cols - 1, (x + w + tile - 1) // tile)
-            r0, r1 = max(0, (y - tile) // tile), min(rows - 1, (y + h + tile - 1) // tile)
-            for r in range(r0, r1 + 1):
-                for c in range(c0, c1 + 1):
-                    grid[r][c] = True
-        return grid, tile, cols, rows
-
-    @staticmethod
-    def nearest_free(grid, cols, rows, c, r):
-        if 0 <= c < cols and 0 <= r < rows and not grid[r][c]:
-            return c, r
-        for rad in range(1, 8):
-            for dc in range(-rad, rad + 1):
-                for dr in range(-rad, rad + 1):
-                    if abs(dc) != rad and abs(dr) != rad:
-                        continue
-                    cc, rr = c + dc, r + dr
-                    if 0 <= cc < cols and 0 <= rr < rows and not grid[rr][cc]:
-                        return cc, rr
-        return c, r
-
-    @staticmethod
-    def astar(sc, sr, gc, gr, grid, cols, rows, max_iter=2000):
-        """The game's search: no closed set, Manhattan heuristic, a budget of heap pops."""
-        if (sc, sr) == (gc, gr):
-            return [], 0
-        steps = [(0, 1, 1.0), (0, -1, 1.0), (1, 0, 1.0), (-1, 0, 1.0),
-                 (1, 1, 1.414), (1, -1, 1.414), (-1, 1, 1.414), (-1, -1, 1.414)]
-        hfun = lambda c, r: abs(c - gc) + abs(r - gr)
-        heap = [(hfun(sc, sr), 0.0, sc, sr)]
-        best = {(sc, sr): 0.0}
-        prev = {}
-        taken = 0
-        blocked = lambda c, r: not (0 <= c < cols and 0 <= r < rows) or grid[r][c]
-        while heap and taken < max_iter:
-            f, g, c, r = heapq.heappop(heap)
-            taken += 1
-            if (c, r) == (gc, gr):
-                path = []
-                cur = (c, r)
-                while cur in prev:
-                    path.append(cur)
-                    cur = prev[cur]
-                return path[::-1], taken
-            for dc, dr, cost in steps:
-                nc, nr = c + dc, r + dr
-                if blocked(nc, nr):
-                    continue
-                if dc and dr and (blocked(nc, r) or blocked(c, nr)):
-                    continue
-                ng = g + cost
-                if ng < best.get((nc, nr), math.inf):
-                    best[(nc, nr)] = ng
-                    prev[(nc, nr)] = (c, r)
-                    heapq.heappush(heap, (ng + hfun(nc, nr), ng, nc, nr))
-        return None, taken
-
-    def check(self):
-        rects = self.collision_rects()
-        grid, tile, cols, rows = self.nav_grid(rects)
-        px, py = [(o["x"], o["y"]) for o in self.objects if o["name"] == "player"][0]
-        goal = self.nearest_free(grid, cols, rows, int(px // tile), int(py // tile))
-        report, ok = [], True
-        for o in self.objects:
-            if o["type"] not in ("spawners", "buy_zone") and o["name"] != "tool":
-                continue
-            s = self.nearest_free(grid, cols, rows, int(o["x"] // tile), int(o["y"] // tile))
-            path, taken = self.astar(s[0], s[1], goal[0], goal[1], grid, cols, rows)
-            good = path is not None
-            if o["type"] == "spawners":
-                ok &= good
-            report.append("%-10s %-14s at %4d,%4d: %s (%d pops%s)" % (
-                o["type"] or o["name"], o["name"], o["x"] // self.T, o["y"] // self.T,
-                "reached" if good else "NOT REACHED", taken,
-                ", %d cells" % len(path) if good else ""))
-        # a zombie from every spawn point walks to the start as the game moves it
-        for o in self.objects:
-            if o["type"] != "spawners":
-                continue
-            for speed in (0.6, 1.0, 2.0):
-                frames, where = self.walk_zombie(o["x"], o["y"], px, py, speed, rects)
-                if frames is None:
-                    ok = False
-                    report.append("zombie from %d,%d at speed %.1f is stuck at tile %d,%d" % (
-                        o["x"] // self.T, o["y"] // self.T, speed, where[0] // self.T,
-                        where[1] // self.T))
-                    break
-        # free cells the zombies cannot reach from the start: pockets walled in by accident,
-        # on the grid of the walls and on the one that counts the crates too
-        crates = [(o["x"] // self.T, o["y"] // self.T, o["w"] // self.T, o["h"] // self.T)
-                  for o in self.objects if o["type"] == "buy_zone"]
-        for g, t, c, r in (self.nav_grid(rects), self.nav_grid(rects + crates)):
-            start = self.nearest_free(g, c, r, int(px // t), int(py // t))
-            ok &= self.pockets(g, t, c, r, start, report)
-        # sprites must not start inside a wall or a crate
-        solid = [(x * self.T, y * self.T, w * self.T, h * self.T) for x, y, w, h in rects]
-        solid += [(o["x"], o["y"], o["w"], o["h"]) for o in self.objects if o["type"] == "buy_zone"]
-        for o in self.objects:
-            if o["name"] == "tool":
-                for (x, y, w, h) in solid:
-                    if o["x"] < x + w and x < o["x"] + self.T and o["y"] < y + h and y < o["y"] + self.T:
-                        ok = False
-                        report.append("tool at %d,%d lies on a wall or crate" % (
-                            o["x"] // self.T, o["y"] // self.T))
-                        break
-            if o["name"] in ("player",) or o["type"] == "spawners":
-                s = self.sprite
-                fx, fy, fw, fh = o["x"] + s // 4, o["y"] + s - s * 12 // 32, s // 2, s * 12 // 32
-                for (x, y, w, h) in solid:
-                    if fx < x + w and x < fx + fw and fy < y + h and y < fy + fh:
-                        ok = False
-                        report.append("%s at %d,%d starts inside a wall" % (o["name"], o["x"], o["y"]))
-                        break
-        return ok, report, rects
-
-    def pockets(self, grid, tile, cols, rows, goal, report):
-        """Reports free cells that no path from the start reaches; True when there are none."""
-        seen = {goal}
-        todo = [goal]
-        while todo:
-            c, r = todo.pop()
-            for dc, dr in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-                n = (c + dc, r + dr)
-                if 0 <= n[0] < cols and 0 <= n[1] < rows and not grid[n[1]][n[0]] and n not in seen:
-                    seen.add(n)
-                    todo.append(n)
-        cut = [(c * tile // self.T, r * tile // self.T) for r in range(rows) for c in range(cols)
-               if not grid[r][c] and (c, r) not in seen]
-        if cut:
-            report.append("%d free cells are cut off from the start, e.g. at tiles %s" % (
-                len(cut), cut[:4]))
-        return not cut
-
-    def walk_zombie(self, x, y, tx, ty, speed, rects):
-        """Walks one zombie towards a standing player: a straight start, then a path search
-        every 45 frames (15 while it has none), steering its feet to the cell centres, a step
-        undone when its feet touch a wall or a crate. Returns (frames, None) when it comes
-        within striking range, or (None, position) when it does not."""
-        T, s = self.T, self.sprite
-        fw, fh = s // 2, s * 12 // 32
-        ox, oy = s // 2, s - fh + fh / 2.0  # feet centre relative to the top-left
-        solid = [(a * T, b * T, w * T, h * T) for a, b, w, h in rects]
-        solid += [(o["x"], o["y"], o["w"], o["h"]) for o in self.objects if o["type"] == "buy_zone"]
-        grid, tile, cols, rows = self.nav_grid(
-            rects + [(o["x"] // T, o["y"] // T, o["w"] // T, o["h"] // T)
-                     for o in self.objects if o["type"] == "buy_zone"])
-        cell = lambda a, b: (int(math.floor(a / tile)), int(math.floor(b / tile)))
-        path, timer = [], 0
-        dist0 = math.hypot(tx - x, ty - y)
-        limit = int(dist0 / speed * 3) + 600
-        for frame in range(limit):
-            sx, sy = x, y
-            d = math.hypot(tx - x, ty - y)
-            if d < 30:
-                return frame, None
-            timer += 1
-            if timer >= 45 or (not path and timer >= 15):
-                timer = 0
-                a = self.nearest_free(grid, cols, rows, *cell(x + ox, y + oy))
-                b = self.nearest_free(grid, cols, rows, *cell(tx + ox, ty + oy))
-                path = self.astar(a[0], a[1], b[0], b[1], grid, cols, rows)[0] or []
-            if path:
-                c, r = path[0]
-                dx, dy = c * tile + tile // 2 - (x + ox), r * tile + tile // 2 - (y + oy)
-                dd = math.hypot(dx, dy)
-                if dd <= tile // 2:
-                    path.pop(0)
-                else:
-                    x, y = x + dx / dd * speed, y + dy / dd * speed
-            else:
-                x, y = x + (tx - x) / d * speed, y + (ty - y) / d * speed
-            rx, ry = int(x), int(y)
-            fx, fy = rx + s // 2 - fw // 2, ry + s - fh
-            for (a, b, w, h) in solid:
-                if fx < a + w and a < fx + fw and fy < b + h and b < fy + fh:
-                    x, y = sx, sy
-                    break
-        return None, (int(x), int(y))
 
     # ------------------------------------------------------------ writing
     def layer_names(self, need):
@@ -581,7 +410,8 @@ class Map:
                '</tileset>\n') % (self.code, T, T, TL.COLS * TL.ROWS, TL.COLS, sheet_w, sheet_h)
         with open(os.path.join(out_dir, "tiles.tsx"), "w") as f:
             f.write(tsx)
-        ok, report, rects = self.check()
+        rects = [(x * T, y * T, w * T, h * T) for (x, y, w, h) in self.collision_rects()]
+        rects += self.crate_collisions()
         names = self.layer_names(self.P + 3)
         out = ['<?xml version="1.0" encoding="UTF-8"?>',
                '<map version="1.8" tiledversion="1.8.2" orientation="orthogonal" '
@@ -608,7 +438,7 @@ class Map:
         lid += 1
         for (x, y, w, h) in rects:
             out.append('  <object id="%d" type="collision" x="%d" y="%d" width="%d" height="%d"/>' % (
-                oid, x * T, y * T, w * T, h * T))
+                oid, x, y, w, h))
             oid += 1
         out.append(' </objectgroup>')
         out.append(' <objectgroup id="%d" name="entities">' % lid)
@@ -633,4 +463,3 @@ class Map:
         out.append('</map>')
         with open(os.path.join(out_dir, "map.tmx"), "w") as f:
             f.write("\n".join(out) + "\n")
-        return ok, report

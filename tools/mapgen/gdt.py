@@ -105,11 +105,11 @@ def build(weapons):
         for x in (96, 97, 98, 99, 104, 105, 106, 107):
             m.prop(x, y, TL.P_RAIL)
     m.crate(106, 55, 36, weapons[36])
-    for gy in (68, 72, 76):  # the graves keep clear of the corner the dead climb out of
+    for gy in (72, 76):  # the graves keep clear of the corner the dead climb out of, and of the church door
         for gx in range(96, 114, 4):
             if rnd(gx, gy, 9) < 0.8 and (gx < 106 or gy == 68):
                 m.prop(gx, gy, TL.P_STONE)
-    m.crate(100, 79, 5, weapons[5])
+    m.crate(92, 66, 5, weapons[5])
 
     # market stalls on the plaza: awnings the sprites walk under
     m.stamp("over_a", 74, 34, "overhead")
@@ -183,12 +183,13 @@ def build(weapons):
     m.tool(37, 12)
     m.tool(108, 26)
     m.tool(101, 57)
-    m.tool(20, 66)
+    m.tool(24, 58)
     for x, y in ((4, 39), (86, 3), (115, 39), (83, 79), (5, 5), (112, 79), (5, 78), (58, 3)):
         m.spawner(x, y)
 
     # woods in the corners and along the edges
     reserved = [(o["x"] // 16, o["y"] // 16) for o in m.objects]
+    reserved += [(20, 66), (100, 79)]  # where the extractor and a crate once lay: kept open
     m.woods(3, 3, 30, 12, 60, 101, reserved=reserved)
     m.woods(92, 3, 118, 18, 70, 102, reserved=reserved)
     m.woods(60, 70, 92, 82, 50, 103, reserved=reserved)

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Writes the game's maps (assets/map/<code>/map.tmx and tiles.tsx) from their layouts.
 
-Usage: tools/mapgen/mapgen.py [code ...]   (all three maps by default)
-Prints, for every spawn point, buy zone and extractor spot, whether the zombies' path search
-reaches the player's start within its budget, and fails when a spawn point does not.
+Usage: tools/mapgen/mapgen.py [--out DIR] [code ...]   (all three maps by default)
+
+The output is deterministic: run on an unchanged layout it rewrites the committed files byte for
+byte (a test checks it). Whether zombies can walk the result is checked by the game's own code:
+the test suite's map checks (tests/test_map_reach.cpp) and the play harness (tools/playtest).
 """
 
+import argparse
 import json
 import os
 import sys
@@ -21,24 +24,25 @@ BUILDERS = {"gdt": gdt.build, "dotb": dotb.build, "jnt": jnt.build}
 
 
 def main(argv):
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--out", default=os.path.join(ROOT, "assets", "map"),
+                    help="folder that receives <code>/map.tmx and <code>/tiles.tsx")
+    ap.add_argument("codes", nargs="*", choices=[[]] + list(BUILDERS), default=[])
+    args = ap.parse_args(argv)
     with open(os.path.join(ROOT, "data", "weapons.json")) as f:
         table = json.load(f)
     weapons = {row["id"]: name for name, row in table.items()}
-    codes = argv or list(BUILDERS)
     failed = False
-    for code in codes:
+    for code in args.codes or list(BUILDERS):
         m = BUILDERS[code](weapons)
         m.autotile()
-        ok, report = m.write(os.path.join(ROOT, "assets", "map", code))
+        m.write(os.path.join(args.out, code))
         sold = {o["props"]["weapons"] for o in m.objects if o["type"] == "buy_zone"}
         missing = set(weapons) - sold
-        print("%s: %dx%d tiles of %d px, %s" % (code, m.w, m.h, m.T, "ok" if ok else "FAILED"))
-        for line in report:
-            print("  " + line)
+        print("%s: %dx%d tiles of %d px" % (code, m.w, m.h, m.T))
         if missing:
             print("  weapons without a crate: %s" % sorted(missing))
-            ok = False
-        failed |= not ok
+            failed = True
     return 1 if failed else 0
 
 

@@ -1,0 +1,72 @@
+// The play harness: plays whole single-player games headless on the shipped maps with a scripted
+// player, checks play-level invariants every frame and prints one line per map.
+//
+//   playtest [--map CODE]... [--rounds N] [--seed S] [--honest]
+//   playtest --stand ROUND... [--map CODE]...   realistic waves against a player at his start
+//
+// Exit status 1 when a check failed (a stuck zombie, feet in a wall or outside the map, a round
+// that did not end in time; with --stand, a zombie stuck in a wall or crate, or a spawn point
+// whose zombies never reached the player).
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "playtest.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> maps;
+    std::vector<int> stand;
+    playtest::Play_config cfg;
+    std::string game_dir = MIRELUNE_GAME_DIR;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool more = i + 1 < argc;
+        if (a == "--map" && more) {
+            maps.push_back(argv[++i]);
+        } else if (a == "--rounds" && more) {
+            cfg.rounds = std::atoi(argv[++i]);
+        } else if (a == "--seed" && more) {
+            cfg.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--honest") {
+            cfg.invincible = false;
+        } else if (a == "--stand" && more) {
+            while (i + 1 < argc && argv[i + 1][0] != '-') stand.push_back(std::atoi(argv[++i]));
+        } else if (a == "--game-dir" && more) {
+            game_dir = argv[++i];
+        } else {
+            std::fprintf(stderr, "unknown argument: %s\n", a.c_str());
+            return 2;
+        }
+    }
+    if (maps.empty()) maps = {"gdt", "dotb", "jnt"};
+    mirelune::ManualClock clock(1);
+    mirelune::ScriptedInputSource input;
+    playtest::setup_headless(game_dir, clock, input);
+
+    bool ok = true;
+    if (!stand.empty()) {
+        std::printf("%-5s %6s %8s %7s %16s %8s\n", "map", "round", "zombies", "stuck",
+                    "spawns reaching", "unstuck");
+        for (const std::string& m : maps)
+            for (int r : stand) {
+                const auto s = playtest::stand_at_start(m, r, 1500, cfg.seed, clock);
+                std::printf("%-5s %6d %8d %7d %13d/%-2d %8lld\n", m.c_str(), r, s.zombies, s.stuck,
+                            s.spawns_reaching, s.spawns, (long long)s.unstuck);
+                ok = ok && s.stuck == 0 && s.spawns_reaching == s.spawns;
+            }
+        return ok ? 0 : 1;
+    }
+    std::vector<playtest::Play_report> reports;
+    for (const std::string& m : maps) {
+        cfg.map = m;
+        reports.push_back(playtest::play(cfg, clock, input));
+        std::fflush(stdout);
+    }
+    std::fputs(playtest::table(reports).c_str(), stdout);
+    for (const auto& r : reports) {
+        for (const std::string& p : r.problems) std::printf("  %s: %s\n", r.map.c_str(), p.c_str());
+        if (cfg.invincible) ok = ok && r.ok() && r.rounds_reached >= cfg.rounds;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,636 @@
+#include "playtest.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <limits>
+#include <map>
+#include <sstream>
+
+#include "actors/round.h"
+#include "engine/paths.h"
+#include "engine/random.h"
+#include "engine/window.h"
+
+using namespace mirelune;
+
+namespace playtest {
+
+namespace {
+
+constexpr int64_t FRAME_MS = 16;
+constexpr int64_t UNDYING = 999'999'999'999;
+constexpr int STUCK_FRAMES = 600;  // ten seconds at 60 frames a second
+constexpr double STAND_CROWD = 3 * Zombie_entity::attack_range;
+
+void put(Sprite& s, Vec2 at) {
+    s.position = at;
+    s.save_location();
+    s.sync_rect();
+}
+
+double dist(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+void remove_wave(Game& g) {
+    const auto wave = g.zombies->zombies;
+    for (const auto& z : wave) {
+        g.zombies->kill_zombie(z.get());
+        g.group->remove(z.get());
+    }
+}
+
+// The point of a sprite that zombies steer (the centre of its feet), from its top-left corner.
+Vec2 feet_offset(const Sprite& s) {
+    return {s.feet.x - s.rect.x + s.feet.w / 2.0, s.feet.y - s.rect.y + s.feet.h / 2.0};
+}
+
+// Steps on the grid from every free cell to one goal cell (4-connected), -1 where unreachable.
+class Distance_field {
+  public:
+    explicit Distance_field(const Nav_grid& nav) : nav_(nav) {}
+    // Recomputes when the goal cell changed; true when it did.
+    bool aim(Cell goal) {
+        if (ready_ && goal == goal_) return false;
+        ready_ = true;
+        goal_ = goal;
+        d_.assign(size_t(nav_.cols) * nav_.rows, -1);
+        if (!nav_.is_free(goal.col, goal.row)) return true;
+        std::deque<Cell> todo{goal};
+        d_[idx(goal)] = 0;
+        while (!todo.empty()) {
+            const Cell c = todo.front();
+            todo.pop_front();
+            const int here = d_[idx(c)];
+            for (const Cell n : {Cell{c.col + 1, c.row}, Cell{c.col - 1, c.row},
+                                 Cell{c.col, c.row + 1}, Cell{c.col, c.row - 1}}) {
+                if (!nav_.is_free(n.col, n.row) || d_[idx(n)] >= 0) continue;
+                d_[idx(n)] = here + 1;
+                todo.push_back(n);
+            }
+        }
+        return true;
+    }
+    int at(Cell c) const { return nav_.is_free(c.col, c.row) ? d_[idx(c)] : -1; }
+
+  private:
+    size_t idx(Cell c) const { return size_t(c.row) * nav_.cols + c.col; }
+    const Nav_grid& nav_;
+    bool ready_ = false;
+    Cell goal_;
+    std::vector<int> d_;
+};
+
+Cell steer_cell(const Nav_grid& nav, Vec2 p, Vec2 off) {
+    return nearest_free_cell(nav, world_to_cell(nav, p.x + off.x, p.y + off.y));
+}
+
+// The scripted player: walks a loop from his start to the nearest crates and back, aims at the
+// nearest zombie, fires, reloads, and buys at a crate when he has the points.
+class Bot {
+  public:
+    Bot(Game& g, ScriptedInputSource& in) : g_(g), in_(in) {
+        start_ = g.player->position;
+        std::vector<Reach_target> crates;
+        for (const Reach_target& t : reach_targets(g))
+            if (t.what.rfind("crate", 0) == 0) {
+                crates.push_back(t);
+                const size_t i = std::stoul(t.what.substr(6));
+                if (auto id = g.buy_zone[i].weapon_id()) crate_of_[*id] = t.at;
+            }
+        std::sort(crates.begin(), crates.end(), [&](const Reach_target& a, const Reach_target& b) {
+            return dist(a.at, start_) < dist(b.at, start_);
+        });
+        for (size_t i = 0; i < crates.size() && i < 3; ++i) {
+            loop_.push_back({start_, false});
+            loop_.push_back({crates[i].at, true});
+        }
+        if (loop_.empty()) loop_.push_back({start_, false});
+    }
+
+    void act(int64_t frame) {
+        for (SDL_Keycode k : {SDLK_z, SDLK_q, SDLK_s, SDLK_d}) in_.release(k);
+        Player& p = *g_.player;
+        // Shopping for ammunition comes before keeping zombies at arm's length.
+        if (on_errand_ || errand() || !back_off()) walk(frame);
+        aim_and_fire(frame);
+        if (Weapon* w = p.weapon; w && w->current_ammo == 0 && !w->reloading && w->magazine > 0)
+            in_.press(SDLK_r);
+        hand_best_weapon();
+    }
+
+  private:
+    struct Stop {
+        Vec2 at;
+        bool crate;
+    };
+
+    // Out of ammunition: the crate that restocks the weapon in hand comes first.
+    std::optional<Stop> errand() const {
+        const Weapon* w = g_.player->weapon;
+        if (!w || w->current_ammo > 0 || w->magazine > 0 || w->reloading) return std::nullopt;
+        const ojson& row = g_.weapons_data[w->name];
+        if (!row.contains("id") || !row["id"].is_number_integer()) return std::nullopt;
+        auto it = crate_of_.find(row["id"].get<int>());
+        if (it == crate_of_.end()) return std::nullopt;
+        return Stop{it->second, true};
+    }
+
+    void walk(int64_t frame) {
+        Player& p = *g_.player;
+        const std::optional<Stop> urgent = errand();
+        if (urgent && !on_errand_) {
+            on_errand_ = true;
+            loop_.insert(loop_.begin() + long(next_), *urgent);
+            best_ = std::numeric_limits<double>::infinity();
+            last_progress_ = frame;
+            next_search_ = frame;
+        }
+        const Stop& stop = loop_[next_];
+        const double d = dist(p.position, stop.at);
+        if (d < best_) {
+            best_ = d;
+            last_progress_ = frame;
+        }
+        // At a crate, standing in its prompt is arriving (keys move 3 pixels a step).
+        if (stop.crate ? (g_.show_buy_prompt && d < 40) : d <= p.speed) {
+            if (stop.crate) in_.press(SDLK_e);
+            advance(frame);
+            return;
+        }
+        if (frame - last_progress_ > 240) {  // held up (a crowd, a corner): go on round the loop
+            advance(frame);
+            return;
+        }
+        Path_finder& finder = *g_.zombies->_nav;
+        const Vec2 off = feet_offset(p);
+        if (frame >= next_search_) {
+            next_search_ = frame + 30;
+            path_ = finder.compute_path(p.position.x + off.x, p.position.y + off.y,
+                                        stop.at.x + off.x, stop.at.y + off.y);
+            step_ = 0;
+        }
+        Vec2 to = stop.at;
+        const int t = finder.nav().tile;
+        while (path_ && step_ < path_->size()) {
+            const Cell c = (*path_)[step_];
+            const Vec2 w{double(c.col * t + t / 2) - off.x, double(c.row * t + t / 2) - off.y};
+            if (dist(w, p.position) <= t / 2.0 && step_ + 1 < path_->size()) {
+                ++step_;
+                continue;
+            }
+            if (step_ + 1 < path_->size()) to = w;
+            break;
+        }
+        const double dx = to.x - p.position.x, dy = to.y - p.position.y;
+        const double dead = stop.crate ? 0.5 : std::min(p.speed, 2.0);
+        if (dy < -dead) in_.hold(SDLK_z);
+        if (dy > dead) in_.hold(SDLK_s);
+        if (dx < -dead) in_.hold(SDLK_q);
+        if (dx > dead) in_.hold(SDLK_d);
+    }
+
+    // A zombie on top of the player is past the muzzle, out of reach of his shots: step away.
+    bool back_off() {
+        const Player& p = *g_.player;
+        const Zombie_entity* near = nullptr;
+        double best = 0;
+        for (const auto& z : g_.zombies->zombies) {
+            const double d = dist(z->position, p.position);
+            if (!near || d < best) {
+                near = z.get();
+                best = d;
+            }
+        }
+        if (!near || best > 48) return false;
+        const double dx = p.position.x - near->position.x, dy = p.position.y - near->position.y;
+        const int sx = dx > 0.5 ? 1 : dx < -0.5 ? -1 : 0;
+        const int sy = dy > 0.5 ? 1 : (dy < -0.5 || sx == 0) ? -1 : 0;
+        // Only onto cells of the zombies' grid: beside a wall a player can stand where no zombie
+        // is ever led (the nearest free cell lies across the wall), and the round would not end.
+        const Vec2 off = feet_offset(p);
+        const Vec2 to{p.position.x + sx * p.speed * 4, p.position.y + sy * p.speed * 4};
+        const Cell c = world_to_cell(g_.nav, to.x + off.x, to.y + off.y);
+        if (!g_.nav.is_free(c.col, c.row) || !g_.footing.is_free_at(p, to)) return false;
+        if (sy < 0) in_.hold(SDLK_z);
+        if (sy > 0) in_.hold(SDLK_s);
+        if (sx < 0) in_.hold(SDLK_q);
+        if (sx > 0) in_.hold(SDLK_d);
+        return true;
+    }
+
+    void advance(int64_t frame) {
+        if (on_errand_) {
+            on_errand_ = false;
+            loop_.erase(loop_.begin() + long(next_));
+            next_ = next_ % loop_.size();
+        } else {
+            next_ = (next_ + 1) % loop_.size();
+        }
+        best_ = std::numeric_limits<double>::infinity();
+        last_progress_ = frame;
+        next_search_ = frame;
+        path_.reset();
+    }
+
+    void aim_and_fire(int64_t frame) {
+        Player& p = *g_.player;
+        const Zombie_entity* target = nullptr;
+        double best = 0;
+        for (const auto& z : g_.zombies->zombies) {
+            const double d = dist(z->position, p.position);
+            if (!target || d < best) {
+                target = z.get();
+                best = d;
+            }
+        }
+        if (!target || best > 420 || on_errand_) {  // nothing to shoot with on an errand
+            in_.release_button(SDL_BUTTON_LEFT);
+            return;
+        }
+        const Rect view = g_.map_renderer->view();
+        const int zoom = g_.map_renderer->zoom();
+        const int mx = int((target->rect.centerx() - view.left()) * zoom);
+        const int my = int((target->rect.centery() - view.top()) * zoom);
+        in_.move_mouse(mx, my);
+        // The weapon points to the side the player faces: turn to the zombie.
+        const auto [cx, cy] = g_.get_player_screen_center();
+        if (mx < cx - 4 && p.facing >= 0) {
+            in_.release(SDLK_d);
+            in_.hold(SDLK_q);
+        } else if (mx > cx + 4 && p.facing < 0) {
+            in_.release(SDLK_q);
+            in_.hold(SDLK_d);
+        }
+        in_.hold_button(SDL_BUTTON_LEFT);
+        if (frame % 2 == 0) in_.click(mx, my);
+    }
+
+    // After a purchase the new weapon waits in its slot: turn the wheel to the strongest.
+    void hand_best_weapon() {
+        const Inventory& inv = *g_.player->inventory;
+        int best = -1;
+        double best_score = -1;
+        for (size_t i = 0; i < inv.weapons_inventory.size(); ++i) {
+            const Weapon* w = inv.weapons_inventory[i].get();
+            if (!w || (w->current_ammo == 0 && w->magazine == 0)) continue;
+            const double score = double(w->damage) * (w->automatic ? 3.0 : 1.0);
+            if (score > best_score) {
+                best_score = score;
+                best = int(i);
+            }
+        }
+        if (best >= 0 && best != g_.current_weapon_index) in_.wheel(1);
+    }
+
+    Game& g_;
+    ScriptedInputSource& in_;
+    Vec2 start_;
+    std::vector<Stop> loop_;
+    std::map<int, Vec2> crate_of_;  // weapon id -> where to stand to buy it
+    bool on_errand_ = false;
+    size_t next_ = 0;
+    double best_ = std::numeric_limits<double>::infinity();
+    int64_t last_progress_ = 0, next_search_ = 0;
+    std::shared_ptr<const Path> path_;
+    size_t step_ = 0;
+};
+
+}  // namespace
+
+void setup_headless(const std::string& game_dir, ManualClock& clock, ScriptedInputSource& input) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    static bool media = (init_media(), true);
+    (void)media;
+    set_game_dir(game_dir);
+    FrameLimiter::set_enabled(false);
+    set_game_clock(&clock);
+    set_input_source(&input);
+}
+
+std::unique_ptr<Game> make_game(const std::string& map, uint64_t seed) {
+    seed_random(seed);
+    auto g = std::make_unique<Game>(1280, 720, map);
+    g->draw_enabled = false;
+    return g;
+}
+
+std::vector<Reach_target> reach_targets(Game& g) {
+    std::vector<Reach_target> out;
+    const TmxObject* start = g.tmx->find_object_by_name("player");
+    if (start) out.push_back({"start", {start->x, start->y}});
+    const Player& p = *g.player;
+    const int fx = p.feet.x - p.rect.x, fy = p.feet.y - p.rect.y;
+    for (size_t i = 0; i < g.buy_zone_collid.size(); ++i) {
+        const Rect& c = g.buy_zone_collid[i];
+        // Feet just clear of the crate and inside its grown rectangle: below, above, left, right.
+        const double cx = c.centerx() - fx - p.feet.w / 2.0, cy = c.centery() - fy - p.feet.h / 2.0;
+        const Vec2 sides[] = {{cx, double(c.bottom() + 1 - fy)},
+                              {cx, double(c.y - 1 - p.feet.h - fy)},
+                              {double(c.x - 1 - p.feet.w - fx), cy},
+                              {double(c.right() + 1 - fx), cy}};
+        // Of the sides the feet fit, the one most open to the zombies' grid (the crate's back
+        // is often a wall).
+        std::optional<Vec2> best;
+        double best_d = 0;
+        const Vec2 off = feet_offset(p);
+        for (const Vec2& at : sides) {
+            if (!g.footing.is_free_at(p, at)) continue;
+            const Cell c = steer_cell(g.nav, at, off);
+            if (!g.nav.is_free(c.col, c.row)) continue;
+            const int t = g.nav.tile;
+            const double d = dist({double(c.col * t + t / 2), double(c.row * t + t / 2)},
+                                  {at.x + off.x, at.y + off.y});
+            if (!best || d < best_d) {
+                best = at;
+                best_d = d;
+            }
+        }
+        if (best) out.push_back({"crate " + std::to_string(i), *best});
+    }
+    // At an extractor spot: the nearest place with free feet within pick-up distance of it.
+    int k = 0;
+    for (const TmxObject& t : g.tool_spawner) {
+        std::optional<Vec2> best;
+        for (int dy = -28; dy <= 28; dy += 2)
+            for (int dx = -28; dx <= 28; dx += 2) {
+                const Vec2 at{t.x + dx, t.y + dy};
+                if (std::hypot(dx, dy) >= 29 || !g.footing.is_free_at(p, at)) continue;
+                if (!best || std::hypot(dx, dy) < dist(*best, {t.x, t.y})) best = at;
+            }
+        out.push_back({"tool " + std::to_string(k++), best.value_or(Vec2{t.x, t.y})});
+    }
+    return out;
+}
+
+std::optional<int> walk_one_zombie(Game& g, ManualClock& clock, Vec2 from, Vec2 to, double speed,
+                                   int limit) {
+    remove_wave(g);
+    put(*g.player, to);
+    auto z = std::make_shared<Zombie_entity>(from.x, from.y, g.zombies->hp, speed,
+                                             g.zombie_targets(), g.sound.get(), "german",
+                                             g.zombies->_nav, g.info.sprite_scale);
+    g.zombies->zombies.push_back(z);
+    g.spawn_zombies();
+    std::optional<int> reached;
+    for (int frame = 1; frame <= limit; ++frame) {
+        clock.advance(FRAME_MS);
+        g.player->health = UNDYING;
+        g.player->save_location();
+        g.update();
+        if (dist(z->position, g.player->position) < Zombie_entity::attack_range) {
+            reached = frame;
+            break;
+        }
+    }
+    if (!reached && std::getenv("PLAYTEST_DEBUG"))
+        std::fprintf(stderr, "zombie from %.0f,%.0f to %.0f,%.0f held at %.1f,%.1f path %zu\n",
+                     from.x, from.y, to.x, to.y, z->position.x, z->position.y, z->_path.size());
+    remove_wave(g);
+    return reached;
+}
+
+Stand_result stand_at_start(const std::string& map, int round, int frames, uint64_t seed,
+                            ManualClock& clock) {
+    auto g = make_game(map, seed);
+    g->start();
+    remove_wave(*g);
+    Round r;
+    Round_values v{6, 100, 0.1};
+    while (r.round < round) v = r.next_round(v.npc, v.hp, v.speed);
+    g->zombies->number = v.npc;
+    g->zombies->hp = v.hp;
+    g->zombies->speed = v.speed;
+    g->zombies->generate_zombies(v.npc, g->zombie_targets());
+    g->spawn_zombies();
+    const int spawners = g->zombies->spawners_number;
+    std::map<const Zombie_entity*, int> spawn_of;
+    for (size_t i = 0; i < g->zombies->zombies.size(); ++i)
+        spawn_of[g->zombies->zombies[i].get()] = int(i) % std::max(1, spawners);
+    std::vector<bool> reached(size_t(std::max(1, spawners)), false);
+    std::map<const Zombie_entity*, Vec2> earlier;
+    Stand_result out;
+    out.zombies = int(g->zombies->zombies.size());
+    out.spawns = std::min<int>(spawners, v.npc);
+    const auto all_reached = [&] {
+        return std::count(reached.begin(), reached.begin() + out.spawns, true) == out.spawns;
+    };
+    // Stuck is judged after `frames`; reaching may take longer from the far side of a map.
+    const int reach_limit = std::max(frames, 12000);
+    for (int f = 1; f <= reach_limit && (f <= frames || !all_reached()); ++f) {
+        g->player->health = UNDYING;
+        clock.advance(FRAME_MS);
+        g->frame();
+        for (const auto& z : g->zombies->zombies) {
+            // Within striking range, or in the crowd around him: the separation keeps all but a
+            // ring of the first comers out of striking range.
+            if (dist(z->position, g->player->position) < STAND_CROWD)
+                reached[size_t(spawn_of[z.get()])] = true;
+            if (f == frames - STUCK_FRAMES) earlier[z.get()] = z->position;
+        }
+        if (f == frames) {
+            for (const auto& z : g->zombies->zombies) {
+                const Rect feet = Zombie_footing::feet_at(*z, z->position);
+                const bool in_solid =
+                    feet.collidelist(g->walls) != -1 || feet.collidelist(g->buy_zone_collid) != -1;
+                auto it = earlier.find(z.get());
+                if (in_solid && it != earlier.end() && dist(it->second, z->position) < 0.5)
+                    ++out.stuck;
+            }
+        }
+    }
+    out.spawns_reaching = int(std::count(reached.begin(), reached.begin() + out.spawns, true));
+    out.unstuck = g->unstuck_count;
+    return out;
+}
+
+Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource& input) {
+    Play_report rep;
+    rep.map = cfg.map;
+    auto g = make_game(cfg.map, cfg.seed);
+    g->start();
+    Bot bot(*g, input);
+    const Nav_grid& nav = g->zombies->_nav->nav();
+    Distance_field field(nav);
+    const Rect bounds(g->map_renderer->map_pixel_left(), g->map_renderer->map_pixel_top(),
+                      g->map_renderer->map_pixel_width(), g->map_renderer->map_pixel_height());
+    const auto inside = [&](const Rect& f) {
+        return f.x >= bounds.x && f.y >= bounds.y && f.right() <= bounds.right() &&
+               f.bottom() <= bounds.bottom();
+    };
+    const auto problem = [&](const std::string& text) {
+        if (rep.problems.size() < 12) rep.problems.push_back(text);
+    };
+
+    // The longest way from a spawn point to the start, for the bound on a round's length.
+    double longest = 0;
+    {
+        const Vec2 start = g->player->position;
+        for (const Vec2& s : g->zombies->spawners) {
+            auto path = g->zombies->_nav->compute_path(s.x, s.y, start.x, start.y);
+            longest = std::max(longest, std::max(dist(s, start), double(path->size() * nav.tile)));
+        }
+    }
+    const auto round_bound = [&](int n, double speed, int64_t hp) {
+        // The pause, every zombie walking the longest way twice over, and time to shoot them all
+        // with the starting pistol (about 10 health a frame, and a reload now and then).
+        return int64_t(200 + 2.0 * longest / std::max(speed, 0.05) +
+                       n * (60.0 + double(hp) / 10.0) + 1800);
+    };
+
+    struct Track {
+        Vec2 anchor;
+        int64_t since = 0;
+        bool reported = false;
+    };
+    std::map<const Zombie_entity*, Track> tracks;
+    int round = g->round.round;
+    int64_t round_start = 0;
+    int64_t bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
+
+    for (int64_t frame = 1; frame <= cfg.max_frames; ++frame) {
+        if (cfg.invincible) {
+            g->player->health = UNDYING;
+            // A player who cannot die can still run dry with too few points for ammunition:
+            // give him the price of a restock (counted) so the run goes on.
+            Inventory& inv = *g->player->inventory;
+            const bool dry = std::none_of(
+                inv.weapons_inventory.begin(), inv.weapons_inventory.end(), [](const auto& w) {
+                    return w && (w->current_ammo > 0 || w->magazine > 0 || w->reloading);
+                });
+            if (dry && inv.points < 500) {
+                inv.points = 500;
+                ++rep.grants;
+            }
+        }
+        bot.act(frame);
+        clock.advance(FRAME_MS);
+        const auto t0 = std::chrono::steady_clock::now();
+        g->frame();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        rep.worst_sim_ms = std::max(rep.worst_sim_ms, ms);
+        rep.frames = frame;
+        if (g->game_over) {
+            rep.died = true;
+            break;
+        }
+
+        if (g->round.round != round) {
+            rep.frames_per_round.push_back(frame - round_start);
+            rep.rounds_cleared = round;
+            round = g->round.round;
+            round_start = frame;
+            bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
+            if (round > cfg.rounds) break;
+        } else if (frame - round_start > bound && frame - round_start == bound + 1) {
+            ++rep.late_rounds;
+            problem("round " + std::to_string(round) + " outlasted its bound of " +
+                    std::to_string(bound) + " frames");
+        }
+
+        // Every entity inside the map.
+        for (const auto& s : g->group->sprites()) {
+            if (inside(Zombie_footing::feet_at(*s, s->position))) continue;
+            ++rep.outside_frames;
+            problem("frame " + std::to_string(frame) + ": an entity's feet outside the map at " +
+                    std::to_string(int(s->position.x)) + "," + std::to_string(int(s->position.y)));
+        }
+        // No zombie's feet in a wall or crate; every zombie making way towards its target.
+        for (const auto& z : g->zombies->zombies) {
+            const Rect feet = Zombie_footing::feet_at(*z, z->position);
+            if (inside(feet) && !g->footing.is_free(feet)) {
+                ++rep.in_wall_frames;
+                problem("frame " + std::to_string(frame) + ": zombie feet in a wall or crate at " +
+                        std::to_string(int(z->position.x)) + "," +
+                        std::to_string(int(z->position.y)));
+            }
+            // Making way: moving on by a good part of what its speed covers in a while, or
+            // being at the player. A zombie held by a wall or a crate moves not at all.
+            Track& t = tracks[z.get()];
+            if (t.since == 0) {
+                t.anchor = z->position;
+                t.since = frame;
+            }
+            const double way = std::min(8.0, z->speed * STUCK_FRAMES * 0.25);
+            // The crowd round the player: separation holds all but the first ring out of reach.
+            const double crowd = 3 * Zombie_entity::attack_range +
+                                 16.0 * std::sqrt(double(g->zombies->zombies.size()));
+            const bool close = dist(z->position, g->player->position) < crowd;
+            if (close || dist(z->position, t.anchor) > way) {
+                t.anchor = z->position;
+                t.since = frame;
+            } else if (frame - t.since > STUCK_FRAMES && !t.reported) {
+                t.reported = true;
+                ++rep.stuck;
+                problem("round " + std::to_string(round) + ": a zombie made no way for 10 s at " +
+                        std::to_string(int(z->position.x)) + "," +
+                        std::to_string(int(z->position.y)));
+                if (std::getenv("PLAYTEST_DEBUG"))
+                    std::fprintf(
+                        stderr,
+                        "held zombie %.1f,%.1f (frame start %.1f,%.1f) path %zu next %d,%d "
+                        "player %.0f,%.0f\n",
+                        z->position.x, z->position.y, z->old_position().x, z->old_position().y,
+                        z->_path.size(), z->_path.empty() ? -1 : z->_path.begin()->col,
+                        z->_path.empty() ? -1 : z->_path.begin()->row, g->player->position.x,
+                        g->player->position.y);
+            }
+        }
+        if (frame % 600 == 0)  // forget the dead
+            std::erase_if(tracks, [&](const auto& kv) {
+                return std::none_of(g->zombies->zombies.begin(), g->zombies->zombies.end(),
+                                    [&](const auto& z) { return z.get() == kv.first; });
+            });
+    }
+    if (std::getenv("PLAYTEST_DEBUG")) {
+        std::fprintf(
+            stderr, "player at %.0f,%.0f weapon %s ammo %d/%d points %d\n", g->player->position.x,
+            g->player->position.y, g->player->weapon ? g->player->weapon->name.c_str() : "-",
+            g->player->weapon ? g->player->weapon->current_ammo : 0,
+            g->player->weapon ? g->player->weapon->magazine : 0, g->player->inventory->points);
+        for (const auto& z : g->zombies->zombies)
+            std::fprintf(stderr, "  zombie at %.0f,%.0f hp %lld\n", z->position.x, z->position.y,
+                         (long long)z->hp);
+    }
+    rep.rounds_reached = std::min(round, cfg.rounds);
+    if (rep.rounds_cleared >= cfg.rounds) rep.rounds_reached = cfg.rounds;
+    rep.kills = g->kill_counter;
+    rep.unstuck = g->unstuck_count;
+    return rep;
+}
+
+std::string table(const std::vector<Play_report>& reports) {
+    std::ostringstream o;
+    char line[512];
+    std::snprintf(line, sizeof line, "%-5s %7s %8s %9s %9s %6s %6s %7s %8s %8s %8s %5s %9s\n",
+                  "map", "rounds", "cleared", "frames", "f/round", "max f", "kills", "stuck",
+                  "unstuck", "in wall", "outside", "late", "worst sim");
+    o << line;
+    for (const Play_report& r : reports) {
+        int64_t sum = 0, mx = 0;
+        for (int64_t f : r.frames_per_round) {
+            sum += f;
+            mx = std::max(mx, f);
+        }
+        const double mean =
+            r.frames_per_round.empty() ? 0 : double(sum) / r.frames_per_round.size();
+        std::snprintf(line, sizeof line,
+                      "%-5s %7d %8d %9lld %9.0f %6lld %6d %7d %8lld %8d %8d %5d %7.2fms%s\n",
+                      r.map.c_str(), r.rounds_reached, r.rounds_cleared, (long long)r.frames, mean,
+                      (long long)mx, r.kills, r.stuck, (long long)r.unstuck, r.in_wall_frames,
+                      r.outside_frames, r.late_rounds, r.worst_sim_ms, r.died ? "  (died)" : "");
+        o << line;
+    }
+    return o.str();
+}
+
+}  // namespace playtest
