@@ -15,20 +15,31 @@ MIRELUNE_TEST_ENV();
 namespace mirelune {
 namespace {
 
-ojson row(int id, const char* category, int price) {
-    return ojson{
-        {"id", id},           {"category", category}, {"damage", 10},    {"magazine_size", 20},
-        {"automatic", false}, {"price", price},       {"sound", "5.wav"}};
+WeaponRow row(const char* name, int id, const char* category, int price) {
+    return WeaponRow{name, id, category, 10, 20, false, price, "5.wav"};
 }
 
 // Cheap and dear weapons, so that every outcome is reachable from 1000 points.
-ojson fixture_table() {
-    ojson t;
-    t["Glock 17"] = row(1, "handgun", 300);
-    t["Cheap"] = row(2, "handgun", 100);
-    t["Mid"] = row(31, "smg", 200);
-    t["Dear"] = row(37, "assault_rifle", 5000);
-    return t;
+Weapons_table fixture_rows() {
+    return {{row("Glock 17", 1, "handgun", 300), row("Cheap", 2, "handgun", 100),
+             row("Mid", 31, "smg", 200), row("Dear", 37, "assault_rifle", 5000)}};
+}
+std::shared_ptr<const Weapons_table> fixture_table() {
+    return std::make_shared<const Weapons_table>(fixture_rows());
+}
+
+// The rows as data/weapons.json writes them.
+ojson json_of(const Weapons_table& t) {
+    ojson out = ojson::object();
+    for (const WeaponRow& r : t.rows)
+        out[r.name] = {{"id", r.id},
+                       {"category", r.category},
+                       {"damage", r.damage},
+                       {"magazine_size", r.magazine_size},
+                       {"automatic", r.automatic},
+                       {"price", r.price},
+                       {"sound", r.sound}};
+    return out;
 }
 
 class InventoryTest : public ::testing::Test {
@@ -53,8 +64,7 @@ TEST_F(InventoryTest, StartingPistolIsBoughtFromTheStartingPoints) {
 
 TEST_F(InventoryTest, ShippedTableChargesTheGlockPrice) {
     Player shipped(0, 0, sound);
-    const int price =
-        load_weapons_table(game_path("data/weapons.json"))["Glock 17"]["price"].get<int>();
+    const int price = load_weapons_table(game_path("data/weapons.json")).find("Glock 17")->price;
     EXPECT_EQ(shipped.inventory->points, 1000 - price);
     ASSERT_NE(shipped.weapon, nullptr);
     EXPECT_EQ(shipped.weapon->name, "Glock 17");
@@ -62,7 +72,7 @@ TEST_F(InventoryTest, ShippedTableChargesTheGlockPrice) {
 
 TEST_F(InventoryTest, BuyingFillsTheFirstFreeSlotWithoutTakingItInHand) {
     inv.weapons_inventory[1].reset();
-    inv.weapons_inventory[2] = std::make_unique<Weapon>("Mid", fixture_table()["Mid"], player);
+    inv.weapons_inventory[2] = std::make_unique<Weapon>(*fixture_table()->find("Mid"), player);
     EXPECT_EQ(inv.add_weapon("Cheap", player), Purchase::bought);
     EXPECT_EQ(names(), (std::vector<std::string>{"Glock 17", "Cheap", "Mid"}));
     EXPECT_EQ(inv.points, 600);
@@ -91,13 +101,13 @@ TEST_F(InventoryTest, OutcomeTable) {
         {"full, could not pay", {"Cheap", "Mid"}, 100, "Dear", Purchase::refused, 100},
         {"unknown name", {}, 700, "Nope", Purchase::refused, 700},
     };
-    const ojson table = fixture_table();
+    const auto table = fixture_table();
     for (const Case& c : cases) {
         Sound s;
         Player p(0, 0, s, 1.0, table);
         Inventory& i = *p.inventory;
         for (size_t k = 0; k < c.held.size(); ++k)
-            i.weapons_inventory[k + 1] = std::make_unique<Weapon>(c.held[k], table[c.held[k]], p);
+            i.weapons_inventory[k + 1] = std::make_unique<Weapon>(*table->find(c.held[k]), p);
         for (auto& w : i.weapons_inventory)
             if (w) w->current_ammo = 0, w->magazine = 1;
         i.points = c.points;
@@ -164,9 +174,10 @@ TEST(WeaponsTable, BrokenTablesAreAssetErrors) {
     test::setup();
     test::TempDir tmp;
     auto table_with = [](auto change) {
-        ojson t = fixture_table();
-        t["AK-47"] = row(38, "assault_rifle", 4000);
-        t["SPAS-12"] = row(5, "shotgun", 3000);
+        Weapons_table rows = fixture_rows();
+        rows.rows.push_back(row("AK-47", 38, "assault_rifle", 4000));
+        rows.rows.push_back(row("SPAS-12", 5, "shotgun", 3000));
+        ojson t = json_of(rows);
         change(t);
         return t;
     };
