@@ -1,5 +1,5 @@
 // The inventory: purchase outcomes, restocking, replacement, perk slots and
-// the timed extraction; and the checks of the weapons table.
+// the timed extraction; and the checks of the data tables.
 #include <gtest/gtest.h>
 
 #include "actors/inventory.h"
@@ -203,6 +203,55 @@ TEST(WeaponsTable, BrokenTablesAreAssetErrors) {
     }
     const std::string good = tmp.write("good.json", table_with([](ojson&) {}).dump());
     EXPECT_NO_THROW(load_weapons_table(good));
+}
+
+TEST(DataTables, PowerUpAndPerkTablesAreCheckedOnLoad) {
+    test::setup();
+    test::TempDir tmp;
+    const std::string hearts =
+        R"("1": {"heart": "h_resurrection.png"}, "2": {"heart": "h_speed.png"},
+        "3": {"heart": "h_double_damage.png"}, "4": {"heart": "h_resistance.png"})";
+    const std::string powerups = R"("1": {"type": "carnage", "image": "carnage.png"},
+        "2": {"type": "full_ammo", "image": "full_ammo.png"},
+        "3": {"type": "invicible", "image": "invicible.png"})";
+    struct Case {
+        bool perks;
+        std::string text;
+        std::string named;  // what the error names
+    };
+    const std::vector<Case> broken = {
+        {false, "[]", "bonus"},
+        {false, "{" + powerups + "}", "bonus"},  // no "4"
+        {false, "{" + powerups + R"(, "4": {"type": 4, "image": "annihilation.png"}})", "bonus"},
+        {false, "{" + powerups + R"(, "4": {"type": "annihilation"}})", "bonus"},
+        {false, "{" + powerups + R"(, "4": {"type": "annihilation", "image": "nope.png"}})",
+         "nope.png"},
+        {true, "{" + hearts + "}", "perks"},  // no "5"
+        {true, "{" + hearts + R"(, "5": {"name": "Fourth Weapon Slot"}})", "perks"},
+        {true, "{" + hearts + R"(, "5": {"heart": "h_nope.png"}})", "h_nope.png"},
+    };
+    for (size_t i = 0; i < broken.size(); ++i) {
+        const Case& c = broken[i];
+        const std::string path = tmp.write(
+            std::string(c.perks ? "perks" : "bonus") + std::to_string(i) + ".json", c.text);
+        try {
+            c.perks ? (void)load_perks_table(path) : (void)load_bonus_table(path);
+            ADD_FAILURE() << "accepted table " << i;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
+                << i << ": " << e.what();
+        }
+    }
+    // Names and icons may be absent, row 6 too; a key that is not a number names no perk. A
+    // power-up of an unknown effect loads (its item does nothing).
+    const Perks_table perks = load_perks_table(tmp.write(
+        "perks_ok.json", "{" + hearts + R"(, "5": {"heart": "h_fourth_weapon.png"}, "x": 1})"));
+    EXPECT_EQ(perks.rows.size(), 5u);
+    EXPECT_FALSE(perks.find(1)->name);
+    EXPECT_FALSE(perks.find(6));
+    const Bonus_table bonus = load_bonus_table(tmp.write(
+        "bonus_ok.json", "{" + powerups + R"(, "4": {"type": "dance", "image": "carnage.png"}})"));
+    EXPECT_EQ(bonus.find_type("dance"), bonus.find("4"));
 }
 
 }  // namespace
