@@ -1,12 +1,8 @@
 #include "actors/inventory.h"
 
-#include <filesystem>
-
 #include "actors/player.h"
 #include "engine/clock.h"
-#include "engine/errors.h"
 #include "engine/log.h"
-#include "engine/paths.h"
 
 namespace mirelune {
 
@@ -24,45 +20,14 @@ const char* to_string(Purchase p) {
     return "refused";
 }
 
-void check_weapons_table(const ojson& table, const std::string& path) {
-    if (!table.is_object()) throw AssetError(path, "un objet JSON est attendu");
-    for (auto it = table.begin(); it != table.end(); ++it) check_weapon_row(it.key(), *it, path);
-    for (const char* needed : {"Glock 17", "AK-47", "SPAS-12"})
-        if (!table.contains(needed))
-            throw AssetError(path, std::string("l'arme \"") + needed + "\" manque");
-    if (table["Glock 17"]["price"].get<int>() > Inventory::START_POINTS)
-        throw AssetError(path, "\"Glock 17\" coûte plus que les points de départ");
-}
-
-ojson load_weapons_table(const std::string& path) {
-    ojson table = load_json_required(path);
-    check_weapons_table(table, path);
-    // Every row's image is required: a missing one fails now, not at the first purchase.
-    for (const auto& row : table) {
-        const std::string image = game_path("assets/weapons/" + row["category"].get<std::string>() +
-                                            "/" + std::to_string(row["id"].get<int>()) + ".png");
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(image, ec))
-            throw AssetError(image, "image d'arme introuvable");
-    }
-    return table;
-}
-
-Inventory::Inventory(Player& owner)
-    : Inventory(owner, load_weapons_table(game_path("data/weapons.json"))) {}
-
-Inventory::Inventory(Player& owner, ojson table) : player(&owner), weapons_data(std::move(table)) {
+Inventory::Inventory(Player& owner, std::shared_ptr<const Weapons_table> table)
+    : player(&owner), weapons_data(std::move(table)) {
     weapons_inventory.resize(3);
     perks_inventory.resize(3);
 }
 
-const ojson* Inventory::row_of(const std::string& weapon_name) const {
-    auto it = weapons_data.find(weapon_name);
-    return it == weapons_data.end() ? nullptr : &*it;
-}
-
 Purchase Inventory::add_weapon(const std::string& weapon_name, Player& owner) {
-    const ojson* row = row_of(weapon_name);
+    const WeaponRow* row = weapons_data->find(weapon_name);
     if (!row) {
         // Callers only name rows of the table; anything else buys nothing.
         log_line("[WARN] Arme inconnue : " + weapon_name);
@@ -77,11 +42,11 @@ Purchase Inventory::add_weapon(const std::string& weapon_name, Player& owner) {
         slot->magazine = Weapon::SPARE_MAGAZINES;
         return Purchase::ammo;
     }
-    const int price = (*row)["price"].get<int>();
+    const int price = row->price;
     if (points < price) return Purchase::refused;
     for (auto& slot : weapons_inventory) {
         if (slot) continue;
-        slot = std::make_unique<Weapon>(weapon_name, *row, owner);
+        slot = std::make_unique<Weapon>(*row, owner);
         points -= price;
         return Purchase::bought;
     }
@@ -89,11 +54,11 @@ Purchase Inventory::add_weapon(const std::string& weapon_name, Player& owner) {
 }
 
 bool Inventory::replace_weapon(int slot, const std::string& weapon_name, Player& owner) {
-    const ojson* row = row_of(weapon_name);
+    const WeaponRow* row = weapons_data->find(weapon_name);
     if (!row || slot < 0 || slot >= static_cast<int>(weapons_inventory.size())) return false;
-    const int price = (*row)["price"].get<int>();
+    const int price = row->price;
     if (points < price) return false;
-    auto fresh = std::make_unique<Weapon>(weapon_name, *row, owner);
+    auto fresh = std::make_unique<Weapon>(*row, owner);
     // The hand never points at a dropped weapon.
     if (owner.weapon == weapons_inventory[slot].get()) owner.weapon = fresh.get();
     weapons_inventory[slot] = std::move(fresh);

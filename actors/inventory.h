@@ -8,7 +8,7 @@
 
 #include "actors/perks.h"
 #include "actors/weapon.h"
-#include "engine/json_file.h"
+#include "engine/data_tables.h"
 
 namespace mirelune {
 
@@ -18,22 +18,14 @@ class Player;
 enum class Purchase { bought, ammo, full, refused };
 const char* to_string(Purchase p);
 
-// data/weapons.json read and checked: every row complete, and the rows the
-// game names itself ("Glock 17" within the starting points, "AK-47",
-// "SPAS-12") present. Throws AssetError naming the file otherwise.
-ojson load_weapons_table(const std::string& path);
-void check_weapons_table(const ojson& table, const std::string& path);
-
 class Inventory {
   public:
-    static constexpr int START_POINTS = 1000;
+    static constexpr int START_POINTS = STARTING_POINTS;
     static constexpr int RESTOCK_PRICE = 500;
     static constexpr int64_t EXTRACT_TIME_MS = 5000;
 
-    // Reads the weapons table of the game directory.
-    explicit Inventory(Player& player);
-    // With a table given by the caller (tests use small ones).
-    Inventory(Player& player, ojson weapons_table);
+    // The weapons it can buy come from `weapons_table`, shared with the game.
+    Inventory(Player& player, std::shared_ptr<const Weapons_table> weapons_table);
 
     Purchase add_weapon(const std::string& weapon_name, Player& player);
     // Puts the weapon into `slot` (dropping what was there) when affordable.
@@ -52,14 +44,11 @@ class Inventory {
     int points = START_POINTS;
     Player* player;
     bool extractor_tool = false;
-    ojson weapons_data;
+    std::shared_ptr<const Weapons_table> weapons_data;
 
     bool _extracting = false;
     int _extract_perks_id = 0;
     int64_t _extract_start = 0;
-
-  private:
-    const ojson* row_of(const std::string& weapon_name) const;
 };
 
 }  // namespace mirelune

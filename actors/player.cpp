@@ -6,13 +6,14 @@
 
 namespace mirelune {
 
-Player::Player(double x, double y, Sound& s, double scale) : sound(&s) {
-    sprite_scale = scale;
-    inventory = std::make_unique<Inventory>(*this);
-    init(x, y);
-}
+Player::Player(double x, double y, Sound& s, double scale)
+    : Player(x, y, s, scale,
+             std::make_shared<const Weapons_table>(
+                 load_weapons_table(game_path("data/weapons.json")))) {}
 
-Player::Player(double x, double y, Sound& s, double scale, ojson weapons_table) : sound(&s) {
+Player::Player(double x, double y, Sound& s, double scale,
+               std::shared_ptr<const Weapons_table> weapons_table)
+    : sound(&s) {
     sprite_scale = scale;
     inventory = std::make_unique<Inventory>(*this, std::move(weapons_table));
     init(x, y);

@@ -8,7 +8,6 @@
 
 #include "actors/inventory.h"
 #include "engine/input.h"
-#include "engine/json_file.h"
 #include "engine/sprite.h"
 
 namespace mirelune {
@@ -31,10 +30,12 @@ class Player : public Sprite {
     static constexpr int WALK_FRAMES = 6;  // frames of the walk cycle
 
     // Loads assets/player/player.png (AssetError when missing) and buys the
-    // starting "Glock 17" into slot 0 from the starting points.
+    // starting "Glock 17" into slot 0 from the starting points, from the weapons
+    // table of the game directory.
     Player(double x, double y, Sound& sound, double sprite_scale = 1.0);
-    // Same with a weapons table given by the caller.
-    Player(double x, double y, Sound& sound, double sprite_scale, ojson weapons_table);
+    // Same with the weapons table the game loaded (tests hand small ones).
+    Player(double x, double y, Sound& sound, double sprite_scale,
+           std::shared_ptr<const Weapons_table> weapons_table);
 
     void set_facing(int direction);
     void change_animation();

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "actors/player.h"
-#include "engine/errors.h"
 #include "engine/gamepad.h"
 #include "engine/paths.h"
 #include "engine/window.h"
@@ -27,22 +26,6 @@ double deg2rad(double d) {
 const char* const Weapon::RELOADING_TEXT = "RELOADING...";
 const char* const Weapon::EMPTY_TEXT = "MAGAZINE EMPTY  \u2014  press R";
 
-void check_weapon_row(const std::string& name, const ojson& row, const std::string& file) {
-    auto fail = [&](const std::string& why) {
-        throw AssetError(file, "arme \"" + name + "\" : " + why);
-    };
-    if (!row.is_object()) fail("un objet est attendu");
-    for (const char* key : {"id", "damage", "magazine_size", "price"})
-        if (!row.contains(key) || !row[key].is_number_integer())
-            fail(std::string("\"") + key + "\" entier attendu");
-    for (const char* key : {"category", "sound"})
-        if (!row.contains(key) || !row[key].is_string())
-            fail(std::string("\"") + key + "\" texte attendu");
-    if (!row.contains("automatic") || !row["automatic"].is_boolean())
-        fail("\"automatic\" booléen attendu");
-    if (row["magazine_size"].get<int>() <= 0) fail("\"magazine_size\" doit être positif");
-}
-
 std::pair<int, int> rotated_size(int w, int h, double degrees) {
     // Same box as Image::rotated, quarter turns exact.
     double d = std::fmod(degrees, 360.0);
@@ -56,18 +39,17 @@ std::pair<int, int> rotated_size(int w, int h, double degrees) {
             static_cast<int>(std::ceil(w * std::fabs(s) + h * std::fabs(c) - 1e-7))};
 }
 
-Weapon::Weapon(const std::string& name_, const ojson& row, Player& owner)
-    : name(name_), player(&owner) {
-    check_weapon_row(name, row, game_path("data/weapons.json"));
-    id = row["id"].get<int>();
-    category = row["category"].get<std::string>();
-    damage = row["damage"].get<int>();
-    magazine_size = row["magazine_size"].get<int>();
-    automatic = row["automatic"].get<bool>();
-    price = row["price"].get<int>();
-    sound = row["sound"].get<std::string>();
-    current_ammo = magazine_size;
-
+Weapon::Weapon(const WeaponRow& row, Player& owner)
+    : name(row.name),
+      id(row.id),
+      category(row.category),
+      damage(row.damage),
+      magazine_size(row.magazine_size),
+      automatic(row.automatic),
+      price(row.price),
+      sound(row.sound),
+      current_ammo(row.magazine_size),
+      player(&owner) {
     const Image art =
         Image::load(game_path("assets/weapons/" + category + "/" + std::to_string(id) + ".png"));
     weapon_image = art.scaled(static_cast<int>(art.width() * IMAGE_SCALE),

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "actors/bullet.h"
+#include "engine/data_tables.h"
 #include "engine/font.h"
 #include "engine/image.h"
-#include "engine/json_file.h"
 #include "engine/rect.h"
 
 namespace mirelune {
@@ -26,9 +26,8 @@ class Weapon {
     static constexpr int BURST_SPACING = 4;  // frames
     static constexpr double IMAGE_SCALE = 1.2;
 
-    // `row` is the weapon's object from data/weapons.json. Throws AssetError
-    // when the row lacks a key or the weapon's image is missing.
-    Weapon(const std::string& name, const ojson& row, Player& player);
+    // A weapon of the row's kind. Throws AssetError when its image is missing.
+    Weapon(const WeaponRow& row, Player& player);
 
     // held: the left button is down now; just_pressed: a press came this frame.
     std::optional<Bullet> try_fire(bool held, bool just_pressed);
@@ -80,10 +79,6 @@ class Weapon {
     Image reloading_img_, empty_img_, empty_pad_img_;  // rendered on first need
     const Font& font();
 };
-
-// Throws AssetError naming `file` unless `row` has every key of a weapon
-// with its type.
-void check_weapon_row(const std::string& name, const ojson& row, const std::string& file);
 
 // Width and height of a w x h image turned by `degrees` (the box grown to hold it).
 std::pair<int, int> rotated_size(int w, int h, double degrees);

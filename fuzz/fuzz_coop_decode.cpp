@@ -19,8 +19,18 @@ const mirelune::CoopTables& tables() {
         std::ifstream w(data + "weapons.json"), p(data + "perks.json");
         const auto weapons = mirelune::ojson::parse(w, nullptr, false);
         const auto perks = mirelune::ojson::parse(p, nullptr, false);
-        if (weapons.is_discarded() || perks.is_discarded()) std::abort();
-        return mirelune::CoopTables::from(weapons, perks);
+        if (!weapons.is_object() || !perks.is_object()) std::abort();
+        // The rows the readers look at; the game's loader checks them further.
+        mirelune::Weapons_table w_rows;
+        for (auto it = weapons.begin(); it != weapons.end(); ++it)
+            w_rows.rows.push_back({.name = it.key(),
+                                   .id = it->at("id").get<int>(),
+                                   .category = it->at("category").get<std::string>(),
+                                   .sound = it->at("sound").get<std::string>()});
+        mirelune::Perks_table p_rows;
+        for (auto it = perks.begin(); it != perks.end(); ++it)
+            p_rows.rows[std::stoi(it.key())].id = std::stoi(it.key());
+        return mirelune::CoopTables::from(w_rows, p_rows);
     }();
     return t;
 }

@@ -77,8 +77,9 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     last_couldown_time = 0;
     round_ended = false;
     font = Font::load(game_path("assets/font/rubik.ttf"), 60);
-    weapons_data = load_json_required(game_path("data/weapons.json"));
-    bonus_data = load_json_required(game_path("data/bonus.json"));
+    data_tables = Data_tables::load();
+    weapons_data = &data_tables->weapons;
+    bonus_data = &data_tables->bonus;
     show_buy_prompt = false;
     buy_prompt_weapon.clear();
     buy_prompt_price = 0;
@@ -94,7 +95,9 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     // The player at the "player" object.
     const TmxObject* start = tmx->find_object_by_name("player");
     if (!start) throw AssetError(map_path, "no object named \"player\"");
-    player = std::make_shared<Player>(start->x, start->y, *sound, info.sprite_scale);
+    player =
+        std::make_shared<Player>(start->x, start->y, *sound, info.sprite_scale,
+                                 std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
     // Movement follows the stored bindings, read once per game.
     player->set_controls(Controls{
         settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
@@ -154,13 +157,13 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     sound->play_background();
 
     // The power-up director, the kill and regeneration counters, the tutorial, the heart.
-    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, bonus_data, *sound,
+    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, *bonus_data, *sound,
                                            info.sprite_scale);
     kill_counter = 0;
     _regen_timer = 0;
     tutorial = Tutorial();
     _prev_health = player->health;
-    perks_utils = std::make_shared<Perks_utils>(0, 0, info.sprite_scale);
+    perks_utils = std::make_shared<Perks_utils>(data_tables->perks, 0, 0, info.sprite_scale);
 
     // HUD.
     _hud_slot_size = 44;
@@ -173,13 +176,9 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     const int icon = _hud_slot_size - 2 * _hud_slot_pad;
     _hud_tool_img = tool_sprite.scaled(icon, icon);
     for (int id = 1; id <= 6; ++id) {
-        const ojson& table = perks_utils->perks_data;
-        auto row = table.find(std::to_string(id));
-        if (row == table.end() || !row->is_object() || !row->contains("image") ||
-            !(*row)["image"].is_string())
-            continue;
-        Image img =
-            Image::try_load(game_path("assets/perks/" + (*row)["image"].get<std::string>()));
+        const PerkRow* row = data_tables->perks.find(id);
+        if (!row || !row->image) continue;
+        Image img = Image::try_load(game_path("assets/perks/" + *row->image));
         if (img) _perk_images[id] = img.scaled(icon, icon);
     }
 

@@ -14,6 +14,7 @@
 #include "actors/round.h"
 #include "actors/zombies_global.h"
 #include "audio/sound.h"
+#include "engine/data_tables.h"
 #include "engine/font.h"
 #include "engine/image.h"
 #include "engine/input.h"
@@ -140,7 +141,7 @@ class Game : public Screen, public Pickup_world {
     void check_tool_recuperation();
     void check_perks_proximity();
     void update_buy_prompt();
-    void _for_each_crate_weapon(const std::function<void(const std::string&, const ojson&)>& visit);
+    void _for_each_crate_weapon(const std::function<void(const WeaponRow&)>& visit);
     void interact();
     void update_extraction();
     // When the running extraction ends in this call: the perk it gave (the one the heart held
@@ -199,8 +200,10 @@ class Game : public Screen, public Pickup_world {
     int64_t last_couldown_time = 0;
     bool round_ended = false;
     Font font;
-    ojson weapons_data;
-    ojson bonus_data;
+    // The data tables, loaded and checked once; weapons_data and bonus_data point into them.
+    std::shared_ptr<const Data_tables> data_tables;
+    const Weapons_table* weapons_data = nullptr;
+    const Bonus_table* bonus_data = nullptr;
     bool show_buy_prompt = false;
     std::string buy_prompt_weapon;
     int buy_prompt_price = 0;

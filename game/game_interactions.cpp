@@ -24,10 +24,11 @@ void Game::check_perks_proximity() {
 
 void Game::update_buy_prompt() {
     const Inventory& inv = *player->inventory;
-    _for_each_crate_weapon([&](const std::string& name, const ojson& row) {
+    _for_each_crate_weapon([&](const WeaponRow& row) {
+        const std::string& name = row.name;
         show_buy_prompt = true;
         buy_prompt_weapon = name;
-        buy_prompt_price = row["price"].get<int>();
+        buy_prompt_price = row.price;
         bool held = false, all_full = true;
         for (const auto& w : inv.weapons_inventory) {
             if (w && w->name == name) held = true;
@@ -44,24 +45,22 @@ void Game::update_buy_prompt() {
     });
 }
 
-void Game::_for_each_crate_weapon(
-    const std::function<void(const std::string&, const ojson&)>& visit) {
+void Game::_for_each_crate_weapon(const std::function<void(const WeaponRow&)>& visit) {
     // Every crate the feet stand in, every table row with its id, in map and table order.
     for (const BuyZone& zone : buy_zone) {
         if (!player->feet.colliderect(zone.rect)) continue;
         const auto id = zone.weapon_id();
         if (!id) continue;
-        for (auto it = weapons_data.begin(); it != weapons_data.end(); ++it) {
-            if (!(*it)["id"].is_number_integer() || (*it)["id"].get<int>() != *id) continue;
-            visit(it.key(), *it);
-        }
+        for (const WeaponRow& row : weapons_data->rows)
+            if (row.id == *id) visit(row);
     }
 }
 
 void Game::interact() {
     Inventory& inv = *player->inventory;
     // Buy at every crate the feet stand in.
-    _for_each_crate_weapon([&](const std::string& name, const ojson&) {
+    _for_each_crate_weapon([&](const WeaponRow& row) {
+        const std::string& name = row.name;
         if (player->buy_weapon(name) != Purchase::full) return;
         get_active_weapon();  // brings the index back into range
         if (inv.replace_weapon(current_weapon_index, name, *player)) {

@@ -26,7 +26,7 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     next_screen = 6;
     // A co-op game shows no tutorial.
     tutorial._finished = true;
-    tables = CoopTables::from(weapons_data, perks_utils->perks_data);
+    tables = CoopTables::from(data_tables->weapons, data_tables->perks);
 
     remote_player = std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
                                                    info.sprite_scale);
@@ -259,8 +259,8 @@ StateMsg GameMultiplayer::_build_state() {
 }
 
 std::string GameMultiplayer::_find_bonus_key(const Bonus& item) const {
-    std::string key;
-    return bonus_row_of_type(bonus_data, item.type(), &key) ? key : "1";
+    const BonusRow* row = bonus_data->find_type(item.type());
+    return row ? row->key : "1";
 }
 
 void GameMultiplayer::draw_hud() const {
@@ -282,19 +282,9 @@ void GameMultiplayer::_on_perk_extracted(int perks_id, bool added) {
     if (added) _show_perk_notification(perks_id);
 }
 
-std::optional<ojson> GameMultiplayer::_get_perks_data() const {
-    return read_json_file(game_path("data/perks.json"));
-}
-
 void GameMultiplayer::_show_perk_notification(int perks_id) {
-    std::string name = "unknown";
-    if (const auto table = _get_perks_data(); table && table->is_object()) {
-        const auto row = table->find(std::to_string(perks_id));
-        if (row != table->end() && row->is_object()) {
-            const auto n = row->find("name");
-            if (n != row->end() && n->is_string()) name = n->get<std::string>();
-        }
-    }
+    const PerkRow* row = data_tables->perks.find(perks_id);
+    const std::string name = row && row->name ? *row->name : "unknown";
     _perk_notif_text = "Perk \"" + name + "\" has been added to your inventory!";
     _perk_notif_timer = now_ms();
 }

@@ -65,7 +65,6 @@ class GameMultiplayer : public Game {
     void _send_state();
     StateMsg _build_state();
     std::string _find_bonus_key(const Bonus& item) const;
-    std::optional<ojson> _get_perks_data() const;
     void _show_perk_notification(int perks_id);
     // The notice goes when its time is up (an update step), and is drawn while it lasts.
     void _expire_perk_notification();

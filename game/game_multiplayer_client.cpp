@@ -261,12 +261,8 @@ void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entrie
             item.sync_rect();
             continue;
         }
-        const ojson* row = nullptr;
-        if (const auto r = bonus_data.find(e.bkey); r != bonus_data.end() && r->is_object()) {
-            row = &*r;
-        } else {
-            row = bonus_row_of_type(bonus_data, e.btype);
-        }
+        const BonusRow* row = bonus_data->find(e.bkey);
+        if (!row) row = bonus_data->find_type(e.btype);
         if (!row) continue;  // a power-up this game does not have: not shown
         std::shared_ptr<Bonus> item;
         try {

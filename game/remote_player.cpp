@@ -5,7 +5,7 @@
 #include <map>
 
 #include "engine/clock.h"
-#include "engine/json_file.h"
+#include "engine/data_tables.h"
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "net/coop_messages.h"
@@ -28,8 +28,7 @@ const CoopTables& weapon_pairs() {
     const std::string path = game_path("data/weapons.json");
     auto it = cache.find(path);
     if (it == cache.end()) {
-        const ojson table = read_json_file(path).value_or(ojson::object());
-        it = cache.emplace(path, CoopTables::from(table, ojson::object())).first;
+        it = cache.emplace(path, CoopTables::from(load_weapons_table(path), Perks_table{})).first;
     }
     return it->second;
 }

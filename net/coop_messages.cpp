@@ -122,32 +122,13 @@ std::vector<Entry> entries(const Message& m, const char* key, int& dropped, Read
 
 }  // namespace
 
-CoopTables CoopTables::from(const ojson& weapons_table, const ojson& perks_table) {
+CoopTables CoopTables::from(const Weapons_table& weapons_table, const Perks_table& perks_table) {
     CoopTables t;
-    if (weapons_table.is_object()) {
-        for (const auto& row : weapons_table) {
-            if (!row.is_object()) continue;
-            const auto cat = row.find("category");
-            const auto id = row.find("id");
-            if (cat != row.end() && cat->is_string() && id != row.end() && id->is_number_integer())
-                t.weapons.emplace(cat->get<std::string>(), id->get<int>());
-            const auto sound = row.find("sound");
-            if (sound != row.end() && sound->is_string())
-                t.shot_sounds.insert(sound->get<std::string>());
-        }
+    for (const WeaponRow& row : weapons_table.rows) {
+        t.weapons.emplace(row.category, row.id);
+        t.shot_sounds.insert(row.sound);
     }
-    if (perks_table.is_object()) {
-        for (auto it = perks_table.begin(); it != perks_table.end(); ++it) {
-            try {
-                size_t used = 0;
-                const int id = std::stoi(it.key(), &used);
-                if (used == it.key().size() && std::to_string(id) == it.key())
-                    t.perk_ids.insert(id);
-            } catch (...) {
-                // A key that is not a number names no perk.
-            }
-        }
-    }
+    for (const auto& [id, row] : perks_table.rows) t.perk_ids.insert(id);
     return t;
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/data_tables.h"
 #include "engine/json_file.h"
 #include "net/messages.h"
 #include "net/wire.h"
@@ -26,7 +27,7 @@ struct CoopTables {
     std::set<std::string> shot_sounds;              // "sound" values
     std::set<int> perk_ids;                         // keys of the perk table
 
-    static CoopTables from(const ojson& weapons_table, const ojson& perks_table);
+    static CoopTables from(const Weapons_table& weapons_table, const Perks_table& perks_table);
     bool has_weapon(const std::string& category, int id) const;
     bool has_sound(const std::string& file) const;
 };

@@ -12,14 +12,12 @@
 
 namespace mirelune {
 
-Bonus::Bonus(Zombies_global& zg, Player& p, Pickup_world& g, int id_, const ojson& row, double x,
+Bonus::Bonus(Zombies_global& zg, Player& p, Pickup_world& g, int id_, const BonusRow& row, double x,
              double y, double scale)
     : id(id_), bonus(row), zombies_global(&zg), player(&p), game(&g) {
     sprite_scale = scale;
     position = {x, y};
-    const std::string file =
-        row.contains("image") && row["image"].is_string() ? row["image"].get<std::string>() : "";
-    Image sheet = Image::load(game_path("assets/bonus/" + file));
+    Image sheet = Image::load(game_path("assets/bonus/" + row.image));
     Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
     if (scale != 1.0) {
         const int size = static_cast<int>(32 * scale);
@@ -29,11 +27,6 @@ Bonus::Bonus(Zombies_global& zg, Player& p, Pickup_world& g, int id_, const ojso
     image = frame;
     sync_rect();
     save_location();
-}
-
-std::string Bonus::type() const {
-    return bonus.contains("type") && bonus["type"].is_string() ? bonus["type"].get<std::string>()
-                                                               : "";
 }
 
 void Bonus::update() {

@@ -1,6 +1,8 @@
 #pragma once
 // A power-up item lying on the ground, and its four effects.
-#include "engine/json_file.h"
+#include <string>
+
+#include "engine/data_tables.h"
 #include "engine/sprite.h"
 
 namespace mirelune {
@@ -14,7 +16,7 @@ class Bonus : public Sprite {
     static constexpr int LIFETIME_FRAMES = 1800;
 
     Bonus(Zombies_global& zombies_global, Player& player, Pickup_world& game, int id,
-          const ojson& row, double x, double y, double sprite_scale = 1.0);
+          const BonusRow& row, double x, double y, double sprite_scale = 1.0);
 
     void update() override;
     void execute();
@@ -22,10 +24,10 @@ class Bonus : public Sprite {
     void full_ammo();
     void invicible();
     void annihilation();
-    std::string type() const;
+    const std::string& type() const { return bonus.type; }
 
     int id;
-    ojson bonus;
+    BonusRow bonus;
     Zombies_global* zombies_global;
     Player* player;
     Pickup_world* game;

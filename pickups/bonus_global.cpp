@@ -11,25 +11,13 @@
 
 namespace mirelune {
 
-const ojson* bonus_row_of_type(const ojson& table, const std::string& type, std::string* key) {
-    if (!table.is_object()) return nullptr;
-    for (auto it = table.begin(); it != table.end(); ++it) {
-        if (!it->is_object()) continue;
-        const auto t = it->find("type");
-        if (t == it->end() || !t->is_string() || t->get<std::string>() != type) continue;
-        if (key) *key = it.key();
-        return &*it;
-    }
-    return nullptr;
-}
-
-Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Pickup_world& g, const ojson& table,
+Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Pickup_world& g, const Bonus_table& table,
                            Sound& s, double scale)
-    : data(table), zombies_global(&zg), player(&p), game(&g), sound(&s), sprite_scale(scale) {}
+    : data(&table), zombies_global(&zg), player(&p), game(&g), sound(&s), sprite_scale(scale) {}
 
 std::shared_ptr<Bonus> Bonus_global::generate(double x, double y) {
-    const std::string key = std::to_string(randint(1, 4));
-    const ojson row = data.contains(key) ? data[key] : ojson::object();
+    // The table holds the keys "1" to "4" (checked when it was loaded).
+    const BonusRow& row = *data->find(std::to_string(randint(1, 4)));
     ++bonus_id;
     return std::make_shared<Bonus>(*zombies_global, *player, *game, bonus_id, row, x, y,
                                    sprite_scale);

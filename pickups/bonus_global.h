@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/json_file.h"
+#include "engine/data_tables.h"
 #include "pickups/bonus.h"
 #include "pickups/pickup_world.h"
 
@@ -13,14 +13,10 @@ namespace mirelune {
 
 class Sound;
 
-// The row of the power-up table whose "type" is `type` (its key in `key` when asked), or nullptr.
-const ojson* bonus_row_of_type(const ojson& table, const std::string& type,
-                               std::string* key = nullptr);
-
 class Bonus_global {
   public:
     Bonus_global(Zombies_global& zombies_global, Player& player, Pickup_world& game,
-                 const ojson& data, Sound& sound, double sprite_scale = 1.0);
+                 const Bonus_table& data, Sound& sound, double sprite_scale = 1.0);
 
     std::shared_ptr<Bonus> generate(double x, double y);
     void add_bonus(const std::shared_ptr<Bonus>& bonus);
@@ -31,7 +27,7 @@ class Bonus_global {
     void is_finished();
     void kill(const Bonus& bonus);
 
-    ojson data;
+    const Bonus_table* data;  // the game's, which outlives the director
     std::vector<std::shared_ptr<Bonus>> bonus_active;
     int nb_active_bonus = 0;
     int bonus_id = 0;

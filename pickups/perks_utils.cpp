@@ -1,15 +1,14 @@
 #include "pickups/perks_utils.h"
 
-#include "engine/errors.h"
 #include "engine/paths.h"
 #include "engine/random.h"
 
 namespace mirelune {
 
-Perks_utils::Perks_utils(double x, double y, double scale) {
+Perks_utils::Perks_utils(const Perks_table& table, double x, double y, double scale)
+    : perks_data(&table) {
     sprite_scale = scale;
     position = {x, y};
-    perks_data = load_json_required(game_path("data/perks.json"));
     save_location();
 }
 
@@ -19,10 +18,9 @@ int Perks_utils::generate_perks() {
 }
 
 void Perks_utils::set_info() {
-    const std::string key = std::to_string(id);
     const int size = sprite_scale != 1.0 ? static_cast<int>(27 * sprite_scale) : 32;
-    if (!perks_data.contains(key) || !perks_data[key].is_object() ||
-        !perks_data[key].contains("heart") || !perks_data[key]["heart"].is_string()) {
+    const PerkRow* row = perks_data->find(id);
+    if (!row || !row->heart) {
         // A heart the table does not know (only a peer can ask for one): nothing drawn.
         image = Image();
         rect = Rect(static_cast<int>(position.x), static_cast<int>(position.y), size, size);
@@ -30,8 +28,7 @@ void Perks_utils::set_info() {
         feet.set_midbottom(rect.centerx(), rect.bottom());
         return;
     }
-    Image sheet =
-        Image::load(game_path("assets/perks/" + perks_data[key]["heart"].get<std::string>()));
+    Image sheet = Image::load(game_path("assets/perks/" + *row->heart));
     Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
     if (sprite_scale != 1.0) frame = frame.scaled(size, size);
     frame.set_colorkey(Color(0, 0, 0));

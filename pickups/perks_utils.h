@@ -1,13 +1,14 @@
 #pragma once
 // The boss heart on the map, and the perk table in memory.
-#include "engine/json_file.h"
+#include "engine/data_tables.h"
 #include "engine/sprite.h"
 
 namespace mirelune {
 
 class Perks_utils : public Sprite {
   public:
-    Perks_utils(double x, double y, double sprite_scale = 1.0);
+    // `perks_data` is the game's perk table, which outlives the heart.
+    Perks_utils(const Perks_table& perks_data, double x, double y, double sprite_scale = 1.0);
 
     // A random perk id from 1 to 5, stored in `id`.
     int generate_perks();
@@ -15,7 +16,7 @@ class Perks_utils : public Sprite {
     void set_info();
     void update() override;
 
-    ojson perks_data;
+    const Perks_table* perks_data;
     int id = 0;
 };
 

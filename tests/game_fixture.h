@@ -138,8 +138,9 @@ class GameFixture : public ::testing::Test {
         auto& slots = inv().weapons_inventory;
         slots.clear();
         for (const std::string& n : names)
-            slots.push_back(
-                n.empty() ? nullptr : std::make_unique<Weapon>(n, inv().weapons_data[n], player()));
+            slots.push_back(n.empty()
+                                ? nullptr
+                                : std::make_unique<Weapon>(*inv().weapons_data->find(n), player()));
         inv().weapon_size = static_cast<int>(slots.size());
         game->current_weapon_index = current;
         player().weapon = slots[current].get();

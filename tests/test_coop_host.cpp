@@ -265,8 +265,7 @@ TEST_F(CoopHost, ClientPowerUpPickups) {
     const auto drop = [&](const std::string& type) {
         host->spawn_bonus(at.x, at.y);
         auto item = host->bonus->bonus_active.back();
-        for (auto it = host->bonus_data.begin(); it != host->bonus_data.end(); ++it)
-            if ((*it)["type"] == type) item->bonus = *it;
+        if (const BonusRow* row = host->bonus_data->find_type(type)) item->bonus = *row;
         return item;
     };
     // Carnage: every host zombie at 1 health, the item gone from the next state.

@@ -18,8 +18,8 @@ class CoopMessages : public ::testing::Test {
   protected:
     CoopTables tables;
     void SetUp() override {
-        tables = CoopTables::from(load_json_required(game_path("data/weapons.json")),
-                                  load_json_required(game_path("data/perks.json")));
+        tables = CoopTables::from(load_weapons_table(game_path("data/weapons.json")),
+                                  load_perks_table(game_path("data/perks.json")));
     }
     // Through the wire text and back, as the peer would receive it.
     static Message wire(const Message& m) { return *decode_wire_text(encode_wire_text(m)); }

@@ -1,5 +1,5 @@
 // The inventory: purchase outcomes, restocking, replacement, perk slots and
-// the timed extraction; and the checks of the weapons table.
+// the timed extraction; and the checks of the data tables.
 #include <gtest/gtest.h>
 
 #include "actors/inventory.h"
@@ -15,20 +15,31 @@ MIRELUNE_TEST_ENV();
 namespace mirelune {
 namespace {
 
-ojson row(int id, const char* category, int price) {
-    return ojson{
-        {"id", id},           {"category", category}, {"damage", 10},    {"magazine_size", 20},
-        {"automatic", false}, {"price", price},       {"sound", "5.wav"}};
+WeaponRow row(const char* name, int id, const char* category, int price) {
+    return WeaponRow{name, id, category, 10, 20, false, price, "5.wav"};
 }
 
 // Cheap and dear weapons, so that every outcome is reachable from 1000 points.
-ojson fixture_table() {
-    ojson t;
-    t["Glock 17"] = row(1, "handgun", 300);
-    t["Cheap"] = row(2, "handgun", 100);
-    t["Mid"] = row(31, "smg", 200);
-    t["Dear"] = row(37, "assault_rifle", 5000);
-    return t;
+Weapons_table fixture_rows() {
+    return {{row("Glock 17", 1, "handgun", 300), row("Cheap", 2, "handgun", 100),
+             row("Mid", 31, "smg", 200), row("Dear", 37, "assault_rifle", 5000)}};
+}
+std::shared_ptr<const Weapons_table> fixture_table() {
+    return std::make_shared<const Weapons_table>(fixture_rows());
+}
+
+// The rows as data/weapons.json writes them.
+ojson json_of(const Weapons_table& t) {
+    ojson out = ojson::object();
+    for (const WeaponRow& r : t.rows)
+        out[r.name] = {{"id", r.id},
+                       {"category", r.category},
+                       {"damage", r.damage},
+                       {"magazine_size", r.magazine_size},
+                       {"automatic", r.automatic},
+                       {"price", r.price},
+                       {"sound", r.sound}};
+    return out;
 }
 
 class InventoryTest : public ::testing::Test {
@@ -53,8 +64,7 @@ TEST_F(InventoryTest, StartingPistolIsBoughtFromTheStartingPoints) {
 
 TEST_F(InventoryTest, ShippedTableChargesTheGlockPrice) {
     Player shipped(0, 0, sound);
-    const int price =
-        load_weapons_table(game_path("data/weapons.json"))["Glock 17"]["price"].get<int>();
+    const int price = load_weapons_table(game_path("data/weapons.json")).find("Glock 17")->price;
     EXPECT_EQ(shipped.inventory->points, 1000 - price);
     ASSERT_NE(shipped.weapon, nullptr);
     EXPECT_EQ(shipped.weapon->name, "Glock 17");
@@ -62,7 +72,7 @@ TEST_F(InventoryTest, ShippedTableChargesTheGlockPrice) {
 
 TEST_F(InventoryTest, BuyingFillsTheFirstFreeSlotWithoutTakingItInHand) {
     inv.weapons_inventory[1].reset();
-    inv.weapons_inventory[2] = std::make_unique<Weapon>("Mid", fixture_table()["Mid"], player);
+    inv.weapons_inventory[2] = std::make_unique<Weapon>(*fixture_table()->find("Mid"), player);
     EXPECT_EQ(inv.add_weapon("Cheap", player), Purchase::bought);
     EXPECT_EQ(names(), (std::vector<std::string>{"Glock 17", "Cheap", "Mid"}));
     EXPECT_EQ(inv.points, 600);
@@ -91,13 +101,13 @@ TEST_F(InventoryTest, OutcomeTable) {
         {"full, could not pay", {"Cheap", "Mid"}, 100, "Dear", Purchase::refused, 100},
         {"unknown name", {}, 700, "Nope", Purchase::refused, 700},
     };
-    const ojson table = fixture_table();
+    const auto table = fixture_table();
     for (const Case& c : cases) {
         Sound s;
         Player p(0, 0, s, 1.0, table);
         Inventory& i = *p.inventory;
         for (size_t k = 0; k < c.held.size(); ++k)
-            i.weapons_inventory[k + 1] = std::make_unique<Weapon>(c.held[k], table[c.held[k]], p);
+            i.weapons_inventory[k + 1] = std::make_unique<Weapon>(*table->find(c.held[k]), p);
         for (auto& w : i.weapons_inventory)
             if (w) w->current_ammo = 0, w->magazine = 1;
         i.points = c.points;
@@ -164,9 +174,10 @@ TEST(WeaponsTable, BrokenTablesAreAssetErrors) {
     test::setup();
     test::TempDir tmp;
     auto table_with = [](auto change) {
-        ojson t = fixture_table();
-        t["AK-47"] = row(38, "assault_rifle", 4000);
-        t["SPAS-12"] = row(5, "shotgun", 3000);
+        Weapons_table rows = fixture_rows();
+        rows.rows.push_back(row("AK-47", 38, "assault_rifle", 4000));
+        rows.rows.push_back(row("SPAS-12", 5, "shotgun", 3000));
+        ojson t = json_of(rows);
         change(t);
         return t;
     };
@@ -192,6 +203,55 @@ TEST(WeaponsTable, BrokenTablesAreAssetErrors) {
     }
     const std::string good = tmp.write("good.json", table_with([](ojson&) {}).dump());
     EXPECT_NO_THROW(load_weapons_table(good));
+}
+
+TEST(DataTables, PowerUpAndPerkTablesAreCheckedOnLoad) {
+    test::setup();
+    test::TempDir tmp;
+    const std::string hearts =
+        R"("1": {"heart": "h_resurrection.png"}, "2": {"heart": "h_speed.png"},
+        "3": {"heart": "h_double_damage.png"}, "4": {"heart": "h_resistance.png"})";
+    const std::string powerups = R"("1": {"type": "carnage", "image": "carnage.png"},
+        "2": {"type": "full_ammo", "image": "full_ammo.png"},
+        "3": {"type": "invicible", "image": "invicible.png"})";
+    struct Case {
+        bool perks;
+        std::string text;
+        std::string named;  // what the error names
+    };
+    const std::vector<Case> broken = {
+        {false, "[]", "bonus"},
+        {false, "{" + powerups + "}", "bonus"},  // no "4"
+        {false, "{" + powerups + R"(, "4": {"type": 4, "image": "annihilation.png"}})", "bonus"},
+        {false, "{" + powerups + R"(, "4": {"type": "annihilation"}})", "bonus"},
+        {false, "{" + powerups + R"(, "4": {"type": "annihilation", "image": "nope.png"}})",
+         "nope.png"},
+        {true, "{" + hearts + "}", "perks"},  // no "5"
+        {true, "{" + hearts + R"(, "5": {"name": "Fourth Weapon Slot"}})", "perks"},
+        {true, "{" + hearts + R"(, "5": {"heart": "h_nope.png"}})", "h_nope.png"},
+    };
+    for (size_t i = 0; i < broken.size(); ++i) {
+        const Case& c = broken[i];
+        const std::string path = tmp.write(
+            std::string(c.perks ? "perks" : "bonus") + std::to_string(i) + ".json", c.text);
+        try {
+            c.perks ? (void)load_perks_table(path) : (void)load_bonus_table(path);
+            ADD_FAILURE() << "accepted table " << i;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos)
+                << i << ": " << e.what();
+        }
+    }
+    // Names and icons may be absent, row 6 too; a key that is not a number names no perk. A
+    // power-up of an unknown effect loads (its item does nothing).
+    const Perks_table perks = load_perks_table(tmp.write(
+        "perks_ok.json", "{" + hearts + R"(, "5": {"heart": "h_fourth_weapon.png"}, "x": 1})"));
+    EXPECT_EQ(perks.rows.size(), 5u);
+    EXPECT_FALSE(perks.find(1)->name);
+    EXPECT_FALSE(perks.find(6));
+    const Bonus_table bonus = load_bonus_table(tmp.write(
+        "bonus_ok.json", "{" + powerups + R"(, "4": {"type": "dance", "image": "carnage.png"}})"));
+    EXPECT_EQ(bonus.find_type("dance"), bonus.find("4"));
 }
 
 }  // namespace

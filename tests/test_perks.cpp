@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "engine/paths.h"
 #include "game_fixture.h"
 
 using namespace mirelune;
@@ -146,10 +147,11 @@ TEST_F(PerkEffects, LosingTheFourthSlotKeepsTheHandOnAHeldWeapon) {
 }
 
 TEST(Heart, IsTwentySevenPixelsScaledOrThirtyTwoUnscaled) {
+    const Perks_table perks = load_perks_table(game_path("data/perks.json"));
     const std::vector<std::pair<double, int>> cases = {{1.0, 32}, {2.0, 54}};
     for (auto [scale, size] : cases) {
         for (int id = 1; id <= 5; ++id) {
-            Perks_utils heart(0, 0, scale);
+            Perks_utils heart(perks, 0, 0, scale);
             heart.position = {100.7, 50.2};
             heart.id = id;
             heart.set_info();
@@ -165,7 +167,8 @@ TEST(Heart, IsTwentySevenPixelsScaledOrThirtyTwoUnscaled) {
 }
 
 TEST(Heart, DrawsOnlyPerksOneToFive) {
-    Perks_utils heart(0, 0, 1.0);
+    const Perks_table perks = load_perks_table(game_path("data/perks.json"));
+    Perks_utils heart(perks, 0, 0, 1.0);
     seed_random(3);
     std::set<int> seen;
     for (int i = 0; i < 400; ++i) seen.insert(heart.generate_perks());

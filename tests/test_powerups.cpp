@@ -21,9 +21,8 @@ class PowerUps : public test::GameFixture {
     std::shared_ptr<Bonus> drop(double x, double y, const std::string& type) {
         game->spawn_bonus(x, y);
         auto item = game->bonus->bonus_active.back();
-        for (auto it = game->bonus_data.begin(); it != game->bonus_data.end(); ++it)
-            if ((*it)["type"] == type) item->bonus = *it;
-        if (item->type() != type) item->bonus = ojson{{"type", type}, {"image", "carnage.png"}};
+        if (const BonusRow* row = game->bonus_data->find_type(type)) item->bonus = *row;
+        if (item->type() != type) item->bonus = BonusRow{"1", type, "carnage.png"};
         return item;
     }
     // Drops at the player's feet and lets one frame pick it up; returns the pick-up time.

@@ -82,6 +82,11 @@ TEST(StartupFailures, GameScreenNamesTheBrokenFile) {
         {"assets/map/gdt/tiles.png", "not a picture"},
         {"data/weapons.json", "{\"Glock 17\": "},
         {"data/perks.json", ""},
+        // The tables are checked when the game is built, not when a row is first used.
+        {"data/bonus.json", "{\"1\": {\"type\": \"carnage\", \"image\": \"carnage.png\"}}"},
+        {"data/perks.json", "{\"1\": {\"name\": \"Second Chance\"}}"},
+        {"assets/bonus/annihilation.png", ""},
+        {"assets/perks/h_speed.png", ""},
         {"assets/player/player.png", ""},
         {"assets/hud/tool_slot.png", ""},
         {"assets/perks/extractor.png", ""},

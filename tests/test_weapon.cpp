@@ -19,14 +19,8 @@ MIRELUNE_TEST_ENV();
 namespace mirelune {
 namespace {
 
-ojson row(int id, const char* category, int magazine, bool automatic) {
-    return ojson{{"id", id},
-                 {"category", category},
-                 {"damage", 25},
-                 {"magazine_size", magazine},
-                 {"automatic", automatic},
-                 {"price", 100},
-                 {"sound", "36.wav"}};
+WeaponRow row(const char* name, int id, const char* category, int magazine, bool automatic) {
+    return WeaponRow{name, id, category, 25, magazine, automatic, 100, "36.wav"};
 }
 
 // The player stands with his rect centre at screen (640, 360) in these tests.
@@ -52,7 +46,7 @@ class WeaponTest : public ::testing::Test {
 };
 
 TEST_F(WeaponTest, AutomaticFiresEverySixthFrameUntilEmpty) {
-    Weapon w("Auto", row(31, "smg", 30, true), player);
+    Weapon w(row("Auto", 31, "smg", 30, true), player);
     const auto shots = run(w, 240, {}, /*held=*/true);
     std::vector<int> expected;
     for (int i = 0; i < 30; ++i) expected.push_back(6 * i);
@@ -62,7 +56,7 @@ TEST_F(WeaponTest, AutomaticFiresEverySixthFrameUntilEmpty) {
 }
 
 TEST_F(WeaponTest, SingleShotNeedsAClickPerShot) {
-    Weapon w("Pistol", row(1, "handgun", 17, false), player);
+    Weapon w(row("Pistol", 1, "handgun", 17, false), player);
     EXPECT_EQ(run(w, 30, {3, 4, 20}, /*held=*/true), (std::vector<int>{3, 4, 20}));
     EXPECT_EQ(w.current_ammo, 14);
 }
@@ -81,7 +75,7 @@ TEST_F(WeaponTest, BurstTable) {
     for (const Case& c : cases) {
         // id 32 bursts whatever "automatic" says.
         for (bool automatic : {false, true}) {
-            Weapon w("Burst", row(32, "smg", 30, automatic), player);
+            Weapon w(row("Burst", 32, "smg", 30, automatic), player);
             EXPECT_EQ(run(w, 40, c.presses, /*held=*/true), c.shots);
             EXPECT_EQ(w.current_ammo, 30 - static_cast<int>(c.shots.size()));
         }
@@ -89,7 +83,7 @@ TEST_F(WeaponTest, BurstTable) {
 }
 
 TEST_F(WeaponTest, BurstLeftoverFiresAfterTheNextReloadWithoutAClick) {
-    Weapon w("Burst", row(32, "smg", 30, false), player);
+    Weapon w(row("Burst", 32, "smg", 30, false), player);
     w.current_ammo = 1;
     // R on frame 3: 90 update frames (3..92), then the two shots left.
     EXPECT_EQ(run(w, 120, {0}, false, {3}), (std::vector<int>{0, 93, 97}));
@@ -104,7 +98,7 @@ TEST_F(WeaponTest, ReloadTable) {
     };
     for (const Case& c :
          std::vector<Case>{{29, 5, true}, {0, 1, true}, {30, 5, false}, {0, 0, false}}) {
-        Weapon w("Rifle", row(37, "assault_rifle", 30, true), player);
+        Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
         w.current_ammo = c.ammo;
         w.magazine = c.magazine;
         w.reload();
@@ -144,7 +138,7 @@ TEST_F(WeaponTest, AimIsClampedToTheFacingSide) {
         {-1, 100, -1, 90},
         {-1, 100, 1, -90},
     };
-    Weapon w("Rifle", row(37, "assault_rifle", 30, true), player);
+    Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     for (const Case& c : cases) {
         player.facing = c.facing;
         w.update({CX, CY}, CX + c.dx, CY + c.dy);
@@ -154,7 +148,7 @@ TEST_F(WeaponTest, AimIsClampedToTheFacingSide) {
 }
 
 TEST_F(WeaponTest, ShotLeavesThePlayersCentreWithTheLastComputedAim) {
-    Weapon w("Pistol", row(1, "handgun", 17, false), player);
+    Weapon w(row("Pistol", 1, "handgun", 17, false), player);
     w.update({CX, CY}, CX, CY - 200);  // last frame: aim straight up
     auto b = w.try_fire(false, true);  // this frame's mouse is not looked at
     ASSERT_TRUE(b);
@@ -173,7 +167,7 @@ TEST_F(WeaponTest, ShotLeavesThePlayersCentreWithTheLastComputedAim) {
 }
 
 TEST_F(WeaponTest, PlacementAtTheHand) {
-    Weapon w("Rifle", row(37, "assault_rifle", 30, true), player);
+    Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     const int iw = w.weapon_image.width(), ih = w.weapon_image.height();
     struct Case {
         int facing, dx, dy;
@@ -203,7 +197,7 @@ TEST_F(WeaponTest, PlacementAtTheHand) {
 
 TEST_F(WeaponTest, FacingLeftDrawsTheMirroredArt) {
     Canvas& canvas = test::open_canvas(1280, 720);
-    Weapon w("Rifle", row(37, "assault_rifle", 30, true), player);
+    Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     const Image mirrored = w.weapon_image.flipped(true, false);
     player.facing = -1;
     w.update({CX, CY}, CX - 300, CY);  // angle 180: drawn unrotated
@@ -232,7 +226,7 @@ bool any_pixel_near(Canvas& canvas, const Rect& area, Color c, int tolerance) {
 
 TEST_F(WeaponTest, ReloadBarIsHalfFullAfter45Frames) {
     Canvas& canvas = test::open_canvas(1280, 720);
-    Weapon w("Rifle", row(37, "assault_rifle", 30, true), player);
+    Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     w.current_ammo = 3;
     w.reload();
     for (int i = 0; i < 45; ++i) w.update({CX, CY}, CX + 100, CY);
@@ -253,7 +247,7 @@ TEST_F(WeaponTest, ReloadBarIsHalfFullAfter45Frames) {
 
 TEST_F(WeaponTest, EmptyMagazineWarningThenNothing) {
     Canvas& canvas = test::open_canvas(1280, 720);
-    Weapon w("Rifle", row(37, "assault_rifle", 30, true), player);
+    Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     const Color red(220, 60, 60);
     const Rect warning_area(440, 645, 400, 40);  // around its centre (640, 655)
 
@@ -273,14 +267,12 @@ TEST_F(WeaponTest, EmptyMagazineWarningThenNothing) {
     EXPECT_FALSE(any_pixel_near(canvas, Rect(400, 600, 480, 120), red, 60));
 }
 
-TEST(WeaponRow, MissingKeyOrImageIsAnAssetError) {
+// A row missing a key never gets this far: the table is checked when it is loaded.
+TEST(WeaponRow, MissingImageIsAnAssetError) {
     test::setup();
     Sound sound;
     Player player(0, 0, sound);
-    ojson no_price = row(1, "handgun", 17, false);
-    no_price.erase("price");
-    EXPECT_THROW(Weapon("Bad", no_price, player), AssetError);
-    EXPECT_THROW(Weapon("Bad", row(999, "handgun", 17, false), player), AssetError);  // no 999.png
+    EXPECT_THROW(Weapon(row("Bad", 999, "handgun", 17, false), player), AssetError);  // no 999.png
 }
 
 TEST(BulletFlight, StraightThroughEverythingFor1500Pixels) {
