@@ -135,9 +135,9 @@ class Bot {
     std::optional<Stop> errand() const {
         const Weapon* w = g_.player->weapon;
         if (!w || w->current_ammo > 0 || w->magazine > 0 || w->reloading) return std::nullopt;
-        const ojson& row = g_.weapons_data[w->name];
-        if (!row.contains("id") || !row["id"].is_number_integer()) return std::nullopt;
-        auto it = crate_of_.find(row["id"].get<int>());
+        const WeaponRow* row = g_.weapons_data->find(w->name);
+        if (!row) return std::nullopt;
+        auto it = crate_of_.find(row->id);
         if (it == crate_of_.end()) return std::nullopt;
         return Stop{it->second, true};
     }
