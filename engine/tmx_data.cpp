@@ -169,51 +169,22 @@ namespace {
 uint32_t be32(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
-int le16(const uint8_t* p) {
-    return p[0] | p[1] << 8;
-}
-
-// Walks the GIF blocks up to the first image descriptor: its size, not the
-// logical screen's, is what the decoder allocates.
-bool gif_first_image_size(const uint8_t* data, size_t size, int& w, int& h) {
-    size_t pos = 13;
-    if (size < pos) return false;
-    if (data[10] & 0x80) pos += size_t(3) << ((data[10] & 7) + 1);  // global colour table
-    while (pos < size) {
-        const uint8_t block = data[pos];
-        if (block == 0x2C) {
-            if (size - pos < 10) return false;
-            w = le16(data + pos + 5);
-            h = le16(data + pos + 7);
-            return true;
-        }
-        if (block != 0x21 || size - pos < 2) return false;  // only extensions come before
-        pos += 2;
-        while (pos < size && data[pos] != 0) pos += size_t(data[pos]) + 1;  // sub-blocks
-        ++pos;
-    }
-    return false;
-}
 
 }  // namespace
 
 bool image_size(const uint8_t* data, size_t size, int& w, int& h) {
     static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (size >= 24 && std::memcmp(data, png_sig, 8) == 0 &&
-        std::memcmp(data + 12, "IHDR", 4) == 0) {
-        const uint32_t pw = be32(data + 16), ph = be32(data + 20);
-        w = pw > uint32_t(MAX_IMAGE_SIDE) ? MAX_IMAGE_SIDE + 1 : int(pw);
-        h = ph > uint32_t(MAX_IMAGE_SIDE) ? MAX_IMAGE_SIDE + 1 : int(ph);
-        return true;
-    }
-    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0))
-        return gif_first_image_size(data, size, w, h);
-    return false;
+    if (size < 24 || std::memcmp(data, png_sig, 8) != 0 || std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    const uint32_t pw = be32(data + 16), ph = be32(data + 20);
+    w = pw > uint32_t(MAX_IMAGE_SIDE) ? MAX_IMAGE_SIDE + 1 : int(pw);
+    h = ph > uint32_t(MAX_IMAGE_SIDE) ? MAX_IMAGE_SIDE + 1 : int(ph);
+    return true;
 }
 
 SDL_Surface* decode_image(const uint8_t* data, size_t size) {
     int w = 0, h = 0;
-    if (!image_size(data, size, w, h)) throw std::runtime_error("not a PNG or GIF image");
+    if (!image_size(data, size, w, h)) throw std::runtime_error("not a PNG image");
     if (w <= 0 || h <= 0 || w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE ||
         int64_t(w) * h > MAX_IMAGE_PIXELS)
         throw std::runtime_error("image of " + std::to_string(w) + " x " + std::to_string(h) +
@@ -222,7 +193,7 @@ SDL_Surface* decode_image(const uint8_t* data, size_t size) {
         throw std::runtime_error("image file is too large");
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     if (!rw) throw std::runtime_error(SDL_GetError());
-    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, data[0] == 0x89 ? "PNG" : "GIF");
+    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, "PNG");
     if (!s) throw std::runtime_error(IMG_GetError());
     return s;
 }

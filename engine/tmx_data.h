@@ -30,13 +30,14 @@ std::vector<uint8_t> decompress(const std::vector<uint8_t>& in, std::string_view
 std::vector<uint32_t> decode_gids(std::string_view text, std::string_view encoding,
                                   std::string_view compression, size_t count);
 
-// The size a PNG or GIF file declares (for a GIF, its first image's), read
-// from the header without decoding; false when it is neither or is cut short.
+// The size a PNG file declares, read from its header without decoding; false
+// when it is not a PNG or is cut short.
 bool image_size(const uint8_t* data, size_t size, int& w, int& h);
 
-// A tile-set image from the bytes of its file: PNG or GIF (first frame) only,
-// refused before decoding when it declares more than the bounds above. The
-// caller owns the surface; errors throw std::runtime_error with the reason.
+// A tile-set image from the bytes of its file, refused before decoding when it
+// declares more than the bounds above. PNG only: SDL_image's GIF reader frees
+// wild pointers on crafted files. The caller owns the surface; errors throw
+// std::runtime_error with the reason.
 SDL_Surface* decode_image(const uint8_t* data, size_t size);
 
 }  // namespace mirelune::tmx_detail

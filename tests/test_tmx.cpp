@@ -651,7 +651,7 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
          "columns=\"2147483647\"><image source=\"sheet.png\"/></tileset>",
          "map.tmx"},
         {"png claiming 100000 x 100000", image_set("huge.png"), "huge.png"},
-        {"gif whose first image is 65535 x 65535", image_set("huge.gif"), "huge.gif"},
+        {"gif sheet (its reader is not safe on crafted files)", image_set("huge.gif"), "huge.gif"},
         {"groups nested 100 deep", nested_groups(100), "map.tmx"},
         {"layers holding too many cells together", big_layer + big_layer, "map.tmx"},
     };
