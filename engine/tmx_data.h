@@ -31,7 +31,7 @@ std::vector<uint32_t> decode_gids(std::string_view text, std::string_view encodi
                                   std::string_view compression, size_t count);
 
 // The size a PNG file declares, read from its header without decoding; false
-// when it is not a PNG or is cut short.
+// when it is not a PNG or any chunk up to IEND is cut short.
 bool image_size(const uint8_t* data, size_t size, int& w, int& h);
 
 // A tile-set image from the bytes of its file, refused before decoding when it

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -541,8 +542,19 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
     // Images whose headers claim more pixels than any sheet: refused before decoding.
     write_file(
         dir / "huge.png",
-        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0",
-                    29));
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0"
+                    "\0\0\0\0\0\0\0\0IEND\xae\x42\x60\x82",
+                    45));
+    // A sheet whose end is lost after a broken chunk. The decoder under us
+    // ignores short reads and can loop on stale bytes (seen while fuzzing), so
+    // a PNG must hold every chunk whole up to IEND.
+    {
+        std::ifstream in(dir / "sheet.png", std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        png.resize(png.size() - 12);  // no IEND
+        png += std::string("\0\0\0\x07tIME\x07\xe9\x01\x01\0\0\0\xde\xad\xbe\xef", 19);
+        write_file(dir / "cut.png", png);
+    }
     write_file(
         dir / "huge.gif",
         std::string("GIF89a\x01\0\x01\0\0\0\0\x21\xf9\x04\0\0\0\0\0\x2c\0\0\0\0\xff\xff\xff\xff\0",
@@ -651,6 +663,7 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
          "columns=\"2147483647\"><image source=\"sheet.png\"/></tileset>",
          "map.tmx"},
         {"png claiming 100000 x 100000", image_set("huge.png"), "huge.png"},
+        {"png cut short before its IEND", image_set("cut.png"), "cut.png"},
         {"gif sheet (its reader is not safe on crafted files)", image_set("huge.gif"), "huge.gif"},
         {"groups nested 100 deep", nested_groups(100), "map.tmx"},
         {"layers holding too many cells together", big_layer + big_layer, "map.tmx"},
