@@ -28,11 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int level = sm::mixer_level(v.is_number() ? v.get<double>() : 25.0);
     const int percent = sm::volume_percent(v, 25);
     if (level < 0 || level > 128 || percent < 0 || percent > 100) std::abort();
-    for (const auto& [label, code] : sm::get_controls()) (void)sm::keycode_of(code);
+    // The getters that parse further (each reads the file again).
+    (void)sm::get_controls();
     (void)sm::get_resolution();
-    (void)sm::get_fullscreen();
-    (void)sm::get_music_enabled();
-    (void)sm::get_master_volume();
     // What was read can be written and read back the same.
     sm::save(s);
     if (sm::load() != s) std::abort();
