@@ -1,6 +1,6 @@
 #include "engine/tmx.h"
 
-#include <SDL2/SDL_image.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +10,7 @@
 #include <limits>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "engine/errors.h"
 #include "engine/tmx_data.h"
@@ -22,7 +23,18 @@ namespace {
 
 // A dense layer larger than this would take hundreds of megabytes: refuse it
 // (an infinite map with two chunks far apart would otherwise do just that).
+// The same bound holds for the cells of all layers together.
 constexpr int64_t MAX_LAYER_CELLS = int64_t(1) << 24;
+// The map in pixels: the renderer bakes this area, the game grids it, and
+// every pixel coordinate (objects, offsets, extents) must stay far inside int.
+constexpr int64_t MAX_MAP_PIXELS = int64_t(1) << 26;
+constexpr int64_t MAX_EXTENT = int64_t(1) << 24;
+// Tiles cut out of all tile sets, and pixels of every decoded image.
+constexpr int64_t MAX_TILES = int64_t(1) << 16;
+constexpr int64_t MAX_TOTAL_IMAGE_PIXELS = int64_t(1) << 26;
+// Files are read whole; nothing a map needs comes close.
+constexpr std::uintmax_t MAX_FILE_BYTES = std::uintmax_t(64) << 20;
+constexpr int MAX_GROUP_DEPTH = 64;
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -70,13 +82,30 @@ int require_int(const pugi::xml_node& n, const char* attr) {
     return get_int(n, attr, 0);
 }
 
+// Coordinates, sizes and offsets: finite and within MAX_EXTENT, so that the
+// game's conversions to whole pixels cannot go out of range.
 double get_double(const pugi::xml_node& n, const char* attr, double def) {
     const pugi::xml_attribute a = n.attribute(attr);
     if (!a) return def;
     double v = 0;
-    if (!parse_double(a.value(), v))
+    if (!parse_double(a.value(), v) || std::abs(v) > double(MAX_EXTENT))
         fail(where(n) + " has an invalid " + attr + " \"" + a.value() + "\"");
     return v;
+}
+
+int get_extent(const pugi::xml_node& n, const char* attr, int def) {
+    const int v = get_int(n, attr, def);
+    if (std::abs(int64_t(v)) > MAX_EXTENT)
+        fail(where(n) + " has an out-of-range " + attr + " \"" + n.attribute(attr).value() + "\"");
+    return v;
+}
+
+// A double as int64, saturated (a float property's whole part).
+int64_t saturate_int64(double d) {
+    constexpr double lim = 9223372036854775808.0;  // 2^63
+    if (d >= lim) return std::numeric_limits<int64_t>::max();
+    if (d <= -lim) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);
 }
 
 bool get_bool(const pugi::xml_node& n, const char* attr, bool def) {
@@ -96,6 +125,9 @@ std::string resolve(const fs::path& base_dir, const std::string& rel) {
 
 pugi::xml_document load_xml(const std::string& path, const char* root) {
     pugi::xml_document doc;
+    std::error_code size_ec;
+    if (const auto bytes = fs::file_size(path, size_ec); !size_ec && bytes > MAX_FILE_BYTES)
+        throw AssetError(path, "file of " + std::to_string(bytes) + " bytes is too large");
     const pugi::xml_parse_result r = doc.load_file(path.c_str());
     if (!r) {
         std::error_code ec;
@@ -151,30 +183,56 @@ void apply_trans(SDL_Surface* s, const std::string& hex) {
         }
 }
 
+// What one map may cost in tiles and image pixels, over all its tile sets.
+struct Budget {
+    int64_t tiles = 0;
+    int64_t image_pixels = 0;
+    int64_t cells = 0;
+};
+
+std::vector<uint8_t> read_bytes(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw AssetError(path, "fichier introuvable");
+    const auto size = fs::file_size(path, ec);
+    if (ec || size > MAX_FILE_BYTES) throw AssetError(path, "image illisible (too large)");
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    const size_t got = rw ? SDL_RWread(rw, bytes.data(), 1, bytes.size()) : 0;
+    if (rw) SDL_RWclose(rw);
+    if (!rw || got != bytes.size()) throw AssetError(path, "image illisible (cannot read)");
+    return bytes;
+}
+
 // Loads a tile-set image: an external file, or base64 data embedded in <image>.
 SurfacePtr load_tileset_image(const pugi::xml_node& img, const fs::path& base_dir,
-                              const std::string& owner, std::string& resolved) {
+                              const std::string& owner, std::string& resolved, Budget& budget) {
     const std::string source = img.attribute("source").value();
-    SurfacePtr rgba(nullptr, &SDL_FreeSurface);
+    std::vector<uint8_t> bytes;
+    std::string named = owner, prefix = "embedded image: ";
     if (!source.empty()) {
         resolved = resolve(base_dir, source);
-        Image loaded = Image::load(resolved);  // throws AssetError naming the image
-        rgba = rgba_copy(loaded.surface());
+        bytes = read_bytes(resolved);
+        named = resolved;
+        prefix = "image illisible: ";
     } else {
         const pugi::xml_node data = img.child("data");
         if (!data) throw AssetError(owner, where(img) + " has neither a source nor data");
-        std::vector<uint8_t> bytes;
         try {
             bytes = tmx_detail::base64_decode(data.text().get());
         } catch (const std::exception& e) {
-            throw AssetError(owner, std::string("embedded image: ") + e.what());
+            throw AssetError(owner, prefix + e.what());
         }
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        SDL_Surface* s = rw ? IMG_Load_RW(rw, 1) : nullptr;
-        if (!s) throw AssetError(owner, std::string("embedded image: ") + IMG_GetError());
-        SurfacePtr holder(s, &SDL_FreeSurface);
-        rgba = rgba_copy(s);
         resolved.clear();
+    }
+    SurfacePtr rgba(nullptr, &SDL_FreeSurface);
+    try {
+        SurfacePtr decoded(tmx_detail::decode_image(bytes.data(), bytes.size()), &SDL_FreeSurface);
+        budget.image_pixels += int64_t(decoded->w) * decoded->h;
+        if (budget.image_pixels > MAX_TOTAL_IMAGE_PIXELS)
+            throw std::runtime_error("the tile-set images together are too large");
+        rgba = rgba_copy(decoded.get());
+    } catch (const std::runtime_error& e) {
+        throw AssetError(named, prefix + e.what());
     }
     if (const char* trans = img.attribute("trans").value(); *trans) apply_trans(rgba.get(), trans);
     return rgba;
@@ -198,6 +256,8 @@ TmxProperties read_properties(const pugi::xml_node& owner) {
     for (const pugi::xml_node& p : owner.child("properties").children("property")) {
         const std::string name = p.attribute("name").value();
         const std::string type = p.attribute("type") ? p.attribute("type").value() : "string";
+        constexpr int64_t int_min = std::numeric_limits<int>::min(),
+                          int_max = std::numeric_limits<int>::max();
         TmxProperty prop;
         // Multi-line strings are written as element text instead of `value`.
         prop.text = p.attribute("value") ? p.attribute("value").value() : p.text().get();
@@ -211,14 +271,18 @@ TmxProperties read_properties(const pugi::xml_node& owner) {
                 !parse_int64(prop.text, prop.int_value)) {
                 // Some writers store whole numbers as "31.0".
                 double d = 0;
-                if (!parse_double(prop.text, d) || d != std::trunc(d)) bad();
+                if (!parse_double(prop.text, d) || d != std::trunc(d) || d < double(int_min) ||
+                    d > double(int_max))
+                    bad();
                 prop.int_value = static_cast<int64_t>(d);
             }
+            // Tiled's int and object properties are 32-bit.
+            if (prop.int_value < int_min || prop.int_value > int_max) bad();
             prop.float_value = static_cast<double>(prop.int_value);
         } else if (type == "float") {
             prop.type = TmxProperty::Type::Float;
             if (!parse_double(prop.text, prop.float_value)) bad();
-            prop.int_value = static_cast<int64_t>(prop.float_value);
+            prop.int_value = saturate_int64(prop.float_value);
         } else if (type == "bool") {
             prop.type = TmxProperty::Type::Bool;
             if (prop.text == "true" || prop.text == "1")
@@ -244,13 +308,15 @@ TmxProperties read_properties(const pugi::xml_node& owner) {
 // Properties of `over` replace those of the same name in `base`; the rest of
 // `base` is kept (an object overriding some of its template's properties).
 TmxProperties merge_properties(TmxProperties base, const TmxProperties& over) {
+    // Indexed by name: an object with thousands of properties stays linear.
+    std::unordered_map<std::string, size_t> at;
+    for (size_t i = 0; i < base.size(); ++i) at.emplace(base[i].first, i);
     for (const auto& [name, prop] : over) {
-        auto it =
-            std::find_if(base.begin(), base.end(), [&](auto& kv) { return kv.first == name; });
-        if (it != base.end())
-            it->second = prop;
-        else
+        const auto [it, added] = at.emplace(name, base.size());
+        if (added)
             base.emplace_back(name, prop);
+        else
+            base[it->second].second = prop;
     }
     return base;
 }
@@ -260,7 +326,7 @@ TmxProperties merge_properties(TmxProperties base, const TmxProperties& over) {
 // Reads a <tileset> element (of a TSX file or embedded in the map). Image
 // paths are relative to `base_dir`; errors name `file`.
 void read_tileset(const pugi::xml_node& ts, const fs::path& base_dir, const std::string& file,
-                  TmxTileset& out) {
+                  TmxTileset& out, Budget& budget) {
     try {
         out.name = ts.attribute("name").value();
         out.tilewidth = get_int(ts, "tilewidth", 0);
@@ -273,26 +339,40 @@ void read_tileset(const pugi::xml_node& ts, const fs::path& base_dir, const std:
             out.columns < 0 || out.tilecount < 0)
             fail(where(ts) + " has a negative size");
         if (const pugi::xml_node off = ts.child("tileoffset")) {
-            out.offset_x = get_int(off, "x", 0);
-            out.offset_y = get_int(off, "y", 0);
+            out.offset_x = get_extent(off, "x", 0);
+            out.offset_y = get_extent(off, "y", 0);
         }
+        const auto take_tile = [&]() {
+            if (++budget.tiles > MAX_TILES)
+                fail("the tile sets hold more than " + std::to_string(MAX_TILES) + " tiles");
+        };
         if (const pugi::xml_node img = ts.child("image")) {
             if (out.tilewidth <= 0 || out.tileheight <= 0)
                 fail(where(ts) + " has an image but no tile size");
-            SurfacePtr sheet = load_tileset_image(img, base_dir, file, out.image_path);
-            const int step_x = out.tilewidth + out.spacing, step_y = out.tileheight + out.spacing;
-            const int fit_cols = std::max(0, (sheet->w - 2 * out.margin + out.spacing) / step_x);
-            const int fit_rows = std::max(0, (sheet->h - 2 * out.margin + out.spacing) / step_y);
-            const int cols = out.columns > 0 ? out.columns : fit_cols;
-            if (out.columns == 0) out.columns = cols;
-            const int count = out.tilecount > 0 ? out.tilecount : cols * fit_rows;
-            if (out.tilecount == 0) out.tilecount = count;
-            for (int id = 0; id < count && cols > 0; ++id) {
-                const int x = out.margin + (id % cols) * step_x;
-                const int y = out.margin + (id / cols) * step_y;
-                // An image smaller than the file says: the tiles past its edge do not exist.
-                if (x + out.tilewidth > sheet->w || y + out.tileheight > sheet->h) continue;
-                out.tiles[id] = cut(sheet.get(), x, y, out.tilewidth, out.tileheight);
+            SurfacePtr sheet = load_tileset_image(img, base_dir, file, out.image_path, budget);
+            // Every size here comes from the file: sums and products in 64 bits.
+            const int64_t tw = out.tilewidth, th = out.tileheight, margin = out.margin;
+            const int64_t step_x = tw + out.spacing, step_y = th + out.spacing;
+            const int64_t fit_cols =
+                std::max<int64_t>(0, (sheet->w - 2 * margin + out.spacing) / step_x);
+            const int64_t fit_rows =
+                std::max<int64_t>(0, (sheet->h - 2 * margin + out.spacing) / step_y);
+            const int64_t cols = out.columns > 0 ? out.columns : fit_cols;
+            const int64_t count = out.tilecount > 0 ? out.tilecount : cols * fit_rows;
+            if (count > std::numeric_limits<int>::max()) fail(where(ts) + " has too many tiles");
+            if (out.columns == 0) out.columns = static_cast<int>(cols);
+            if (out.tilecount == 0) out.tilecount = static_cast<int>(count);
+            // Only the tiles inside the image exist: walk those, not every id the file claims.
+            for (int64_t row = 0; cols > 0 && row * cols < count; ++row) {
+                const int64_t y = margin + row * step_y;
+                if (y + th > sheet->h) break;
+                for (int64_t col = 0; col < cols && row * cols + col < count; ++col) {
+                    const int64_t x = margin + col * step_x;
+                    if (x + tw > sheet->w) break;
+                    take_tile();
+                    out.tiles[static_cast<int>(row * cols + col)] =
+                        cut(sheet.get(), int(x), int(y), out.tilewidth, out.tileheight);
+                }
             }
         }
         // Image collections: each <tile> has its own image (ids may have gaps);
@@ -303,20 +383,22 @@ void read_tileset(const pugi::xml_node& ts, const fs::path& base_dir, const std:
             const int id = require_int(tile, "id");
             if (id < 0) fail(where(tile) + " has a negative id");
             std::string resolved;
-            SurfacePtr s = load_tileset_image(img, base_dir, file, resolved);
-            int x = get_int(tile, "x", 0), y = get_int(tile, "y", 0);
+            SurfacePtr s = load_tileset_image(img, base_dir, file, resolved, budget);
+            const int x = std::clamp(get_int(tile, "x", 0), 0, s->w);
+            const int y = std::clamp(get_int(tile, "y", 0), 0, s->h);
             int w = get_int(tile, "width", s->w - x), h = get_int(tile, "height", s->h - y);
-            x = std::clamp(x, 0, s->w);
-            y = std::clamp(y, 0, s->h);
             w = std::clamp(w, 0, s->w - x);
             h = std::clamp(h, 0, s->h - y);
             if (w == 0 || h == 0) fail(where(tile) + " has an empty image");
+            take_tile();
             out.tiles[id] = cut(s.get(), x, y, w, h);
         }
         if (!ts.child("image") && out.tilecount == 0 && !out.tiles.empty())
             out.tilecount = static_cast<int>(out.tiles.size());
-    } catch (const Failure& f) {
-        throw AssetError(file, f.what());
+    } catch (const AssetError&) {
+        throw;
+    } catch (const std::runtime_error& e) {  // our Failures, and surfaces SDL could not make
+        throw AssetError(file, e.what());
     }
 }
 
@@ -334,10 +416,12 @@ struct Chunk {
 };
 
 std::vector<uint32_t> read_cells(const pugi::xml_node& holder, const std::string& encoding,
-                                 const std::string& compression, int w, int h) {
+                                 const std::string& compression, int w, int h, Budget& budget) {
     if (w < 0 || h < 0) fail("negative layer size");
     if (int64_t(w) * h > MAX_LAYER_CELLS)
         fail("layer of " + std::to_string(w) + " x " + std::to_string(h) + " tiles is too large");
+    budget.cells += int64_t(w) * h;
+    if (budget.cells > MAX_LAYER_CELLS) fail("the layers together hold too many tiles");
     const size_t count = size_t(w) * size_t(h);
     if (encoding.empty()) {
         // The old XML form: one <tile gid="..."/> per cell.
@@ -363,7 +447,14 @@ std::vector<uint32_t> read_cells(const pugi::xml_node& holder, const std::string
     }
 }
 
-TmxTileLayer read_tile_layer(const pugi::xml_node& layer, const LayerContext& ctx, bool infinite) {
+// Chunk and layer bounds in tiles, for an int within MAX_EXTENT.
+int require_extent(const pugi::xml_node& n, const char* attr) {
+    if (!n.attribute(attr)) fail(where(n) + " has no " + attr);
+    return get_extent(n, attr, 0);
+}
+
+TmxTileLayer read_tile_layer(const pugi::xml_node& layer, const LayerContext& ctx, bool infinite,
+                             Budget& budget) {
     TmxTileLayer out;
     out.name = layer.attribute("name").value();
     out.visible = ctx.visible && get_bool(layer, "visible", true);
@@ -376,19 +467,19 @@ TmxTileLayer read_tile_layer(const pugi::xml_node& layer, const LayerContext& ct
     try {
         std::vector<Chunk> chunks;
         for (const pugi::xml_node& c : data.children("chunk")) {
-            Chunk ch{require_int(c, "x"),
-                     require_int(c, "y"),
-                     require_int(c, "width"),
-                     require_int(c, "height"),
+            Chunk ch{require_extent(c, "x"),
+                     require_extent(c, "y"),
+                     require_extent(c, "width"),
+                     require_extent(c, "height"),
                      {}};
-            ch.gids = read_cells(c, encoding, compression, ch.w, ch.h);
+            ch.gids = read_cells(c, encoding, compression, ch.w, ch.h, budget);
             chunks.push_back(std::move(ch));
         }
         if (!infinite && chunks.empty()) {
-            out.width = require_int(layer, "width");
-            out.height = require_int(layer, "height");
+            out.width = require_extent(layer, "width");
+            out.height = require_extent(layer, "height");
             if (!data) fail("layer \"" + out.name + "\" has no <data>");
-            out.gids = read_cells(data, encoding, compression, out.width, out.height);
+            out.gids = read_cells(data, encoding, compression, out.width, out.height, budget);
             return out;
         }
         if (chunks.empty()) return out;  // an infinite layer with nothing painted
@@ -399,9 +490,12 @@ TmxTileLayer read_tile_layer(const pugi::xml_node& layer, const LayerContext& ct
             x1 = std::max<int64_t>(x1, int64_t(c.x) + c.w);
             y1 = std::max<int64_t>(y1, int64_t(c.y) + c.h);
         }
+        // Each side within MAX_EXTENT * 2, so the product cannot overflow.
         if ((x1 - x0) * (y1 - y0) > MAX_LAYER_CELLS)
             fail("chunks span " + std::to_string(x1 - x0) + " x " + std::to_string(y1 - y0) +
                  " tiles, too large");
+        budget.cells += (x1 - x0) * (y1 - y0);
+        if (budget.cells > MAX_LAYER_CELLS) fail("the layers together hold too many tiles");
         out.x0 = static_cast<int>(x0);
         out.y0 = static_cast<int>(y0);
         out.width = static_cast<int>(x1 - x0);
@@ -418,10 +512,24 @@ TmxTileLayer read_tile_layer(const pugi::xml_node& layer, const LayerContext& ct
     return out;
 }
 
+// The map in pixels: every edge within MAX_EXTENT and the area within
+// MAX_MAP_PIXELS, so pixel arithmetic downstream stays in range.
+void check_extent(const TmxMap& map) {
+    const int64_t left = int64_t(map.x0) * map.tilewidth, top = int64_t(map.y0) * map.tileheight;
+    const int64_t w = int64_t(map.width) * map.tilewidth, h = int64_t(map.height) * map.tileheight;
+    if (std::abs(left) > MAX_EXTENT || std::abs(top) > MAX_EXTENT || w > MAX_EXTENT ||
+        h > MAX_EXTENT || std::abs(left + w) > MAX_EXTENT || std::abs(top + h) > MAX_EXTENT ||
+        w * h > MAX_MAP_PIXELS)
+        fail("map of " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+             " tiles of " + std::to_string(map.tilewidth) + " x " + std::to_string(map.tileheight) +
+             " pixels is too large");
+}
+
 struct Loader {
     TmxMap& map;
     fs::path dir;
     std::map<std::string, TmxObject> templates;  // template path -> the object's defaults
+    Budget budget;
 
     const TmxObject& load_template(const std::string& rel) {
         const std::string path = resolve(dir, rel);
@@ -462,11 +570,12 @@ struct Loader {
         map.objects.push_back(std::move(obj));
     }
 
-    void read_layers(const pugi::xml_node& parent, const LayerContext& ctx) {
+    void read_layers(const pugi::xml_node& parent, const LayerContext& ctx, int depth = 0) {
+        if (depth > MAX_GROUP_DEPTH) fail("groups nested too deeply");
         for (const pugi::xml_node& n : parent.children()) {
             const std::string kind = n.name();
             if (kind == "layer") {
-                map.tile_layers.push_back(read_tile_layer(n, ctx, map.infinite));
+                map.tile_layers.push_back(read_tile_layer(n, ctx, map.infinite, budget));
             } else if (kind == "objectgroup") {
                 for (const pugi::xml_node& o : n.children("object")) read_object(o);
             } else if (kind == "group") {
@@ -475,7 +584,7 @@ struct Loader {
                 inner.opacity = ctx.opacity * std::clamp(get_double(n, "opacity", 1.0), 0.0, 1.0);
                 inner.offset_x = ctx.offset_x + get_double(n, "offsetx", 0);
                 inner.offset_y = ctx.offset_y + get_double(n, "offsety", 0);
-                read_layers(n, inner);
+                read_layers(n, inner, depth + 1);
             }
             // Image layers and anything newer are not drawn by this game: ignored.
         }
@@ -494,9 +603,9 @@ struct Loader {
                 // A TSX's image paths are relative to the TSX itself.
                 const std::string tsx = resolve(dir, src);
                 pugi::xml_document doc = load_xml(tsx, "tileset");
-                read_tileset(doc.child("tileset"), fs::path(tsx).parent_path(), tsx, t);
+                read_tileset(doc.child("tileset"), fs::path(tsx).parent_path(), tsx, t, budget);
             } else {
-                read_tileset(ts, dir, map.path, t);
+                read_tileset(ts, dir, map.path, t, budget);
             }
             map.tilesets.push_back(std::move(t));
         }
@@ -536,6 +645,7 @@ TmxMap TmxMap::load(const std::string& path) {
         map.tileheight = require_int(m, "tileheight");
         if (map.width < 0 || map.height < 0 || map.tilewidth <= 0 || map.tileheight <= 0)
             fail("invalid map size");
+        check_extent(map);
         map.infinite = get_bool(m, "infinite", false);
         if (m.attribute("renderorder")) map.render_order = m.attribute("renderorder").value();
         map.properties = read_properties(m);
@@ -551,20 +661,26 @@ TmxMap TmxMap::load(const std::string& path) {
     if (map.infinite) {
         // The map's extent is the union of every painted chunk.
         bool any = false;
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         for (const TmxTileLayer& l : map.tile_layers) {
             if (l.width == 0 || l.height == 0) continue;
-            if (!any) x0 = l.x0, y0 = l.y0, x1 = l.x0 + l.width, y1 = l.y0 + l.height;
-            x0 = std::min(x0, l.x0);
-            y0 = std::min(y0, l.y0);
-            x1 = std::max(x1, l.x0 + l.width);
-            y1 = std::max(y1, l.y0 + l.height);
+            if (!any) x0 = l.x0, y0 = l.y0, x1 = x0 + l.width, y1 = y0 + l.height;
+            x0 = std::min<int64_t>(x0, l.x0);
+            y0 = std::min<int64_t>(y0, l.y0);
+            x1 = std::max<int64_t>(x1, int64_t(l.x0) + l.width);
+            y1 = std::max<int64_t>(y1, int64_t(l.y0) + l.height);
             any = true;
         }
-        map.x0 = x0;
-        map.y0 = y0;
-        map.width = x1 - x0;
-        map.height = y1 - y0;
+        try {
+            if ((x1 - x0) * (y1 - y0) > MAX_LAYER_CELLS) fail("the chunks span too many tiles");
+            map.x0 = static_cast<int>(x0);
+            map.y0 = static_cast<int>(y0);
+            map.width = static_cast<int>(x1 - x0);
+            map.height = static_cast<int>(y1 - y0);
+            check_extent(map);
+        } catch (const Failure& f) {
+            throw AssetError(path, f.what());
+        }
     }
     return map;
 }

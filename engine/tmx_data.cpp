@@ -1,9 +1,12 @@
 #include "engine/tmx_data.h"
 
+#include <SDL2/SDL_image.h>
 #include <zlib.h>
 #include <zstd.h>
 
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -159,6 +162,52 @@ std::vector<uint32_t> decode_gids(std::string_view text, std::string_view encodi
         return gids;
     }
     throw std::runtime_error("unsupported layer encoding '" + std::string(encoding) + "'");
+}
+
+namespace {
+
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+}  // namespace
+
+bool image_size(const uint8_t* data, size_t size, int& w, int& h) {
+    static const uint8_t png_sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 33 || std::memcmp(data, png_sig, 8) != 0 || be32(data + 8) != 13 ||
+        std::memcmp(data + 12, "IHDR", 4) != 0)
+        return false;
+    // Every chunk must lie whole inside the file, up to IEND: SDL_image's PNG
+    // reader ignores short reads, and libpng fed stale bytes past the end of a
+    // cut-off file reads the same chunk for ever.
+    for (size_t pos = 8;;) {
+        if (size - pos < 12) return false;
+        const uint32_t len = be32(data + pos);
+        if (len > size - pos - 12) return false;
+        const bool end = std::memcmp(data + pos + 4, "IEND", 4) == 0;
+        pos += 12 + size_t(len);
+        if (end) break;
+    }
+    const uint32_t pw = be32(data + 16), ph = be32(data + 20);
+    w = pw > uint32_t(MAX_IMAGE_SIDE) ? MAX_IMAGE_SIDE + 1 : int(pw);
+    h = ph > uint32_t(MAX_IMAGE_SIDE) ? MAX_IMAGE_SIDE + 1 : int(ph);
+    return true;
+}
+
+SDL_Surface* decode_image(const uint8_t* data, size_t size) {
+    int w = 0, h = 0;
+    if (!image_size(data, size, w, h)) throw std::runtime_error("not a whole PNG image");
+    if (w <= 0 || h <= 0 || w > MAX_IMAGE_SIDE || h > MAX_IMAGE_SIDE ||
+        int64_t(w) * h > MAX_IMAGE_PIXELS)
+        throw std::runtime_error("image of " + std::to_string(w) + " x " + std::to_string(h) +
+                                 " pixels is too large");
+    if (size > size_t(std::numeric_limits<int>::max()))
+        throw std::runtime_error("image file is too large");
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    if (!rw) throw std::runtime_error(SDL_GetError());
+    SDL_Surface* s = IMG_LoadTyped_RW(rw, 1, "PNG");
+    if (!s) throw std::runtime_error(IMG_GetError());
+    return s;
 }
 
 }  // namespace mirelune::tmx_detail

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "audio/sound.h"
 #include "engine/paths.h"
@@ -285,6 +286,33 @@ TEST_F(SettingsScreen, ResumeWritesTheWrittenFormOfTheStore) {
     Map next(1280, 720);
     EXPECT_TRUE(Window::instance().fullscreen());
     EXPECT_EQ(std::make_pair(next.width, next.height), Window::desktop_size());
+}
+
+TEST_F(SettingsScreen, OutOfRangeStoredValuesShowInRangeAndApplySafely) {
+    struct Case {
+        const char* file;
+        int slider;
+        SDL_Keycode up;
+        int music;
+    };
+    const std::vector<Case> cases = {
+        {R"({"master_volume": 1e308, "controls": {"MOVE UP": 4294967415}})", 100, SDLK_z,
+         MIX_MAX_VOLUME},
+        {R"({"master_volume": -1e308, "controls": {"MOVE UP": 1.5}})", 0, SDLK_z, 0},
+        {R"({"master_volume": -3, "controls": {"MOVE UP": 119}})", 0, SDLK_w, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        settings(c.file);
+        Settings s(1280, 720);
+        EXPECT_EQ(volume(s).value, c.slider);
+        EXPECT_EQ(up(s).key, c.up);
+        if (test::mixer_running()) {
+            Mix_VolumeMusic(64);
+            settings_manager::apply_audio();
+            EXPECT_EQ(Mix_VolumeMusic(-1), c.music);
+        }
+    }
 }
 
 TEST_F(SettingsScreen, ClosingTheWindowSavesNothing) {

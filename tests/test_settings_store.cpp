@@ -1,10 +1,12 @@
 // The settings store: defaults, merging, the written form and failed writes.
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -108,6 +110,39 @@ TEST_F(SettingsStore, ResolutionParsing) {
 TEST_F(SettingsStore, VolumeIsNotRangeChecked) {
     write(R"({"master_volume": 250})");
     EXPECT_DOUBLE_EQ(sm::get_master_volume(), 2.5);
+}
+
+// Any number may stand in the file: each is brought into range before it
+// becomes an integer (a mixer level, the slider's percent, a key code).
+TEST_F(SettingsStore, HostileNumbersAreClampedBeforeConversion) {
+    struct Case {
+        const char* value;
+        int level, percent;
+    };
+    const std::vector<Case> volumes = {
+        {"1e308", MIX_MAX_VOLUME, 100},
+        {"-1e308", 0, 0},
+        {"-5", 0, 0},
+        {"250", MIX_MAX_VOLUME, 100},
+        {"18446744073709551615", MIX_MAX_VOLUME, 100},
+        {"12.9", 16, 12},
+        {"\"12\"", 32, 25},
+    };
+    for (const Case& c : volumes) {
+        SCOPED_TRACE(c.value);
+        write(std::string(R"({"master_volume": )") + c.value + "}");
+        const ojson v = sm::load()["master_volume"];
+        EXPECT_EQ(sm::mixer_level(v.is_number() ? v.get<double>() : 25.0), c.level);
+        EXPECT_EQ(sm::volume_percent(v, 25), c.percent);
+    }
+    // 2^32 + 119 must not wrap round to 119 ("w"): codes outside 32 bits keep the default.
+    write(R"({"controls": {"MOVE UP": 4294967415, "MOVE DOWN": -9999999999,
+              "MOVE LEFT": 18446744073709551615, "MOVE RIGHT": 1e300, "JUMP": -2147483648}})");
+    EXPECT_EQ(sm::get_control("MOVE UP"), 122);
+    EXPECT_EQ(sm::get_control("MOVE DOWN"), 115);
+    EXPECT_EQ(sm::get_control("MOVE LEFT"), 113);
+    EXPECT_EQ(sm::get_control("MOVE RIGHT"), 100);
+    EXPECT_EQ(sm::get_control("JUMP"), -2147483648);
 }
 
 TEST_F(SettingsStore, WrittenFormByteForByte) {

@@ -8,9 +8,12 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -489,6 +492,38 @@ TEST_F(TmxTest, ObjectsOfEveryLayerInFileOrderWithTypedProperties) {
     EXPECT_EQ(find_property(crate.properties, "label")->text, "own");
 }
 
+// Sizes at the int limits that still describe a map: read without overflow,
+// and only the tiles inside the image exist.
+TEST_F(TmxTest, SheetGeometryAtTheIntLimitsCutsOnlyTilesInsideTheImage) {
+    struct Case {
+        const char* attrs;
+        std::vector<int> tiles;
+    };
+    const std::vector<Case> cases = {
+        {"spacing=\"2147483647\" margin=\"1\" columns=\"3\" tilecount=\"6\"", {0}},
+        {"spacing=\"2\" margin=\"2147483647\"", {}},
+        {"spacing=\"2\" margin=\"1\" columns=\"3\" tilecount=\"2147483647\"", {0, 1, 2, 3, 4, 5}},
+        {"spacing=\"2\" margin=\"1\" columns=\"2147483647\" tilecount=\"4\"", {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attrs);
+        const std::string path = write_map(
+            std::string("<tileset firstgid=\"1\" name=\"s\" tilewidth=\"4\" tileheight=\"3\" ") +
+            c.attrs + "><image source=\"sheet.png\"/></tileset>" +
+            "<objectgroup><object id=\"1\" x=\"0\" y=\"0\"><properties><property name=\"f\" "
+            "type=\"float\" value=\"1e300\"/></properties></object></objectgroup>");
+        const TmxMap map = TmxMap::load(path);
+        std::vector<int> ids;
+        for (const auto& [id, img] : map.tilesets.at(0).tiles) ids.push_back(id);
+        EXPECT_EQ(ids, c.tiles);
+        // A float far beyond int64 keeps its value; its whole part saturates.
+        const TmxProperty* f = find_property(map.objects.at(0).properties, "f");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->float_value, 1e300);
+        EXPECT_EQ(f->int_value, INT64_MAX);
+    }
+}
+
 // --- errors ------------------------------------------------------------------
 
 struct ErrorCase {
@@ -504,6 +539,54 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
                "source=\"gone.png\"/></tileset>");
     write_file(dir / "notpng.png", "this is not a png");
     const std::string layer_open = "<layer name=\"l\" width=\"3\" height=\"2\">";
+    // Images whose headers claim more pixels than any sheet: refused before decoding.
+    write_file(
+        dir / "huge.png",
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0"
+                    "\0\0\0\0\0\0\0\0IEND\xae\x42\x60\x82",
+                    45));
+    // A sheet whose end is lost after a broken chunk. The decoder under us
+    // ignores short reads and can loop on stale bytes (seen while fuzzing), so
+    // a PNG must hold every chunk whole up to IEND.
+    {
+        std::ifstream in(dir / "sheet.png", std::ios::binary);
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        png.resize(png.size() - 12);  // no IEND
+        png += std::string("\0\0\0\x07tIME\x07\xe9\x01\x01\0\0\0\xde\xad\xbe\xef", 19);
+        write_file(dir / "cut.png", png);
+    }
+    write_file(
+        dir / "huge.gif",
+        std::string("GIF89a\x01\0\x01\0\0\0\0\x21\xf9\x04\0\0\0\0\0\x2c\0\0\0\0\xff\xff\xff\xff\0",
+                    31));
+    const auto image_set = [](const std::string& png) {
+        return "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"4\" tileheight=\"3\"><image "
+               "source=\"" +
+               png + "\"/></tileset>";
+    };
+    const std::string infinite_open =
+        "!" + map_open(1, 1, " infinite=\"1\"") + "<layer name=\"l\"><data encoding=\"csv\">";
+    const auto chunk = [](int64_t x, int64_t y) {
+        return "<chunk x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y) +
+               "\" width=\"1\" height=\"1\">1</chunk>";
+    };
+    const auto prop = [](const std::string& type, const std::string& value) {
+        return "<objectgroup><object id=\"1\" x=\"0\" y=\"0\"><properties><property name=\"p\" "
+               "type=\"" +
+               type + "\" value=\"" + value + "\"/></properties></object></objectgroup>";
+    };
+    const auto nested_groups = [](int depth) {
+        std::string s;
+        for (int i = 0; i < depth; ++i) s += "<group>";
+        for (int i = 0; i < depth; ++i) s += "</group>";
+        return s;
+    };
+    // Half the cell bound each, zlib zeros: the second is refused before it is inflated.
+    const std::string big_layer =
+        "<layer name=\"big\" width=\"4096\" height=\"2049\"><data encoding=\"base64\" "
+        "compression=\"zlib\">" +
+        base64(deflate_bytes(std::vector<uint8_t>(size_t(4096) * 2049 * 4, 0), 15)) +
+        "</data></layer>";
     // A 2 x 2 layer whose zlib data inflates to a megabyte must be refused, not inflated.
     const std::string bomb = base64(deflate_bytes(std::vector<uint8_t>(1 << 20, 0), 15));
     const std::vector<ErrorCase> cases = {
@@ -556,6 +639,34 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
         {"missing template",
          "<objectgroup><object id=\"1\" template=\"t/none.tx\" x=\"0\" y=\"0\"/></objectgroup>",
          "t/none.tx"},
+        // Numbers a crafted file uses to overflow sizes or conversions.
+        {"chunks at the int limits",
+         infinite_open + chunk(INT_MIN, INT_MIN) + chunk(INT_MAX, INT_MAX) +
+             "</data></layer></map>",
+         "map.tmx"},
+        {"chunks far apart",
+         infinite_open + chunk(-8000000, -8000000) + chunk(8000000, 8000000) +
+             "</data></layer></map>",
+         "map.tmx"},
+        {"map wider than int pixels", "!" + map_open(INT_MAX, 1) + "</map>", "map.tmx"},
+        {"map area too large", "!" + map_open(100000, 100000) + "</map>", "map.tmx"},
+        {"int property of 1e30", prop("int", "1e30"), "map.tmx"},
+        {"int property past 32 bits", prop("int", "4294967327"), "map.tmx"},
+        {"object past the extent",
+         "<objectgroup><object id=\"1\" x=\"1e30\" y=\"0\"/></objectgroup>", "map.tmx"},
+        {"tile offset at the int limit",
+         "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"4\" tileheight=\"3\"><tileoffset "
+         "x=\"2147483647\" y=\"0\"/></tileset>",
+         "map.tmx"},
+        {"columns without a count past int",
+         "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"4\" tileheight=\"3\" "
+         "columns=\"2147483647\"><image source=\"sheet.png\"/></tileset>",
+         "map.tmx"},
+        {"png claiming 100000 x 100000", image_set("huge.png"), "huge.png"},
+        {"png cut short before its IEND", image_set("cut.png"), "cut.png"},
+        {"gif sheet (its reader is not safe on crafted files)", image_set("huge.gif"), "huge.gif"},
+        {"groups nested 100 deep", nested_groups(100), "map.tmx"},
+        {"layers holding too many cells together", big_layer + big_layer, "map.tmx"},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -26,7 +26,7 @@ void preview_volume(int value) {
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&freq, &format, &channels) == 0) return;
-    const int level = static_cast<int>(value / 100.0 * MIX_MAX_VOLUME);
+    const int level = settings_manager::mixer_level(value);
     Mix_VolumeMusic(level);
     const int allocated = Mix_AllocateChannels(-1);
     for (int ch = 0; ch < allocated; ++ch) Mix_Volume(ch, level);
@@ -242,8 +242,7 @@ void Settings::_load_from_file() {
     if (OptionRow* vol = find_row("MASTER VOLUME")) {
         const auto it = s.find("master_volume");
         // The slider only shows 0..100: other numbers are brought into range.
-        if (it != s.end() && it->is_number())
-            vol->value = std::clamp(static_cast<int>(it->get<double>()), 0, 100);
+        if (it != s.end()) vol->value = settings_manager::volume_percent(*it, vol->value);
     }
     if (OptionRow* fs = find_row("FULLSCREEN")) {
         const auto it = s.find("fullscreen");
@@ -253,9 +252,10 @@ void Settings::_load_from_file() {
     if (controls == s.end() || !controls->is_object()) return;
     for (OptionRow& row : data[2]) {
         const auto it = controls->find(row.label);
-        // A code that is not a whole number keeps the default key.
-        if (it != controls->end() && it->is_number_integer())
-            row.key = static_cast<SDL_Keycode>(it->get<int64_t>());
+        // A code that is not a whole number, or no key code at all, keeps the default key.
+        if (it == controls->end()) continue;
+        if (const auto code = settings_manager::keycode_of(*it))
+            row.key = static_cast<SDL_Keycode>(*code);
     }
 }
 

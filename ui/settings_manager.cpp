@@ -2,9 +2,12 @@
 
 #include <SDL2/SDL_mixer.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/log.h"
 
@@ -121,8 +124,8 @@ std::vector<std::pair<std::string, int>> get_controls() {
     std::vector<std::pair<std::string, int>> out;
     for (auto it = s["controls"].begin(); it != s["controls"].end(); ++it) {
         int code = 0;
-        if (it.value().is_number_integer()) {
-            code = it.value().get<int>();
+        if (const auto stored = keycode_of(it.value())) {
+            code = *stored;
         } else if (defaults.contains(it.key())) {
             code = defaults[it.key()].get<int>();
         } else {
@@ -140,15 +143,40 @@ int get_control(const std::string& action) {
     return defaults.contains(action) ? defaults[action].get<int>() : 0;
 }
 
+int mixer_level(double volume_percent) {
+    // Above 100 the mixer would cap it anyway; below 0 it would ignore the call
+    // and keep an old level, so the quietest level stands for it.
+    const double v = std::clamp(volume_percent, 0.0, 100.0);
+    return static_cast<int>(v / 100.0 * MIX_MAX_VOLUME);
+}
+
+int volume_percent(const ojson& v, int fallback) {
+    if (!v.is_number()) return fallback;
+    return static_cast<int>(std::clamp(v.get<double>(), 0.0, 100.0));
+}
+
+std::optional<int> keycode_of(const ojson& v) {
+    constexpr int64_t lo = std::numeric_limits<int32_t>::min(),
+                      hi = std::numeric_limits<int32_t>::max();
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (u > uint64_t(hi)) return std::nullopt;
+        return static_cast<int>(u);
+    }
+    if (!v.is_number_integer()) return std::nullopt;
+    const int64_t i = v.get<int64_t>();
+    if (i < lo || i > hi) return std::nullopt;
+    return static_cast<int>(i);
+}
+
 void apply_audio() {
     ojson s = load();
-    const double volume =
-        (s["master_volume"].is_number() ? s["master_volume"].get<double>() : 25.0) / 100.0;
+    const double volume = s["master_volume"].is_number() ? s["master_volume"].get<double>() : 25.0;
     const bool music_on = s["music_enabled"].is_boolean() ? s["music_enabled"].get<bool>() : true;
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&freq, &format, &channels) == 0) return;  // mixer not running
-    const int level = static_cast<int>(volume * MIX_MAX_VOLUME);
+    const int level = mixer_level(volume);
     Mix_VolumeMusic(music_on ? level : 0);
     const int allocated = Mix_AllocateChannels(-1);
     for (int ch = 0; ch < allocated; ++ch) Mix_Volume(ch, level);

@@ -3,6 +3,7 @@
 // and applies the audio settings to the mixer. Stateless: every call reads
 // the file anew. It sits with the screens, below the game and the entry
 // point, so every screen reads the stored values without reaching up.
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,15 @@ bool get_fullscreen();
 std::vector<std::pair<std::string, int>> get_controls();
 // Keycode bound to an action label (its default when the stored value is unusable).
 int get_control(const std::string& action);
+
+// Values read from the file, brought into range before any conversion to an
+// integer (a file may hold 1e308 or -1 anywhere a number goes).
+// Mixer level 0..MIX_MAX_VOLUME for a master volume in percent.
+int mixer_level(double volume_percent);
+// A stored "master_volume" as the 0..100 the slider shows (fractions truncated).
+int volume_percent(const ojson& v, int fallback);
+// A stored key code: a whole number that fits an SDL key code, else nothing.
+std::optional<int> keycode_of(const ojson& v);
 
 void apply_audio();
 Window& apply_display(Window& window);

@@ -1,0 +1,38 @@
+// settings.json lies in the game's directory, where anything may write it: the
+// store must read any bytes into the defaults or values it can use, and every
+// number must come out in range.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ui/settings_manager.h"
+#include "engine/paths.h"
+#include "fuzz/scratch_dir.h"
+
+namespace sm = mirelune::settings_manager;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    mirelune::set_game_dir(fuzz_scratch_dir("mirelune_fuzz_settings").string());
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::ofstream(sm::settings_path(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const mirelune::ojson s = sm::load();
+    if (!s.is_object() || !s.at("controls").is_object()) std::abort();
+    const mirelune::ojson& v = s.at("master_volume");
+    const int level = sm::mixer_level(v.is_number() ? v.get<double>() : 25.0);
+    const int percent = sm::volume_percent(v, 25);
+    if (level < 0 || level > 128 || percent < 0 || percent > 100) std::abort();
+    // The getters that parse further (each reads the file again).
+    (void)sm::get_controls();
+    (void)sm::get_resolution();
+    // What was read can be written and read back the same.
+    sm::save(s);
+    if (sm::load() != s) std::abort();
+    return 0;
+}
