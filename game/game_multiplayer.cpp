@@ -59,6 +59,7 @@ void GameMultiplayer::frame() {
         _remote_player_active = false;
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
+    if (host()) _refill_client_shots();
     _process_messages();
     player->save_location();
 
@@ -180,7 +181,17 @@ void GameMultiplayer::award_kill_points(const Bullet& bullet) {
 
 void GameMultiplayer::_process_messages() {
     if (!network) return;
-    for (const Message& m : network->get_messages()) {
+    // One frame's budget of messages; a flood waits (and past the queue's bound is cut off).
+    const std::vector<Message> batch = network->take_messages();
+    // Each "state" (client) or "input" (host) replaces the one before: only the newest of the
+    // batch is applied, so a burst of them costs one.
+    const char* snapshot_type = host() ? InputMsg::TYPE : StateMsg::TYPE;
+    size_t newest = batch.size();
+    for (size_t i = 0; i < batch.size(); ++i)
+        if (message_type(batch[i]) == snapshot_type) newest = i;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const Message& m = batch[i];
+        if (i != newest && message_type(m) == snapshot_type) continue;
         if (host())
             _handle_host_message(m);
         else

@@ -7,6 +7,7 @@
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "game/game_multiplayer.h"
+#include "net/drop_log.h"
 
 namespace mirelune {
 
@@ -90,8 +91,14 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
     const int zoom = map_renderer->zoom();
     for (const DeathEntry& d : s.zombie_deaths) {
         const auto strip = _death_sheets.find(d.type);
-        if (strip != _death_sheets.end())
-            _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
+        if (strip == _death_sheets.end()) continue;
+        if (_death_anims.size() >= MAX_DEATH_ANIMS) {
+            log_drop("death_anims",
+                     "[NET] morts de zombies au-dela de ce que le jeu peut "
+                     "produire : animations ignorees");
+            break;
+        }
+        _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
     }
     _sync_client_bonuses(s.bonuses);
     _sync_heart(s);
@@ -216,6 +223,10 @@ void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entrie
             Bonus& item = *have->second;
             item.position = {e.x, e.y};
             item.sync_rect();
+            continue;
+        }
+        if (_client_bonus_sprites.size() >= MAX_SHOWN_BONUSES) {
+            log_drop("bonuses", "[NET] power-ups au-dela de ce que le jeu peut produire : ignores");
             continue;
         }
         const ojson* row = nullptr;

@@ -3,6 +3,7 @@
 #include "actors/player.h"
 #include "actors/zombies_global.h"
 #include "engine/clock.h"
+#include "engine/image_cache.h"
 #include "engine/paths.h"
 #include "game/game.h"
 #include "pickups/bonus_global.h"
@@ -16,14 +17,18 @@ Bonus::Bonus(Zombies_global& zg, Player& p, Game& g, int id_, const ojson& row, 
     position = {x, y};
     const std::string file =
         row.contains("image") && row["image"].is_string() ? row["image"].get<std::string>() : "";
-    Image sheet = Image::load(game_path("assets/bonus/" + file));
-    Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
-    if (scale != 1.0) {
-        const int size = static_cast<int>(32 * scale);
-        frame = frame.scaled(size, size);
-    }
-    frame.set_colorkey(Color(0, 0, 0));
-    image = frame;
+    // Every item of a kind shows the same frame: cut and scaled once, shared.
+    const std::string path = game_path("assets/bonus/" + file);
+    const Image& sheet = image_cache::get(path);
+    image = image_cache::derived("item:" + path + ":" + std::to_string(scale), [&] {
+        Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
+        if (scale != 1.0) {
+            const int size = static_cast<int>(32 * scale);
+            frame = frame.scaled(size, size);
+        }
+        frame.set_colorkey(Color(0, 0, 0));
+        return frame;
+    });
     sync_rect();
     save_location();
 }

@@ -57,6 +57,9 @@ void Map::choose(const Button& b) {
 }
 
 void Map::frame() {
+    // The co-op host's transport runs while the host picks a map: whatever the client sends
+    // meanwhile is taken off within the frame's budget and dropped.
+    if (network) network->take_messages();
     const InputSnapshot in = input().poll();
     Canvas& canvas = Window::instance().canvas();
 

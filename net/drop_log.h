@@ -1,0 +1,15 @@
+#pragma once
+// What a peer sends beyond the game's bounds is dropped with one "[NET]" line per kind, not one
+// per message: a flood must not turn into a flood of log lines.
+#include <chrono>
+#include <string>
+
+namespace mirelune {
+
+// Logs `line` for `kind` at most once per DROP_LOG_INTERVAL; the next line of that kind says
+// how many drops went unlogged in between. Any thread.
+void log_drop(const std::string& kind, const std::string& line);
+
+inline constexpr std::chrono::milliseconds DROP_LOG_INTERVAL{5000};
+
+}  // namespace mirelune
