@@ -37,8 +37,13 @@ namespace {
 using namespace mirelune;
 using Steady = std::chrono::steady_clock;
 
-constexpr int WAVE_SECONDS = 20;
-constexpr int CYCLE_ROUNDS = 10;
+// SOAK_WAVE_SECONDS and SOAK_CYCLE_ROUNDS change them for a short trial of the script.
+int env_or(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v ? std::atoi(v) : fallback;
+}
+const int WAVE_SECONDS = env_or("SOAK_WAVE_SECONDS", 20);
+const int CYCLE_ROUNDS = env_or("SOAK_CYCLE_ROUNDS", 10);
 
 long rss_kib() {
     std::ifstream in("/proc/self/statm");
@@ -94,7 +99,7 @@ struct WaveCycle {
             round = g.round.round;
             since = Steady::now();
         }
-        if (g.round.round >= CYCLE_ROUNDS && g.zombies->zombies.empty() && !g.round_ended) {
+        if (g.round.round >= CYCLE_ROUNDS && g.zombies->zombies.empty()) {
             g.round.round = 0;  // the next wave is round 1 again
             g.zombies->number = number;
             g.zombies->hp = hp;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/frame_stats.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/window.h"
@@ -50,6 +51,7 @@ std::vector<Zombie_target> GameMultiplayer::zombie_targets() {
 }
 
 void GameMultiplayer::frame() {
+    frame_stats_tick("coop");
     start_coop();
     ++_tick;
     frame_input = input().poll();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/frame_stats.h"
 #include "engine/input.h"
 #include "engine/paths.h"
 #include "net/messages.h"
@@ -57,6 +58,7 @@ void Map::choose(const Button& b) {
 }
 
 void Map::frame() {
+    frame_stats_tick("maps");
     // The co-op host's transport runs while the host picks a map: whatever the client sends
     // meanwhile is taken off within the frame's budget and dropped.
     if (network) network->take_messages();
