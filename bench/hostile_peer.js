@@ -20,6 +20,7 @@ function list(n, entry) {
 
 // Each attack: a function called every 50 ms during the attack with (send, tick).
 const clientAttacks = {
+  none: () => {},
   // ~1 MB messages as fast as the socket takes them (meant for the host's map selection).
   big: (ws) => {
     const big = JSON.stringify({ type: 'state', pad: 'x'.repeat(1000 * 1000) });
@@ -51,6 +52,7 @@ const clientAttacks = {
 };
 
 const serverAttacks = {
+  none: () => {},
   deaths: (ws, tick) => {
     if (tick % 20) return;  // one such "state" a second
     ws.send(JSON.stringify({ type: 'state', zombie_deaths: list(10000, (i) => ({ x: i % 500, y: 60, type: 'german', ss: 2.0 })) }));

@@ -7,10 +7,10 @@
 
 namespace mirelune {
 
-void log_drop(const std::string& kind, const std::string& line) {
+void log_drop(const std::string& kind, const std::string& line, int burst) {
     struct Kind {
-        std::chrono::steady_clock::time_point last{};
-        bool logged = false;
+        std::chrono::steady_clock::time_point window{};
+        int logged = 0;  // lines in the current window
         long unlogged = 0;
     };
     static std::mutex mutex;
@@ -20,15 +20,18 @@ void log_drop(const std::string& kind, const std::string& line) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         Kind& k = kinds[kind];
-        if (k.logged && now - k.last < DROP_LOG_INTERVAL) {
+        if (k.logged == 0 || now - k.window >= DROP_LOG_INTERVAL) {
+            k.window = now;
+            k.logged = 0;
+        }
+        if (k.logged >= burst) {
             ++k.unlogged;
             return;
         }
         out = line;
         if (k.unlogged > 0)
             out += " (+" + std::to_string(k.unlogged) + " depuis la derniere ligne)";
-        k.logged = true;
-        k.last = now;
+        ++k.logged;
         k.unlogged = 0;
     }
     log_line(out);

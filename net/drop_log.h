@@ -6,9 +6,9 @@
 
 namespace mirelune {
 
-// Logs `line` for `kind` at most once per DROP_LOG_INTERVAL; the next line of that kind says
-// how many drops went unlogged in between. Any thread.
-void log_drop(const std::string& kind, const std::string& line);
+// Logs `line` for `kind` at most `burst` times per DROP_LOG_INTERVAL; the next line of that kind
+// says how many drops went unlogged in between. Any thread.
+void log_drop(const std::string& kind, const std::string& line, int burst = 1);
 
 inline constexpr std::chrono::milliseconds DROP_LOG_INTERVAL{5000};
 

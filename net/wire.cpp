@@ -1,6 +1,6 @@
 #include "net/wire.h"
 
-#include "engine/log.h"
+#include "net/drop_log.h"
 
 namespace mirelune {
 
@@ -60,8 +60,11 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
 
 namespace {
 
+// Each bad text is logged, up to a burst: a peer sending nothing else must not flood the log.
 void log_dropped(const std::string& detail, std::string_view text) {
-    log_line("[NET] JSON invalide ignore : " + detail + "  raw='" + utf8_prefix(text, 60) + "'");
+    log_drop("invalid_json",
+             "[NET] JSON invalide ignore : " + detail + "  raw='" + utf8_prefix(text, 60) + "'",
+             10);
 }
 
 // Nesting depth of arrays and objects, strings skipped; stops counting past the limit.

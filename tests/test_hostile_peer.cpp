@@ -25,8 +25,12 @@ long rss_mib() {
 }
 
 // The bound on what one attack may add to the process, far below what each cost unbounded
-// (hundreds of megabytes to gigabytes).
+// (hundreds of megabytes to gigabytes). Sanitizers shadow every allocation several times over.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long ATTACK_MIB = 8 * 64;
+#else
 constexpr long ATTACK_MIB = 64;
+#endif
 
 std::string list_of(const char* key, int n, const std::function<Message(int)>& entry,
                     Message base = {{"type", "state"}}) {

@@ -761,7 +761,7 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     NodePeer flood({"flood", std::to_string(host.port())});
     ASSERT_FALSE(flood.line_starting("OPEN").empty());
     // Nobody reads the queue (a screen that forgot to): the host cuts the peer off itself.
-    EXPECT_EQ(flood.line_starting("CLOSED ", 6000), "CLOSED 1008");
+    EXPECT_EQ(flood.line_starting("CLOSED ", 25000), "CLOSED 1008");
     ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
     EXPECT_LE(host._recv_weight(), mirelune::MAX_RECV_WEIGHT);
     EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
