@@ -7,14 +7,24 @@
 
 namespace mirelune {
 
+namespace {
+
+struct Kind {
+    std::chrono::steady_clock::time_point window{};
+    int logged = 0;  // lines in the current window
+    long unlogged = 0;
+};
+std::mutex mutex;
+std::map<std::string, Kind> kinds;
+
+}  // namespace
+
+void reset_drop_log() {
+    std::lock_guard<std::mutex> lock(mutex);
+    kinds.clear();
+}
+
 void log_drop(const std::string& kind, const std::string& line, int burst) {
-    struct Kind {
-        std::chrono::steady_clock::time_point window{};
-        int logged = 0;  // lines in the current window
-        long unlogged = 0;
-    };
-    static std::mutex mutex;
-    static std::map<std::string, Kind> kinds;
     const auto now = std::chrono::steady_clock::now();
     std::string out;
     {

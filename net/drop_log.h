@@ -12,4 +12,7 @@ void log_drop(const std::string& kind, const std::string& line, int burst = 1);
 
 inline constexpr std::chrono::milliseconds DROP_LOG_INTERVAL{5000};
 
+// Forgets what was logged (tests that count the lines of one kind).
+void reset_drop_log();
+
 }  // namespace mirelune

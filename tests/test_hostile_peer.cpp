@@ -10,6 +10,7 @@
 #include "coop_fixture.h"
 #include "engine/image_cache.h"
 #include "engine/log.h"
+#include "net/drop_log.h"
 #include "ui/map.h"
 
 using namespace mirelune;
@@ -179,6 +180,7 @@ TEST_F(HostilePeer, InputsSwitchingWeaponsReadNoImageAndOneAppliesPerFrame) {
 }
 
 TEST_F(HostilePeer, ClientBulletsAreBoundedByWhatItsWeaponCanFire) {
+    reset_drop_log();
     LogCapture log;
     park_zombies();
     const Message shot{{"type", "bullet"}, {"wx", 100}, {"wy", 100}, {"angle", 0}, {"damage", 35}};

@@ -22,6 +22,7 @@
 
 #include "engine/log.h"
 #include "net/codec_xor.h"
+#include "net/drop_log.h"
 #include "net/messages.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
@@ -400,6 +401,7 @@ TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
 
 // What a hostile client can do to the host's transport, each with the bound that holds it.
 TEST(Transport, HostileFramesAreDroppedOrCutAndTheQueueStaysBounded) {
+    mirelune::reset_drop_log();
     LogCapture log;
     NetworkHost host(no_ping_timings());
     host.start();
@@ -754,6 +756,7 @@ TEST(WsPeer, HostServesAnIndependentClient) {
 TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     const std::string missing = NodePeer::why_unavailable();
     if (!missing.empty()) GTEST_SKIP() << "skipped: " << missing;
+    mirelune::reset_drop_log();
     LogCapture log;
     NetworkHost host(no_ping_timings());
     host.start();
