@@ -8,6 +8,7 @@
 // zombie (host) or sweeps its aim (client), fires and reloads. The host's waves cycle: a wave
 // still alive after WAVE_SECONDS is taken off as if killed, and after round CYCLE_ROUNDS the
 // rounds start again from the first, so that thirty minutes do not turn into round 100.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -211,11 +212,15 @@ int main(int argc, char** argv) {
         if (t >= next_report) {
             const long rss = rss_kib();
             if (next_report == 300) rss5 = rss;
+            // Heap in use beside the resident size: growth of one without the other is
+            // fragmentation, not a leak.
+            const struct mallinfo2 heap = mallinfo2();
             std::printf(
                 "T %d rss_kib %ld worst_frame_ms %.2f worst_gap_ms %.2f connected %d "
-                "round %d zombies %zu\n",
+                "round %d zombies %zu heap_in_use_kib %zu\n",
                 next_report, rss, worst_frame, worst_gap, up ? 1 : 0, game.round.round,
-                hosting ? game.zombies->zombies.size() : game._visual_zombies.size());
+                hosting ? game.zombies->zombies.size() : game._visual_zombies.size(),
+                heap.uordblks / 1024);
             std::fflush(stdout);
             ++next_report;
         }
