@@ -79,6 +79,8 @@ void script(ScriptedInputSource& in, GameMultiplayer& g, long frame) {
     const int mx = cx + static_cast<int>(200 * std::cos(angle));
     const int my = cy + static_cast<int>(200 * std::sin(angle));
     in.move_mouse(mx, my);
+    // No click on the game-over screen: its button leaves the game (both players may die).
+    if (g.game_over) return;
     if (Weapon* w = g.player->weapon) {
         w->magazine = std::max(w->magazine, 2);  // the script never runs dry
         if (w->current_ammo == 0)
@@ -183,6 +185,7 @@ int main(int argc, char** argv) {
     auto last_start = t0;
     double worst_frame = 0, worst_gap = 0, worst_frame_warm = 0, worst_gap_warm = 0;
     long frames = 0, rss5 = -1, drops = 0, max_zombies = 0, max_round = 0;
+    double second_worst = 0;  // the worst frame or gap of the current second
     bool was_connected = true;
     int next_report = 1;
     while (ms_since(t0) < seconds * 1000.0) {
@@ -196,6 +199,7 @@ int main(int argc, char** argv) {
         const double took = ms_since(start);
         ++frames;
         worst_frame = std::max(worst_frame, took);
+        second_worst = std::max(second_worst, std::max(took, frames > 1 ? gap : 0.0));
         if (frames > 1) worst_gap = std::max(worst_gap, gap);
         const double t = ms_since(t0) / 1000.0;
         if (t > 10) {
@@ -217,10 +221,11 @@ int main(int argc, char** argv) {
             const struct mallinfo2 heap = mallinfo2();
             std::printf(
                 "T %d rss_kib %ld worst_frame_ms %.2f worst_gap_ms %.2f connected %d "
-                "round %d zombies %zu heap_in_use_kib %zu\n",
+                "round %d zombies %zu heap_in_use_kib %zu this_second_worst_ms %.2f\n",
                 next_report, rss, worst_frame, worst_gap, up ? 1 : 0, game.round.round,
                 hosting ? game.zombies->zombies.size() : game._visual_zombies.size(),
-                heap.uordblks / 1024);
+                heap.uordblks / 1024, second_worst);
+            second_worst = 0;
             std::fflush(stdout);
             ++next_report;
         }
