@@ -193,7 +193,12 @@ void GameMultiplayer::_process_messages() {
         if (message_type(batch[i]) == snapshot_type) newest = i;
     for (size_t i = 0; i < batch.size(); ++i) {
         const Message& m = batch[i];
-        if (i != newest && message_type(m) == snapshot_type) continue;
+        if (i != newest && message_type(m) == snapshot_type) {
+            // Each death reaches the client once: a replaced "state" still brings its deaths.
+            if (!host() && _death_anims.size() < MAX_DEATH_ANIMS)
+                _start_death_animations(StateMsg::deaths_of(m));
+            continue;
+        }
         if (host())
             _handle_host_message(m);
         else

@@ -83,6 +83,7 @@ class GameMultiplayer : public Game {
     // Client side.
     void _handle_client_message(const Message& m);
     void _handle_state(const StateMsg& s);
+    void _start_death_animations(const std::vector<DeathEntry>& deaths);
     void _client_update();
     void _sync_visual_zombies(const std::vector<ZombieEntry>& entries);
     std::shared_ptr<const Zombie_frames> _get_visual_zombie_frames(const std::string& type);

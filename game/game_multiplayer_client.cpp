@@ -88,8 +88,20 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
     _update_health_from_network(s.client_health.value_or(player->health));
     if (s.kill_counter) kill_counter = *s.kill_counter;
     _sync_visual_zombies(s.zombies);
+    _start_death_animations(s.zombie_deaths);
+    _sync_client_bonuses(s.bonuses);
+    _sync_heart(s);
+    if (s.round) {
+        const bool higher = *s.round > round.round;
+        round.round = *s.round;
+        if (higher) _on_new_round();
+    }
+    if (s.host_shot && !s.host_shot->empty()) sound->play_shoot(*s.host_shot);
+}
+
+void GameMultiplayer::_start_death_animations(const std::vector<DeathEntry>& deaths) {
     const int zoom = map_renderer->zoom();
-    for (const DeathEntry& d : s.zombie_deaths) {
+    for (const DeathEntry& d : deaths) {
         const auto strip = _death_sheets.find(d.type);
         if (strip == _death_sheets.end()) continue;
         if (_death_anims.size() >= MAX_DEATH_ANIMS) {
@@ -100,14 +112,6 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
         }
         _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
     }
-    _sync_client_bonuses(s.bonuses);
-    _sync_heart(s);
-    if (s.round) {
-        const bool higher = *s.round > round.round;
-        round.round = *s.round;
-        if (higher) _on_new_round();
-    }
-    if (s.host_shot && !s.host_shot->empty()) sound->play_shoot(*s.host_shot);
 }
 
 void GameMultiplayer::_sync_heart(const StateMsg& s) {

@@ -233,13 +233,7 @@ StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
                                integer<int>(e, "frame").value_or(0), zombie_type(e)};
         });
     s.round = round_of(m, "round");
-    s.zombie_deaths = entries<DeathEntry>(
-        m, "zombie_deaths", s.dropped_entries, [](const Message& e) -> std::optional<DeathEntry> {
-            const auto x = coord(e, "x"), y = coord(e, "y");
-            if (!x || !y) return std::nullopt;
-            const double ss = number(e, "ss", 0, 10).value_or(1.0);
-            return DeathEntry{*x, *y, zombie_type(e), ss == 2.0 ? 2.0 : 1.0};
-        });
+    s.zombie_deaths = deaths_of(m, &s.dropped_entries);
     s.bonuses = entries<BonusEntry>(
         m, "bonuses", s.dropped_entries, [](const Message& e) -> std::optional<BonusEntry> {
             const auto id = integer<int>(e, "id");
@@ -256,6 +250,17 @@ StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
     s.kill_counter = kills_of(m, "kill_counter");
     s.host_shot = sound_of(m, "host_shot", tables);
     return s;
+}
+
+std::vector<DeathEntry> StateMsg::deaths_of(const Message& m, int* dropped) {
+    int ignored = 0;
+    return entries<DeathEntry>(m, "zombie_deaths", dropped ? *dropped : ignored,
+                               [](const Message& e) -> std::optional<DeathEntry> {
+                                   const auto x = coord(e, "x"), y = coord(e, "y");
+                                   if (!x || !y) return std::nullopt;
+                                   const double ss = number(e, "ss", 0, 10).value_or(1.0);
+                                   return DeathEntry{*x, *y, zombie_type(e), ss == 2.0 ? 2.0 : 1.0};
+                               });
 }
 
 // ---- input ----

@@ -100,6 +100,8 @@ struct StateMsg {
 
     Message to_json() const;
     static StateMsg from_json(const Message& m, const CoopTables& tables);
+    // Only the "zombie_deaths" of a "state": a newer one replaces everything else of it.
+    static std::vector<DeathEntry> deaths_of(const Message& m, int* dropped = nullptr);
 };
 
 // client -> host, every third frame.

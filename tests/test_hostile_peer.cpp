@@ -131,6 +131,13 @@ TEST_F(HostilePeer, AFloodOfStatesCostsOneFramesBudgetAndTheNewestWins) {
     for (int i = 0; i < 5; ++i) client_frame();
     EXPECT_EQ(client->kill_counter, 300);
     EXPECT_EQ(client_net->_recv_count(), 0u);
+
+    // A replaced "state" still brings its deaths: each death is shown once.
+    for (int i = 0; i < 3; ++i)
+        client_net->inject_text(
+            Message{{"type", "state"}, {"zombie_deaths", {{{"x", 10 * i}, {"y", 5}}}}}.dump());
+    client_frame();
+    EXPECT_EQ(client->_death_anims.size(), 3u);
 }
 
 TEST_F(HostilePeer, HudNumbersAndTextsStayWhatTheGameCanShow) {
