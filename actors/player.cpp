@@ -2,6 +2,7 @@
 
 #include "actors/weapon.h"
 #include "audio/sound.h"
+#include "engine/image_cache.h"
 #include "engine/paths.h"
 
 namespace mirelune {
@@ -20,7 +21,7 @@ Player::Player(double x, double y, Sound& s, double scale,
 }
 
 void Player::init(double x, double y) {
-    const Image sheet = Image::load(game_path("assets/player/player.png"));
+    const Image& sheet = image_cache::get(game_path("assets/player/player.png"));
     const int size = static_cast<int>(FRAME * sprite_scale);
     for (int i = 0; i < FRAMES; ++i) {
         // Transparent pixels of the sheet become black, the colour key.

@@ -5,6 +5,8 @@
 
 #include "actors/player.h"
 #include "engine/gamepad.h"
+#include "engine/errors.h"
+#include "engine/image_cache.h"
 #include "engine/paths.h"
 #include "engine/window.h"
 
@@ -50,11 +52,16 @@ Weapon::Weapon(const WeaponRow& row, Player& owner)
       sound(row.sound),
       current_ammo(row.magazine_size),
       player(&owner) {
-    const Image art =
-        Image::load(game_path("assets/weapons/" + category + "/" + std::to_string(id) + ".png"));
-    weapon_image = art.scaled(static_cast<int>(art.width() * IMAGE_SCALE),
-                              static_cast<int>(art.height() * IMAGE_SCALE));
-    weapon_image_flipped = weapon_image.flipped(true, false);
+    // Weapons are bought and swapped during play: their art comes from the image cache.
+    const std::string path =
+        game_path("assets/weapons/" + category + "/" + std::to_string(id) + ".png");
+    const Image& art = image_cache::get(path);
+    weapon_image = image_cache::derived("held:" + path, [&] {
+        return art.scaled(static_cast<int>(art.width() * IMAGE_SCALE),
+                          static_cast<int>(art.height() * IMAGE_SCALE));
+    });
+    weapon_image_flipped = image_cache::derived("held-flipped:" + path,
+                                                [&] { return weapon_image.flipped(true, false); });
     image = weapon_image;
     rect = weapon_image.get_rect();
 }

@@ -53,7 +53,8 @@ class Weapon {
     Player* player;
     bool reloading = false;
     int reload_timer = 0;
-    int fire_rate = 6;  // frames between shots of an automatic weapon
+    static constexpr int FIRE_RATE = 6;  // frames between shots of an automatic weapon
+    int fire_rate = FIRE_RATE;
     int _fire_timer = 0;
     int _burst_remaining = 0;
     int _burst_timer = 0;

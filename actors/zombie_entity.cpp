@@ -7,6 +7,7 @@
 #include "audio/sound.h"
 #include "engine/clock.h"
 #include "engine/color.h"
+#include "engine/image_cache.h"
 #include "engine/paths.h"
 
 namespace mirelune {
@@ -18,7 +19,7 @@ std::shared_ptr<const Zombie_frames> zombie_frames(const std::string& type, doub
     auto key = std::make_tuple(path, sprite_scale);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
 
-    const Image sheet = Image::load(path);
+    const Image& sheet = image_cache::get(path);
     auto frames = std::make_shared<Zombie_frames>();
     const int side = static_cast<int>(32 * sprite_scale);
     for (int i = 0; i < 8; ++i) {

@@ -87,13 +87,34 @@ std::string ascii_fallback(const std::string& utf8) {
     return out;
 }
 
+std::string printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            out += '?';
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            out += '?';  // U+0080..U+009F, the C1 controls (CSI among them)
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 void log_line(const std::string& line) {
+    // A line may quote a peer's or a file's text: no escape sequence reaches the terminal.
+    const std::string safe = printable(line);
     std::lock_guard<std::mutex> lock(g_mutex);
-    const std::string text = to_console(line);
+    const std::string text = to_console(safe);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
-    for (auto* c : g_captures) c->push_back(line);
+    for (auto* c : g_captures) c->push_back(safe);
 }
 
 // Each capture keeps its own lines, so captures may nest (a fixture and a test).

@@ -25,6 +25,10 @@ class LogCapture {
     std::vector<std::string> lines_;
 };
 
+// `text` with every control character (C0, DEL, C1) replaced by '?': for text from outside
+// that is logged or drawn. log_line applies it to every line.
+std::string printable(const std::string& text);
+
 // For consoles that are not UTF-8: every non-ASCII code point becomes '?'.
 std::string ascii_fallback(const std::string& utf8);
 

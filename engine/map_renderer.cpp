@@ -359,8 +359,11 @@ void SpriteGroup::add(std::shared_ptr<Sprite> s) {
 
 void SpriteGroup::remove(const Sprite* s) {
     if (!members_.erase(s)) return;
-    sprites_.erase(std::find_if(sprites_.begin(), sprites_.end(),
-                                [s](const std::shared_ptr<Sprite>& p) { return p.get() == s; }));
+    // From the back: the sprites that come and go (visual zombies, items) are the latest added,
+    // so taking a whole wave off stays linear.
+    const auto it = std::find_if(sprites_.rbegin(), sprites_.rend(),
+                                 [s](const std::shared_ptr<Sprite>& p) { return p.get() == s; });
+    sprites_.erase(std::next(it).base());
 }
 
 bool SpriteGroup::has(const Sprite* s) const {

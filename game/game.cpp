@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/errors.h"
+#include "engine/image_cache.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/random.h"
@@ -106,8 +107,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
 
     // Death strips: optional.
     for (const char* type : {"german", "boss"}) {
-        Image strip =
-            Image::try_load(game_path(std::string("assets/npc/zombies/death_") + type + ".gif"));
+        Image strip = image_cache::try_get(
+            game_path(std::string("assets/npc/zombies/death_") + type + ".gif"));
         if (strip) _death_sheets[type] = strip;
     }
 
@@ -122,7 +123,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
         if (o.name == "tool") tool_spawner.push_back(o);
     if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
     tool_position = tool_spawner[randint(0, static_cast<int>(tool_spawner.size()) - 1)];
-    tool_sprite = Image::load(game_path("assets/perks/extractor.png"));
+    tool_sprite = image_cache::get(game_path("assets/perks/extractor.png"));
     tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
 
     // The zombie director and its spawn points.
@@ -171,14 +172,14 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     _hud_font_med = Font::default_font(28);
     _hud_font_sm = Font::default_font(24);
     _hud_font_big = Font::default_font(46);
-    _hud_slot_tool = Image::load(game_path("assets/hud/tool_slot.png")).scaled(44, 44);
-    _hud_slot_perk = Image::load(game_path("assets/hud/perks_slot.png")).scaled(44, 44);
+    _hud_slot_tool = image_cache::get(game_path("assets/hud/tool_slot.png")).scaled(44, 44);
+    _hud_slot_perk = image_cache::get(game_path("assets/hud/perks_slot.png")).scaled(44, 44);
     const int icon = _hud_slot_size - 2 * _hud_slot_pad;
     _hud_tool_img = tool_sprite.scaled(icon, icon);
     for (int id = 1; id <= 6; ++id) {
         const PerkRow* row = data_tables->perks.find(id);
         if (!row || !row->image) continue;
-        Image img = Image::try_load(game_path("assets/perks/" + *row->image));
+        const Image& img = image_cache::try_get(game_path("assets/perks/" + *row->image));
         if (img) _perk_images[id] = img.scaled(icon, icon);
     }
 

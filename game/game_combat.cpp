@@ -8,12 +8,15 @@ void Game::_check_bullet_hits() {
         if (!bullet.alive) continue;
         const double bx = bullet.world_pos.x, by = bullet.world_pos.y;
         const int px = static_cast<int>(bx), py = static_cast<int>(by);
-        const auto snapshot = zombies->zombies;
-        for (const auto& zombie : snapshot) {
-            const int size = static_cast<int>(28 * zombie->sprite_scale);
-            const Rect hit(static_cast<int>(zombie->position.x),
-                           static_cast<int>(zombie->position.y), size, size);
+        // No copy of the zombie list per bullet: a bullet stops at its first hit, so the list
+        // changes only once the loop is left (the zombie is held while it is taken off).
+        for (size_t zi = 0; zi < zombies->zombies.size(); ++zi) {
+            const Zombie_entity& target = *zombies->zombies[zi];
+            const int size = static_cast<int>(28 * target.sprite_scale);
+            const Rect hit(static_cast<int>(target.position.x), static_cast<int>(target.position.y),
+                           size, size);
             if (!hit.collidepoint(px, py)) continue;
+            const std::shared_ptr<Zombie_entity> zombie = zombies->zombies[zi];
             zombie->loose_hp(bullet.damage);
             bullet.alive = false;
             if (zombie->hp <= 0) {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/frame_stats.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/window.h"
@@ -50,6 +51,7 @@ std::vector<Zombie_target> GameMultiplayer::zombie_targets() {
 }
 
 void GameMultiplayer::frame() {
+    frame_stats_tick("coop");
     start_coop();
     ++_tick;
     frame_input = input().poll();
@@ -60,6 +62,7 @@ void GameMultiplayer::frame() {
         _remote_player_active = false;
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
+    if (host()) _refill_client_shots();
     _process_messages();
     player->save_location();
 
@@ -194,7 +197,22 @@ void GameMultiplayer::award_kill_points(const Bullet& bullet) {
 
 void GameMultiplayer::_process_messages() {
     if (!network) return;
-    for (const Message& m : network->get_messages()) {
+    // One frame's budget of messages; a flood waits (and past the queue's bound is cut off).
+    const std::vector<Message> batch = network->take_messages();
+    // Each "state" (client) or "input" (host) replaces the one before: only the newest of the
+    // batch is applied, so a burst of them costs one.
+    const char* snapshot_type = host() ? InputMsg::TYPE : StateMsg::TYPE;
+    size_t newest = batch.size();
+    for (size_t i = 0; i < batch.size(); ++i)
+        if (message_type(batch[i]) == snapshot_type) newest = i;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const Message& m = batch[i];
+        if (i != newest && message_type(m) == snapshot_type) {
+            // Each death reaches the client once: a replaced "state" still brings its deaths.
+            if (!host() && _death_anims.size() < MAX_DEATH_ANIMS)
+                _start_death_animations(StateMsg::deaths_of(m));
+            continue;
+        }
         if (host())
             _handle_host_message(m);
         else

@@ -36,6 +36,12 @@ class GameMultiplayer : public Game {
     static constexpr int HOST_FIRST_WAVE = 8;
     static constexpr int BOSS_EVERY = 6;
     static constexpr int64_t PERK_NOTICE_MS = 4000;
+    // Death animations alive at once on the client. Only bullets leave death entries, each
+    // player fires at most one a frame and an animation lasts 30 frames: 60 at most, doubled.
+    static constexpr size_t MAX_DEATH_ANIMS = 128;
+    // Power-ups the client shows. One drops per ten bullet kills (at most two a frame) and lies
+    // 30 seconds: 360 at most.
+    static constexpr size_t MAX_SHOWN_BONUSES = 384;
 
     GameMultiplayer(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network,
                     bool is_host,
@@ -62,6 +68,10 @@ class GameMultiplayer : public Game {
     void _on_perk_extracted(int perks_id, bool added) override;
 
     void _process_messages();
+    // Host: whether the client's weapon could have fired one more shot now (a magazine at once,
+    // then one shot per firing interval); refilled once per frame.
+    bool _take_client_shot();
+    void _refill_client_shots();
     void _send_state();
     StateMsg _build_state();
     std::string _find_bonus_key(const Bonus& item) const;
@@ -75,6 +85,7 @@ class GameMultiplayer : public Game {
     // Client side.
     void _handle_client_message(const Message& m);
     void _handle_state(const StateMsg& s);
+    void _start_death_animations(const std::vector<DeathEntry>& deaths);
     void _client_update();
     void _sync_visual_zombies(const std::vector<ZombieEntry>& entries);
     // A sprite for `e`, in the sprite group, standing at the entry's position.
@@ -112,6 +123,11 @@ class GameMultiplayer : public Game {
     // The heart this client has just used up, as the host lists it (x, y, perk id): "state"
     // messages built before the host heard "perks_extract" must not put it back.
     std::optional<std::tuple<double, double, int>> _extracted_heart;
+
+    struct ClientFire {
+        std::pair<std::string, int> weapon;  // the weapon the limits below are for
+        double capacity = 0, per_frame = 0, tokens = -1;
+    } _client_fire;
 
   protected:
     Font _coop_hud_font;

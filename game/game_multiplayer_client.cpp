@@ -9,6 +9,7 @@
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "game/game_multiplayer.h"
+#include "net/drop_log.h"
 
 namespace mirelune {
 
@@ -89,12 +90,7 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
     _update_health_from_network(s.client_health.value_or(player->health));
     if (s.kill_counter) kill_counter = *s.kill_counter;
     _sync_visual_zombies(s.zombies);
-    const int zoom = map_renderer->zoom();
-    for (const DeathEntry& d : s.zombie_deaths) {
-        const auto strip = _death_sheets.find(d.type);
-        if (strip != _death_sheets.end())
-            _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
-    }
+    _start_death_animations(s.zombie_deaths);
     _sync_client_bonuses(s.bonuses);
     _sync_heart(s);
     if (s.round) {
@@ -103,6 +99,21 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
         if (higher) _on_new_round();
     }
     if (s.host_shot && !s.host_shot->empty()) sound->play_shoot(*s.host_shot);
+}
+
+void GameMultiplayer::_start_death_animations(const std::vector<DeathEntry>& deaths) {
+    const int zoom = map_renderer->zoom();
+    for (const DeathEntry& d : deaths) {
+        const auto strip = _death_sheets.find(d.type);
+        if (strip == _death_sheets.end()) continue;
+        if (_death_anims.size() >= MAX_DEATH_ANIMS) {
+            log_drop("death_anims",
+                     "[NET] morts de zombies au-dela de ce que le jeu peut "
+                     "produire : animations ignorees");
+            break;
+        }
+        _death_anims.emplace_back(strip->second, d.x, d.y, zoom, d.ss);
+    }
 }
 
 void GameMultiplayer::_sync_heart(const StateMsg& s) {
@@ -259,6 +270,10 @@ void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entrie
             Bonus& item = *have->second;
             item.position = {e.x, e.y};
             item.sync_rect();
+            continue;
+        }
+        if (_client_bonus_sprites.size() >= MAX_SHOWN_BONUSES) {
+            log_drop("bonuses", "[NET] power-ups au-dela de ce que le jeu peut produire : ignores");
             continue;
         }
         const BonusRow* row = bonus_data->find(e.bkey);

@@ -1,7 +1,11 @@
 // The host's own part of the co-op game: rounds with two targets, and the client's messages.
+#include <algorithm>
+
+#include "actors/weapon.h"
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "game/game_multiplayer.h"
+#include "net/drop_log.h"
 
 namespace mirelune {
 
@@ -37,6 +41,40 @@ void GameMultiplayer::update_round() {
     round_ended = false;
 }
 
+void GameMultiplayer::_refill_client_shots() {
+    ClientFire& f = _client_fire;
+    const std::pair<std::string, int> weapon{remote_player->weapon_category,
+                                             remote_player->weapon_id};
+    if (f.tokens < 0 || f.weapon != weapon) {
+        // The avatar's weapon is always one of the table's (the reader's fallback is handgun 1).
+        int magazine = 1, interval = 1;
+        for (const WeaponRow& row : weapons_data->rows) {
+            if (row.category != weapon.first || row.id != weapon.second) continue;
+            magazine = std::max(1, row.magazine_size);
+            // One trigger pull a frame for a semi-automatic weapon, bursts spaced, automatic
+            // fire at its rate.
+            if (weapon.second == Weapon::BURST_ID)
+                interval = Weapon::BURST_SPACING;
+            else if (row.automatic)
+                interval = Weapon::FIRE_RATE;
+            break;
+        }
+        f.weapon = weapon;
+        f.capacity = magazine;
+        f.per_frame = 1.0 / interval;
+        // A weapon taken up keeps the shots left, up to its own magazine.
+        f.tokens = f.tokens < 0 ? f.capacity : std::min(f.tokens, f.capacity);
+    }
+    f.tokens = std::min(f.capacity, f.tokens + f.per_frame);
+}
+
+bool GameMultiplayer::_take_client_shot() {
+    if (_client_fire.tokens < 0) _refill_client_shots();
+    if (_client_fire.tokens < 1.0) return false;
+    _client_fire.tokens -= 1.0;
+    return true;
+}
+
 void GameMultiplayer::_handle_host_message(const Message& m) {
     const std::string type = message_type(m);
     if (type == InputMsg::TYPE) {
@@ -49,6 +87,11 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
         const auto b = BulletMsg::from_json(m, tables, &error);
         if (!b) {
             log_line("[GAME] bullet msg invalide : " + error);
+            return;
+        }
+        if (!_take_client_shot()) {
+            log_drop("client_bullets",
+                     "[NET] balles du client au-dela de ce que son arme peut tirer : ignorees");
             return;
         }
         Bullet bullet(b->wx, b->wy, b->angle, b->damage);

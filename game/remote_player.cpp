@@ -6,6 +6,8 @@
 
 #include "engine/clock.h"
 #include "engine/data_tables.h"
+#include "engine/image_cache.h"
+#include "engine/json_file.h"
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "net/coop_messages.h"
@@ -13,14 +15,8 @@
 namespace mirelune {
 namespace {
 
-// The client makes one avatar per visual zombie, up to hundreds in one frame: read the player
-// sheet and the weapon table once per game directory.
-const Image& player_sheet() {
-    static std::map<std::string, Image> cache;
-    const std::string path = game_path("assets/player/player.png");
-    auto it = cache.find(path);
-    if (it == cache.end()) it = cache.emplace(path, Image::load(path)).first;
-    return it->second;
+std::string player_sheet_path() {
+    return game_path("assets/player/player.png");
 }
 
 const CoopTables& weapon_pairs() {
@@ -35,7 +31,8 @@ const CoopTables& weapon_pairs() {
 
 }  // namespace
 
-RemotePlayer::RemotePlayer(double x, double y, double scale) : _sheet(player_sheet()) {
+RemotePlayer::RemotePlayer(double x, double y, double scale)
+    : _sheet(image_cache::get(player_sheet_path())) {
     _sprite_scale = scale;
     sprite_scale = scale;
     image = _make_frame(direction, 0);
@@ -46,15 +43,21 @@ RemotePlayer::RemotePlayer(double x, double y, double scale) : _sheet(player_she
 }
 
 Image RemotePlayer::_make_frame(const std::string& facing, int anim_frame) const {
-    Image frame =
-        _sheet.subsurface(Rect(FRAME * frame_index(anim_frame), 0, FRAME, FRAME)).opaque();
-    if (facing == "left") frame = frame.flipped(true, false);
-    if (_sprite_scale != 1.0) {
-        const int side = static_cast<int>(FRAME * _sprite_scale);
-        frame = frame.scaled(side, side);
-    }
-    frame.set_colorkey(Color(0, 0, 0));
-    return frame;
+    // Every "input" and every new visual zombie asks for a frame: each one is cut once.
+    const int index = frame_index(anim_frame);
+    const bool left = facing == "left";
+    const std::string key = "avatar:" + player_sheet_path() + ":" + std::to_string(index) +
+                            (left ? ":l:" : ":r:") + std::to_string(_sprite_scale);
+    return image_cache::derived(key, [&] {
+        Image frame = _sheet.subsurface(Rect(FRAME * index, 0, FRAME, FRAME)).opaque();
+        if (left) frame = frame.flipped(true, false);
+        if (_sprite_scale != 1.0) {
+            const int side = static_cast<int>(FRAME * _sprite_scale);
+            frame = frame.scaled(side, side);
+        }
+        frame.set_colorkey(Color(0, 0, 0));
+        return frame;
+    });
 }
 
 void RemotePlayer::update_state(double x, double y, const std::string& facing, double angle,
@@ -94,11 +97,14 @@ void RemotePlayer::_load_weapon_surface(const std::string& category, int id) {
     std::pair<std::string, int> key{category, id};
     if (!weapon_pairs().has_weapon(category, id)) key = {DEFAULT_WEAPON_CAT, DEFAULT_WEAPON_ID};
     if (_weapon_loaded_key == key) return;
-    const Image raw = Image::try_load(
-        game_path("assets/weapons/" + key.first + "/" + std::to_string(key.second) + ".png"));
+    const std::string path =
+        game_path("assets/weapons/" + key.first + "/" + std::to_string(key.second) + ".png");
+    const Image& raw = image_cache::try_get(path);
     if (!raw) return;  // keep showing the previous weapon
-    _weapon_raw = raw.scaled(static_cast<int>(raw.width() * WEAPON_SCALE),
-                             static_cast<int>(raw.height() * WEAPON_SCALE));
+    _weapon_raw = image_cache::derived("avatar-weapon:" + path, [&] {
+        return raw.scaled(static_cast<int>(raw.width() * WEAPON_SCALE),
+                          static_cast<int>(raw.height() * WEAPON_SCALE));
+    });
     _weapon_loaded_key = key;
 }
 

@@ -51,6 +51,25 @@ std::optional<Int> integer(const Message& m, const char* key) {
     return static_cast<Int>(d);
 }
 
+template <class Int>
+std::optional<Int> clamped(const Message& m, const char* key, Int lo, Int hi) {
+    const auto v = integer<Int>(m, key);
+    if (!v) return v;
+    return std::clamp(*v, lo, hi);
+}
+
+std::optional<int64_t> health_of(const Message& m, const char* key) {
+    return clamped<int64_t>(m, key, MIN_HEALTH, MAX_HEALTH);
+}
+
+std::optional<int> round_of(const Message& m, const char* key) {
+    return clamped<int>(m, key, 1, MAX_ROUND);
+}
+
+std::optional<int> kills_of(const Message& m, const char* key) {
+    return clamped<int>(m, key, 0, MAX_KILLS);
+}
+
 std::optional<std::string> text(const Message& m, const char* key) {
     const Message* v = field(m, key);
     if (!v || !v->is_string()) return std::nullopt;
@@ -63,10 +82,10 @@ std::optional<bool> boolean(const Message& m, const char* key) {
     return v->get<bool>();
 }
 
-// The players send "right" or "left"; anything else faces right.
+// The players send "right" or "left": absent faces right, anything but "right" faces left.
 std::string facing(const Message& m, const char* key) {
     const std::string d = text(m, key).value_or("right");
-    return d == "left" ? "left" : "right";
+    return d == "right" ? "right" : "left";
 }
 
 std::string zombie_type(const Message& m) {
@@ -202,17 +221,11 @@ StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
     s.host_anim_frame = integer<int>(m, "host_anim_frame").value_or(0);
     s.host_weapon_angle = angle_of(m, "host_weapon_angle");
     s.host_weapon = weapon_of(m, "host_weapon_cat", "host_weapon_id", tables);
-    s.host_health = integer<int64_t>(m, "host_health").value_or(100);
-    s.client_health = integer<int64_t>(m, "client_health");
+    s.host_health = health_of(m, "host_health").value_or(100);
+    s.client_health = health_of(m, "client_health");
     s.zombies = entries<ZombieEntry>(m, "zombies", s.dropped_entries, zombie_entry);
-    s.round = integer<int>(m, "round");
-    s.zombie_deaths = entries<DeathEntry>(
-        m, "zombie_deaths", s.dropped_entries, [](const Message& e) -> std::optional<DeathEntry> {
-            const auto x = coord(e, "x"), y = coord(e, "y");
-            if (!x || !y) return std::nullopt;
-            const double ss = number(e, "ss", 0, 10).value_or(1.0);
-            return DeathEntry{*x, *y, zombie_type(e), ss == 2.0 ? 2.0 : 1.0};
-        });
+    s.round = round_of(m, "round");
+    s.zombie_deaths = deaths_of(m, &s.dropped_entries);
     s.bonuses = entries<BonusEntry>(
         m, "bonuses", s.dropped_entries, [](const Message& e) -> std::optional<BonusEntry> {
             const auto id = integer<int>(e, "id");
@@ -226,9 +239,20 @@ StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
     s.perks_y = coord(m, "perks_y").value_or(0);
     const int perk = integer<int>(m, "perks_id").value_or(1);
     s.perks_id = tables.perk_ids.count(perk) ? perk : 1;
-    s.kill_counter = integer<int>(m, "kill_counter");
+    s.kill_counter = kills_of(m, "kill_counter");
     s.host_shot = sound_of(m, "host_shot", tables);
     return s;
+}
+
+std::vector<DeathEntry> StateMsg::deaths_of(const Message& m, int* dropped) {
+    int ignored = 0;
+    return entries<DeathEntry>(m, "zombie_deaths", dropped ? *dropped : ignored,
+                               [](const Message& e) -> std::optional<DeathEntry> {
+                                   const auto x = coord(e, "x"), y = coord(e, "y");
+                                   if (!x || !y) return std::nullopt;
+                                   const double ss = number(e, "ss", 0, 10).value_or(1.0);
+                                   return DeathEntry{*x, *y, zombie_type(e), ss == 2.0 ? 2.0 : 1.0};
+                               });
 }
 
 // ---- input ----
@@ -254,7 +278,7 @@ InputMsg InputMsg::from_json(const Message& m, const CoopTables& tables) {
     i.client_anim_frame = integer<int>(m, "client_anim_frame").value_or(0);
     i.weapon_angle = angle_of(m, "weapon_angle");
     i.weapon = weapon_of(m, "weapon_cat", "weapon_id", tables);
-    i.health = integer<int64_t>(m, "health");
+    i.health = health_of(m, "health");
     return i;
 }
 
@@ -305,7 +329,7 @@ Message GameOverMsg::to_json() const {
 }
 
 GameOverMsg GameOverMsg::from_json(const Message& m) {
-    return {integer<int>(m, "round"), integer<int>(m, "kills")};
+    return {round_of(m, "round"), kills_of(m, "kills")};
 }
 
 Message BonusCollectMsg::to_json() const {

@@ -36,9 +36,16 @@ inline constexpr const char* DEFAULT_WEAPON_CAT = "handgun";
 inline constexpr int DEFAULT_WEAPON_ID = 1;
 // World coordinates beyond this are clamped: no map is that large, and integer rects stay valid.
 inline constexpr double MAX_COORD = 1.0e6;
-// Entries past this in one list of "state" are dropped: far more than any wave the rounds make,
-// and it keeps a hostile peer from making the client build sprites by the hundred thousand.
-inline constexpr size_t MAX_STATE_ENTRIES = 10000;
+// Entries past this in one list of "state" are dropped: more than a round-100 wave, and it keeps
+// a hostile peer from making the client build sprites by the thousand.
+inline constexpr size_t MAX_STATE_ENTRIES = MAX_CONTAINER_ITEMS;
+// What the game itself can produce for the numbers the HUD shows: health goes from the blows a
+// dead body takes until the next round up to the invincibility power-up's 999,999,999,999;
+// rounds and kills count up by one from a game's start.
+inline constexpr int64_t MIN_HEALTH = -999999;
+inline constexpr int64_t MAX_HEALTH = 999999999999;
+inline constexpr int MAX_ROUND = 9999;
+inline constexpr int MAX_KILLS = 999999999;
 
 // A weapon named by category and id; a pair that the weapon table lacks reads as handgun 1.
 struct WeaponRef {
@@ -97,6 +104,8 @@ struct StateMsg {
 
     Message to_json() const;
     static StateMsg from_json(const Message& m, const CoopTables& tables);
+    // Only the "zombie_deaths" of a "state": a newer one replaces everything else of it.
+    static std::vector<DeathEntry> deaths_of(const Message& m, int* dropped = nullptr);
 };
 
 // client -> host, every third frame.

@@ -35,6 +35,10 @@ std::vector<Message> NetworkManager::get_messages() {
     return _recv_queue.drain();
 }
 
+std::vector<Message> NetworkManager::take_messages() {
+    return _recv_queue.take(FRAME_MESSAGES, FRAME_WEIGHT);
+}
+
 void NetworkManager::stop() {
     _log(std::string("[NET] stop() (") + class_name() + ")");
     {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/receive_queue.h"
 #include "net/wire.h"
 
 namespace mirelune {
@@ -50,7 +51,13 @@ class NetworkManager {
     void send(Message data);
     // Every message received since the last call, oldest first; never waits.
     std::vector<Message> get_messages();
+    // The oldest received messages within one frame's budget (FRAME_MESSAGES, FRAME_WEIGHT);
+    // the rest wait for the next call. Never waits.
+    std::vector<Message> take_messages();
     bool connected() const { return _running.load() && _ws_open.load(); }
+    // What the received messages waiting for the main thread hold (count, estimated bytes).
+    std::size_t _recv_count() const { return _recv_queue.size(); }
+    std::size_t _recv_weight() const { return _recv_queue.weight(); }
     // Ends the current session with a normal close, without waiting for it.
     void stop();
 
@@ -79,7 +86,7 @@ class NetworkManager {
     void _close_session(std::uint64_t gen);
     bool _is_current(std::uint64_t gen) const { return _gen.load() == gen; }
 
-    MessageQueue _recv_queue;
+    ReceiveQueue _recv_queue;
     MessageQueue _send_queue;
     std::atomic<bool> _running{false};
     std::atomic<bool> _ws_open{false};  // stands for "_ws is present" to the main thread

@@ -2,6 +2,7 @@
 
 #include "engine/log.h"
 #include "engine/utf8.h"
+#include "net/drop_log.h"
 
 namespace mirelune {
 
@@ -54,8 +55,11 @@ std::string utf8_prefix(std::string_view text, std::size_t count) {
 
 namespace {
 
+// Each bad text is logged, up to a burst: a peer sending nothing else must not flood the log.
 void log_dropped(const std::string& detail, std::string_view text) {
-    log_line("[NET] JSON invalide ignore : " + detail + "  raw='" + utf8_prefix(text, 60) + "'");
+    log_drop("invalid_json",
+             "[NET] JSON invalide ignore : " + detail + "  raw='" + utf8_prefix(text, 60) + "'",
+             10);
 }
 
 // Nesting depth of arrays and objects, strings skipped; stops counting past the limit.
@@ -80,27 +84,116 @@ bool nesting_within_limit(std::string_view text) {
     return true;
 }
 
+// Builds the message like nlohmann's own parser, but keeps at most MAX_CONTAINER_ITEMS items per
+// array or object and MAX_MESSAGE_NODES values in all; what lies beyond is read and skipped.
+class BoundedBuilder {
+  public:
+    Message root;
+    std::size_t nodes = 0;
+    std::size_t dropped = 0;
+    std::size_t string_bytes = 0;
+    std::string error;
+
+    bool null() { return place(nullptr), true; }
+    bool boolean(bool v) { return place(v), true; }
+    bool number_integer(Message::number_integer_t v) { return place(v), true; }
+    bool number_unsigned(Message::number_unsigned_t v) { return place(v), true; }
+    bool number_float(Message::number_float_t v, const std::string&) { return place(v), true; }
+    bool string(std::string& v) {
+        const std::size_t n = v.size();
+        if (place(std::move(v))) string_bytes += n;
+        return true;
+    }
+    bool binary(Message::binary_t&) { return place(nullptr), true; }  // not in text JSON
+    bool start_object(std::size_t) {
+        stack_.push_back({place(Message::object()), 0});
+        return true;
+    }
+    bool key(std::string& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool end_object() {
+        stack_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) {
+        stack_.push_back({place(Message::array()), 0});
+        return true;
+    }
+    bool end_array() {
+        stack_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        error = e.what();
+        return false;
+    }
+
+  private:
+    struct Open {
+        Message* container;  // null: a skipped container, whose contents are skipped too
+        std::size_t items;
+    };
+
+    // Where the value goes, or null when it is skipped.
+    Message* place(Message&& v) {
+        if (stack_.empty()) {
+            root = std::move(v);
+            ++nodes;
+            return &root;
+        }
+        Open& top = stack_.back();
+        if (!top.container) return nullptr;
+        if (top.items >= MAX_CONTAINER_ITEMS || nodes >= MAX_MESSAGE_NODES) {
+            ++dropped;
+            return nullptr;
+        }
+        ++top.items;
+        ++nodes;
+        if (top.container->is_array()) {
+            top.container->push_back(std::move(v));
+            return &top.container->back();
+        }
+        Message& slot = (*top.container)[key_];
+        slot = std::move(v);
+        return &slot;
+    }
+
+    std::vector<Open> stack_;
+    std::string key_;
+};
+
 }  // namespace
 
-std::optional<Message> decode_wire_text(std::string_view text) {
+std::optional<Message> decode_wire_text(std::string_view text, DecodeStats* stats) {
     if (!nesting_within_limit(text)) {
         log_dropped(
             "imbrication trop profonde (plus de " + std::to_string(MAX_MESSAGE_DEPTH) + " niveaux)",
             text);
         return std::nullopt;
     }
-    Message value;
+    BoundedBuilder b;
+    bool ok = false;
     try {
-        value = Message::parse(text.begin(), text.end());
+        ok = Message::sax_parse(text.begin(), text.end(), &b);
     } catch (const nlohmann::json::exception& e) {
-        log_dropped(e.what(), text);
+        b.error = e.what();
+    }
+    if (!ok) {
+        log_dropped(b.error.empty() ? std::string("JSON invalide") : b.error, text);
         return std::nullopt;
     }
-    if (!value.is_object()) {
-        log_dropped(std::string("pas un objet JSON (") + value.type_name() + ")", text);
+    if (!b.root.is_object()) {
+        log_dropped(std::string("pas un objet JSON (") + b.root.type_name() + ")", text);
         return std::nullopt;
     }
-    return value;
+    if (stats) {
+        stats->nodes = b.nodes;
+        stats->dropped_items = b.dropped;
+        stats->weight = b.nodes * NODE_WEIGHT + b.string_bytes;
+    }
+    return std::move(b.root);
 }
 
 std::string encode_wire_text(const Message& m) {

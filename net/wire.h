@@ -34,9 +34,28 @@ class MessageQueue {
     std::deque<Message> _items;
 };
 
+// No list of the game holds more than this: a round-100 wave is 924 zombies (plus its boss),
+// deaths per "state" are at most the zombies alive, power-ups far fewer. An array or object of a
+// received message keeps its first MAX_CONTAINER_ITEMS items; the rest is skipped while parsing,
+// so that it never costs memory.
+inline constexpr std::size_t MAX_CONTAINER_ITEMS = 1024;
+// Values kept in one message at most: the largest "state" the game builds (a full wave with its
+// deaths) has about 11 000. Past it, further values are skipped the same way.
+inline constexpr std::size_t MAX_MESSAGE_NODES = 16384;
+// What one parsed value holds in memory, roughly (the node, its key, the tree's bookkeeping).
+inline constexpr std::size_t NODE_WEIGHT = 96;
+
+// What decoding a text cost: `weight` estimates the bytes the message holds once parsed.
+struct DecodeStats {
+    std::size_t nodes = 0;
+    std::size_t weight = 0;
+    std::size_t dropped_items = 0;  // values skipped past the bounds above
+};
+
 // Turns a received text into a message. Text that is not JSON, or JSON that is not an object,
 // gives nullopt after the log line "[NET] JSON invalide ignore : {detail}  raw='{first 60}'".
-std::optional<Message> decode_wire_text(std::string_view text);
+// Bounded: see MAX_CONTAINER_ITEMS and MAX_MESSAGE_NODES.
+std::optional<Message> decode_wire_text(std::string_view text, DecodeStats* stats = nullptr);
 
 // Serialises a message for the wire; throws nlohmann::json::type_error on invalid UTF-8.
 std::string encode_wire_text(const Message& m);

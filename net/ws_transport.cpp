@@ -20,6 +20,7 @@
 #include <functional>
 #include <typeinfo>
 
+#include "net/drop_log.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
 
@@ -210,9 +211,8 @@ class Session : public std::enable_shared_from_this<Session> {
 
     void on_read(const error_code& ec) {
         if (!ec) {
-            const std::string text = beast::buffers_to_string(rbuf_.data());
+            if (!overflowed_) take_message();
             rbuf_.consume(rbuf_.size());
-            if (auto m = decode_wire_text(text)) mgr_._recv_queue.push(std::move(*m));
             receive();
             return;
         }
@@ -241,6 +241,30 @@ class Session : public std::enable_shared_from_this<Session> {
             _log("[NET] ws_receiver exception : " + ec_kind(ec) + " : " + ec.message());
         }
         receiver_end();
+    }
+
+    // Messages are text: a binary frame is dropped like any other input that is not JSON.
+    void take_message() {
+        if (!ws_->got_text()) {
+            log_drop("binary", "[NET] trame binaire ignoree (" + std::to_string(rbuf_.size()) +
+                                   " octets) : les messages sont du texte");
+            return;
+        }
+        const std::string text = beast::buffers_to_string(rbuf_.data());
+        DecodeStats stats;
+        auto m = decode_wire_text(text, &stats);
+        if (!m) return;
+        if (stats.dropped_items > 0)
+            log_drop("truncated", "[NET] message tronque : " + std::to_string(stats.dropped_items) +
+                                      " valeur(s) au-dela des limites du jeu ignoree(s)");
+        if (mgr_._recv_queue.push(std::move(*m), stats.weight + text.size())) return;
+        // The game reads far slower than this peer sends: cut it off, as a lost connection.
+        overflowed_ = true;
+        _log("[NET] file de reception pleine (" + std::to_string(mgr_._recv_queue.size()) +
+             " messages, " + std::to_string(mgr_._recv_queue.weight() / 1024) +
+             " Kio) : pair deconnecte (1008)");
+        mgr_._end_running(gen_);
+        begin_close(websocket::close_code::policy_error);
     }
 
     void receiver_end_after_close() {
@@ -292,11 +316,10 @@ class Session : public std::enable_shared_from_this<Session> {
     }
 
     // --- ending ---
-    void begin_close() {
+    void begin_close(websocket::close_code code = websocket::close_code::normal) {
         if (close_started_ || socket_closed_ || !ws_->is_open()) return;
         close_started_ = true;
-        ws_->async_close(websocket::close_code::normal,
-                         [self = shared_from_this()](error_code ec) { self->on_closed(ec); });
+        ws_->async_close(code, [self = shared_from_this()](error_code ec) { self->on_closed(ec); });
     }
 
     // Failures while closing are not reported on their own; the receiver mentions a close
@@ -352,6 +375,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool close_done_ = false;
     error_code close_ec_;
     bool finished_ = false;
+    bool overflowed_ = false;  // past the receive queue's bounds: nothing more is taken
 };
 
 // Listens on all interfaces and serves one client at a time.
@@ -398,6 +422,12 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
     void on_socket(tcp::socket sock) {
         const std::string peer = peer_text(sock);
+        if (session_over_) {
+            refuse_after_end(peer);
+            error_code ignored;
+            sock.close(ignored);
+            return;
+        }
         if (loop_.session) {
             refuse_log(peer);
             error_code ignored;
@@ -416,6 +446,11 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             _log("[NET][HOST] handshake WebSocket echoue depuis " + peer + " : " + ec.message());
             return;
         }
+        if (session_over_) {
+            refuse_after_end(peer);
+            ws->async_close(websocket::close_code::policy_error, [ws](error_code) {});
+            return;
+        }
         if (loop_.session) {
             // Two joiners at once: the second one learns it must try later.
             refuse_log(peer);
@@ -424,8 +459,26 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         }
         _log("[NET][HOST] client connecte depuis " + peer);
         host_._client_event = true;
-        auto session = std::make_shared<Session>(loop_, host_, gen_, ws, [] {});
+        auto session = std::make_shared<Session>(loop_, host_, gen_, ws,
+                                                 [self = shared_from_this()] { self->end_game(); });
         session->start();
+    }
+
+    // A lost connection is final: nobody may take the partner's place in this game, so the
+    // server stops listening once its one session is over.
+    void end_game() {
+        if (session_over_) return;
+        session_over_ = true;
+        error_code ignored;
+        acceptor_.close(ignored);
+        retry_timer_.cancel();
+        host_._listening = false;
+        _log("[NET][HOST] session terminee : plus aucune connexion acceptee pour cette partie");
+    }
+
+    static void refuse_after_end(const std::string& peer) {
+        _log("[NET][HOST] connexion refusee depuis " + peer +
+             " : la session de cette partie est terminee");
     }
 
     static void refuse_log(const std::string& peer) {
@@ -437,6 +490,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     const std::uint64_t gen_;
     tcp::acceptor acceptor_;
     asio::steady_timer retry_timer_;
+    bool session_over_ = false;
 };
 
 // One attempt of the client: TCP connection and handshake within the opening time-out, then a

@@ -1,5 +1,7 @@
 #include "pickups/perks_utils.h"
 
+#include "engine/errors.h"
+#include "engine/image_cache.h"
 #include "engine/paths.h"
 #include "engine/random.h"
 
@@ -28,11 +30,14 @@ void Perks_utils::set_info() {
         feet.set_midbottom(rect.centerx(), rect.bottom());
         return;
     }
-    Image sheet = Image::load(game_path("assets/perks/" + *row->heart));
-    Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
-    if (sprite_scale != 1.0) frame = frame.scaled(size, size);
-    frame.set_colorkey(Color(0, 0, 0));
-    image = frame;
+    const std::string path = game_path("assets/perks/" + *row->heart);
+    const Image& sheet = image_cache::get(path);
+    image = image_cache::derived("heart:" + path + ":" + std::to_string(size), [&] {
+        Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
+        if (sprite_scale != 1.0) frame = frame.scaled(size, size);
+        frame.set_colorkey(Color(0, 0, 0));
+        return frame;
+    });
     sync_rect();
     save_location();
 }

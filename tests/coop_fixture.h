@@ -28,7 +28,14 @@ class FakeNetwork : public NetworkManager {
 
     void drop_connection() { _ws_open = false; }
     // A message as if it had come from the peer.
-    void inject(Message m) { _recv_queue.push(std::move(m)); }
+    void inject(Message m) { _recv_queue.push(std::move(m), NODE_WEIGHT); }
+    // A text as the receiver takes it off the wire: decoded within the game's bounds and
+    // queued with its weight; false when it was not queued.
+    bool inject_text(const std::string& text) {
+        DecodeStats stats;
+        auto m = decode_wire_text(text, &stats);
+        return m && _recv_queue.push(std::move(*m), stats.weight + text.size());
+    }
     // Everything queued for sending since the last call.
     std::vector<Message> take_sent() { return _send_queue.drain(); }
     void carry_to(FakeNetwork& peer, std::vector<Message>& log) {

@@ -230,8 +230,8 @@ TEST_P(DeathAnimSize, IsTheZombiesSizeOnScreen) {
     shoot_at(at.x + 100 * scale + 1, at.y + 1, 35);
     ASSERT_EQ(game->_death_anims.size(), 1u);
     const DeathAnimation& a = game->_death_anims[0];
-    ASSERT_EQ(a.frames.size(), 6u);
-    for (const Image& f : a.frames) {
+    ASSERT_EQ(a.frames->size(), 6u);
+    for (const Image& f : *a.frames) {
         EXPECT_EQ(f.width(), GetParam().second);
         EXPECT_EQ(f.height(), GetParam().second);
     }

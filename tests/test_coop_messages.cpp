@@ -154,9 +154,12 @@ TEST_F(CoopMessages, NamesTheGameDoesNotHaveTakeTheirFallback) {
          {{"perks_id", 99}},
          [](const StateMsg& s) { return s.perks_id == 1; }},
         {"perk 0 (no heart)", {{"perks_id", 0}}, [](const StateMsg& s) { return s.perks_id == 1; }},
-        {"facing neither right nor left",
+        {"facing neither right nor left draws as left",
          {{"host_direction", "up"}},
-         [](const StateMsg& s) { return s.host_direction == "right"; }},
+         [](const StateMsg& s) { return s.host_direction == "left"; }},
+        {"facing \"Right\" is not \"right\"",
+         {{"host_direction", "Right"}},
+         [](const StateMsg& s) { return s.host_direction == "left"; }},
         {"sprite scale neither 1 nor 2",
          {{"zombie_deaths", {{{"x", 1}, {"y", 2}, {"ss", 7.5}}}}},
          [](const StateMsg& s) { return s.zombie_deaths.at(0).ss == 1.0; }},
@@ -224,10 +227,14 @@ TEST_F(CoopMessages, HostileNumbersAreClamped) {
     ASSERT_TRUE(s.host_pos);
     EXPECT_EQ((*s.host_pos)[0], MAX_COORD);
     EXPECT_EQ((*s.host_pos)[1], -MAX_COORD);
-    EXPECT_EQ(s.host_health, INT64_MAX);
-    EXPECT_EQ(s.client_health, INT64_MIN);
+    // The HUD's numbers stay within what a game can produce.
+    EXPECT_EQ(s.host_health, MAX_HEALTH);
+    EXPECT_EQ(s.client_health, MIN_HEALTH);
     EXPECT_EQ(s.host_anim_frame, INT_MAX);
-    EXPECT_EQ(s.round, INT_MAX);
+    EXPECT_EQ(s.round, MAX_ROUND);
+    EXPECT_EQ(StateMsg::from_json(Message{{"round", -5}, {"kill_counter", -1}}, tables).round, 1);
+    EXPECT_EQ(StateMsg::from_json(Message{{"kill_counter", -1}}, tables).kill_counter, 0);
+    EXPECT_EQ(GameOverMsg::from_json(Message{{"round", 1e12}, {"kills", 1e12}}).kills, MAX_KILLS);
     EXPECT_NEAR(s.host_weapon_angle, 90.0, 1e-9);  // 7290 = 20 turns and 90 degrees
     ASSERT_EQ(s.zombies.size(), 1u);
     EXPECT_EQ(s.zombies[0].x, MAX_COORD);

@@ -426,8 +426,8 @@ TEST_F(Lobbies, JoinLobbyLeavesOnTheHostsStartWithTheMapOrItsFallback) {
         {Message{{"type", "start"}, {"map", "../../etc"}}, "gdt"},
         {Message{{"type", "start"}}, "gdt"},
     };
-    auto host = listening_host();
     for (const auto& [start, map] : cases) {
+        auto host = listening_host();  // a host serves one session: one per case
         auto lobby = join_lobby();
         connect(*lobby, loopback_code(host->port()));
         ASSERT_TRUE(wait_until([&] { return host->connected(); }));

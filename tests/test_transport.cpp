@@ -22,6 +22,7 @@
 
 #include "engine/log.h"
 #include "net/codec_xor.h"
+#include "net/drop_log.h"
 #include "net/messages.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
@@ -348,7 +349,7 @@ TEST(Transport, HostStopIsImmediateAndThePeerSeesANormalClose) {
     EXPECT_TRUE(p.host.client_joined());
 }
 
-TEST(Transport, ClientJoinedStaysTrueAfterTheClientLeftAndTheHostListensAgain) {
+TEST(Transport, ALostConnectionIsFinalTheHostTakesNoNewPeer) {
     LogCapture log;
     Pair p;
     ASSERT_TRUE(p.up());
@@ -357,14 +358,20 @@ TEST(Transport, ClientJoinedStaysTrueAfterTheClientLeftAndTheHostListensAgain) {
     ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }));
     EXPECT_TRUE(p.host.client_joined());
     EXPECT_FALSE(log.contains("ws_receiver : connexion fermee"));
+    ASSERT_TRUE(wait_until([&] { return !p.host.listening(); }));
 
+    // Nobody takes the partner's place: neither a greeting client nor a silent raw one.
     NetworkClient again(fast_timings());
     again.connect(loopback_code(p.host.port()));
-    ASSERT_TRUE(wait_until([&] { return again.connected() && p.host.connected(); }));
-    again.send(mirelune::HelloMsg{}.to_json());
-    const auto got = collect(p.host, 1);
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(mirelune::HelloMsg::from_json(got[0]).name, "Joueur 2");
+    ASSERT_TRUE(wait_until([&] { return !again.connecting(); }));
+    EXPECT_FALSE(again.connected());
+    RawPeer raw(p.host.port());
+    EXPECT_FALSE(raw.open());
+    p.host.send(mirelune::HelloMsg{}.to_json());
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(p.host.connected());
+    EXPECT_TRUE(p.host.get_messages().empty());
+    EXPECT_TRUE(log.contains("plus aucune connexion acceptee pour cette partie"));
 }
 
 TEST(Transport, ReceiverSkipsWhatIsNotAJsonObjectAndGoesOn) {
@@ -416,6 +423,44 @@ TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
     ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
     EXPECT_TRUE(log.contains("[NET] ws_receiver : connexion fermee (1009)"));
     EXPECT_TRUE(host.get_messages().empty());
+}
+
+// What a hostile client can do to the host's transport, each with the bound that holds it.
+TEST(Transport, HostileFramesAreDroppedOrCutAndTheQueueStaysBounded) {
+    mirelune::reset_drop_log();
+    LogCapture log;
+    NetworkHost host(no_ping_timings());
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    RawPeer peer(host.port());
+    ASSERT_TRUE(peer.open());
+    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+
+    // Binary frames are no messages; the one line is not repeated for each frame.
+    for (int i = 0; i < 3; ++i) peer.send_frame(0x2, "{\"type\":\"hello\"}");
+    // A list longer than any the game holds keeps its first items and costs no more.
+    std::string list = R"({"type":"state","zombies":[)";
+    for (int i = 0; i < 10000; ++i) list += std::string(i ? "," : "") + R"({"x":1,"y":2})";
+    peer.send_text(list + "]}");
+    // Escape sequences in a peer's text reach the log as '?'.
+    peer.send_text("\x1b[2J\x1b]0;owned\x07 pas du json");
+    const auto got = collect(host, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["zombies"].size(), mirelune::MAX_CONTAINER_ITEMS);
+    EXPECT_EQ(count_lines(log, "[NET] trame binaire ignoree"), 1);
+    EXPECT_EQ(count_lines(log, "[NET] message tronque"), 1);
+    ASSERT_TRUE(wait_until([&] { return log.contains("raw='?[2J?]0;owned? pas du json'"); }));
+    for (const auto& l : log.lines()) EXPECT_EQ(l.find('\x1b'), std::string::npos) << l;
+
+    // A flood that nobody reads: cut off at the queue's bound with a policy-violation close.
+    for (size_t i = 0; i < mirelune::MAX_RECV_MESSAGES + 50; ++i)
+        peer.send_text(R"({"type":"bullet","wx":1,"wy":2,"angle":0,"damage":35})");
+    EXPECT_EQ(peer.read_close_code(), 1008);
+    ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
+    EXPECT_EQ(host._recv_count(), mirelune::MAX_RECV_MESSAGES);
+    EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
+    // The game takes what came before the cut in frame-sized portions.
+    EXPECT_EQ(host.take_messages().size(), mirelune::FRAME_MESSAGES);
 }
 
 TEST(Transport, AMessageWithInvalidUtf8IsSentAndTheSessionGoesOn) {
@@ -548,10 +593,13 @@ TEST(Transport, KeepAliveHoldsAHealthyPeerAndDropsASilentOne) {
     p.client.stop();
     ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }));
 
-    RawPeer silent(p.host.port());  // completes the handshake, then never reads again
+    NetworkHost host(fast_timings());  // the first host serves no second session
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    RawPeer silent(host.port());  // completes the handshake, then never reads again
     ASSERT_TRUE(silent.open());
-    ASSERT_TRUE(wait_until([&] { return p.host.connected(); }));
-    ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+    ASSERT_TRUE(wait_until([&] { return !host.connected(); }, 2000ms));
     EXPECT_TRUE(log.contains("[NET] ws_receiver : connexion fermee (1011)"));
 }
 
@@ -729,4 +777,23 @@ TEST(WsPeer, HostServesAnIndependentClient) {
     EXPECT_EQ(client.line_starting("CLOSED "), "CLOSED 1000");
     ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
     EXPECT_FALSE(log.contains("ws_receiver : connexion fermee"));
+}
+
+TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
+    const std::string missing = NodePeer::why_unavailable();
+    if (!missing.empty()) GTEST_SKIP() << "skipped: " << missing;
+    mirelune::reset_drop_log();
+    LogCapture log;
+    NetworkHost host(no_ping_timings());
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    NodePeer flood({"flood", std::to_string(host.port())});
+    ASSERT_FALSE(flood.line_starting("OPEN").empty());
+    // Nobody reads the queue (a screen that forgot to): the host cuts the peer off itself.
+    EXPECT_EQ(flood.line_starting("CLOSED ", 25000), "CLOSED 1008");
+    ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
+    EXPECT_LE(host._recv_weight(), mirelune::MAX_RECV_WEIGHT);
+    EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
+    EXPECT_EQ(count_lines(log, "[NET] trame binaire ignoree"), 1);
+    EXPECT_FALSE(host.listening());  // and no one else may join this game
 }

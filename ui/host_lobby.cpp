@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/paths.h"
 #include "net/messages.h"
 #include "net/network_host.h"
@@ -51,9 +52,10 @@ void HostLobby::frame() {
     }
     // Ready as soon as the connection is accepted, before any greeting.
     if (!_client_ready && host_->client_joined()) _client_ready = true;
-    for (const Message& m : host_->get_messages()) {
+    for (const Message& m : host_->take_messages()) {
         if (message_type(m) != HelloMsg::TYPE) continue;
-        _client_name = HelloMsg::from_json(m).name;
+        // The name is drawn: no control character of the peer's reaches the screen.
+        _client_name = printable(HelloMsg::from_json(m).name);
         _client_ready = true;
     }
 

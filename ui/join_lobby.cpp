@@ -100,12 +100,11 @@ void JoinLobby::frame() {
         }
     }
 
-    if (_connected) {
-        for (const Message& m : client_->get_messages()) {
-            if (message_type(m) != StartMsg::TYPE) continue;
-            selected_map = StartMsg::from_json(m).map;
-            if (running) leave(6, false);  // the co-op game takes the transport over
-        }
+    // Taken every frame, connected or not, so that nothing piles up while the screen waits.
+    for (const Message& m : client_->take_messages()) {
+        if (!_connected || message_type(m) != StartMsg::TYPE) continue;
+        selected_map = StartMsg::from_json(m).map;
+        if (running) leave(6, false);  // the co-op game takes the transport over
     }
 
     const FocusNav nav = focus.read(in);

@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/frame_stats.h"
 #include "engine/input.h"
 #include "engine/map_table.h"
 #include "engine/paths.h"
@@ -48,6 +49,10 @@ void Map::choose(const Button& b) {
 }
 
 void Map::frame() {
+    frame_stats_tick("maps");
+    // The co-op host's transport runs while the host picks a map: whatever the client sends
+    // meanwhile is taken off within the frame's budget and dropped.
+    if (network) network->take_messages();
     const InputSnapshot in = input().poll();
     Canvas& canvas = Window::instance().canvas();
     const FocusNav nav = focus.read(in);

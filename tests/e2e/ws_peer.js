@@ -1,6 +1,7 @@
 // An independent WebSocket peer (the npm package ws) for the transport tests.
 //   node ws_peer.js server          listens on 127.0.0.1, prints "PORT <n>"
 //   node ws_peer.js client <port>   connects to ws://127.0.0.1:<port>
+//   node ws_peer.js flood <port>    a hostile client that floods the host
 // Every event is printed as one line on stdout for the test to read.
 'use strict';
 const WebSocket = require('ws');
@@ -9,7 +10,7 @@ const mode = process.argv[2];
 const lifetime = setTimeout(() => {
   console.log('TIMEOUT');
   process.exit(2);
-}, 8000);
+}, mode === 'flood' ? 30000 : 8000);
 
 if (mode === 'server') {
   const wss = new WebSocket.WebSocketServer({ host: '127.0.0.1', port: 0 });
@@ -50,7 +51,32 @@ if (mode === 'server') {
     console.log('ERROR ' + e.message);
     process.exit(1);
   });
+} else if (mode === 'flood') {
+  // A hostile client: a binary frame, then ~1 MB text messages as fast as the socket takes
+  // them, until the host closes the connection.
+  const ws = new WebSocket('ws://127.0.0.1:' + process.argv[3]);
+  const big = JSON.stringify({ type: 'state', pad: 'x'.repeat(1000 * 1000) });
+  let sent = 0;
+  ws.on('open', () => {
+    console.log('OPEN');
+    ws.send(Buffer.from([1, 2, 3]), { binary: true });
+    const pump = () => {
+      while (ws.readyState === WebSocket.OPEN && ws.bufferedAmount < 8 * 1024 * 1024) {
+        ws.send(big);
+        sent++;
+      }
+      if (ws.readyState === WebSocket.OPEN) setImmediate(pump);
+    };
+    pump();
+  });
+  ws.on('close', (code) => {
+    console.log('SENT ' + sent);
+    console.log('CLOSED ' + code);
+    clearTimeout(lifetime);
+    process.exit(0);
+  });
+  ws.on('error', (e) => console.log('ERROR ' + e.message));
 } else {
-  console.log('usage: ws_peer.js server | client <port>');
+  console.log('usage: ws_peer.js server | client <port> | flood <port>');
   process.exit(64);
 }
