@@ -4,7 +4,8 @@
 // switch slots -> held Start back to the menu -> settings, volume up, RESUME
 // -> Quit. No keyboard or mouse event is sent. "[PAD] shot NAME" lines mark
 // moments the calling script photographs (the frame stays up for a while);
-// "[PAD] FAIL" lines and a non-zero status report a step that did not happen.
+// "[PAD] FAIL" lines and a non-zero status report a step that did not happen; the first
+// failure ends the run.
 #include <SDL2/SDL.h>
 
 #include <cmath>
@@ -87,6 +88,19 @@ class PadDriver : public SdlInputSource {
     PadDriver(WatchingFactory& f, test::VirtualPad& pad) : f_(f), pad_(pad) {}
 
     InputSnapshot poll() override {
+        // A failed step ends the run at once: the steps after it would only wait on it, and the
+        // test should fail with its log, well within the test's own time limit.
+        if (failures > 0 || SDL_GetTicks64() - started_ > RUN_LIMIT_MS) {
+            if (!stopping_) {
+                stopping_ = true;
+                if (failures == 0) fail("timeout");
+                log_line("[PAD] stopping after a failed step");
+                release_all();
+            }
+            InputSnapshot q;
+            q.events.emplace_back().type = EventType::Quit;
+            return q;
+        }
         if (f_.visits != visit_) {
             visit_ = f_.visits;
             frame_ = 0;
@@ -96,16 +110,13 @@ class PadDriver : public SdlInputSource {
         act();
         if (frame_ == release_at_) pad_.button(release_button_, false);
         ++frame_;
-        if (++total_ > 60 * 180) {  // three minutes: something is stuck
-            fail("timeout");
-            InputSnapshot q;
-            q.events.emplace_back().type = EventType::Quit;
-            return q;
-        }
         return SdlInputSource::poll();
     }
 
   private:
+    // Two and a half minutes of wall clock (a good run takes about one): something is stuck.
+    static constexpr Uint64 RUN_LIMIT_MS = 150'000;
+
     void release_all() {
         for (int b = 0; b <= SDL_CONTROLLER_BUTTON_DPAD_RIGHT; ++b) pad_.button(b, false);
         pad_.stick(true, 0, 0);
@@ -324,7 +335,9 @@ class PadDriver : public SdlInputSource {
     Path path_;
     int shots_ = 0, walk_ = 0, release_at_ = -1, release_button_ = 0;
     bool fired_shot_ = false;
-    int visit_ = 0, frame_ = 0, total_ = 0;
+    int visit_ = 0, frame_ = 0;
+    Uint64 started_ = SDL_GetTicks64();
+    bool stopping_ = false;
     int seen_[6] = {};
     int volume_ = 0, ammo_ = 0, slot_ = 0, stage_ = 0, mark_ = 0;
     Vec2 target_{};

@@ -10,7 +10,8 @@ game_dir="$(cd "$2" && pwd)"
 work="$(mktemp -d)"
 shots="${3:-$work/shots}"
 mkdir -p "$shots"
-trap 'kill $xpid $gpid 2>/dev/null; rm -rf "$work"' EXIT
+# SDL turns SIGTERM into a quit request, which a stuck player never reads: KILL it.
+trap 'kill -9 $gpid 2>/dev/null; kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
 for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -30,7 +31,15 @@ fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
 "$player" "$work/game" >"$work/log.txt" 2>&1 &
 gpid=$!
 taken=0
+last_line_at=""
 while kill -0 $gpid 2>/dev/null || [ "$taken" -lt "$(grep -c '^\[PAD\] shot' "$work/log.txt")" ]; do
+  # The player's last line is written after its screen loop; it must exit soon after.
+  if [ -z "$last_line_at" ] && grep -q '^\[PAD\] \(all steps done\|some steps failed\)' "$work/log.txt"; then
+    last_line_at=$SECONDS
+  fi
+  if [ -n "$last_line_at" ] && [ $((SECONDS - last_line_at)) -gt 20 ] && kill -0 $gpid 2>/dev/null; then
+    fail "the player did not exit within 20 s of its last line"
+  fi
   n=$(grep -c '^\[PAD\] shot' "$work/log.txt")
   if [ "$n" -gt "$taken" ]; then
     name=$(grep '^\[PAD\] shot' "$work/log.txt" | sed -n "$((taken + 1))p" | awk '{print $3}')
