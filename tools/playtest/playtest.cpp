@@ -535,6 +535,14 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             ++rep.late_rounds;
             problem("round " + std::to_string(round) + " outlasted its bound of " +
                     std::to_string(bound) + " frames");
+            if (std::getenv("PLAYTEST_DEBUG")) {
+                std::fprintf(stderr, "late round %d: player %.0f,%.0f kills %d\n", round,
+                             g->player->position.x, g->player->position.y, g->kill_counter);
+                for (const auto& z : g->zombies->zombies)
+                    std::fprintf(stderr, "  zombie at %.0f,%.0f (%.0f from the player) hp %lld\n",
+                                 z->position.x, z->position.y,
+                                 dist(z->position, g->player->position), (long long)z->hp);
+            }
         }
 
         // Every entity inside the map.
