@@ -245,11 +245,31 @@ bool Path_follower::follow(Path_finder& finder, double& x, double& y, double tx,
     const double dist = std::sqrt(dx * dx + dy * dy);
     if (dist <= t / 2) {
         ++next_;
+        reset_hold();
+        return true;
+    }
+    if (mark_ < 0 || dist < mark_ - speed * 0.5) {
+        mark_ = dist;
+        held_ = 0;
+    } else if (++held_ >= HELD_FRAMES && dist <= HELD_REACH * t) {
+        passed_ = c;
+        passed_valid_ = true;
+        ++next_;
+        reset_hold();
         return true;
     }
     x += dx / dist * speed;
     y += dy / dist * speed;
     return true;
+}
+
+void Path_follower::set_path(std::shared_ptr<const Path> p) {
+    const bool same_waypoint = !empty() && p && !p->empty() && p->front() == *begin();
+    path_ = std::move(p);
+    next_ = 0;
+    if (!empty() && passed_valid_ && *begin() == passed_) ++next_;
+    passed_valid_ = false;
+    if (!same_waypoint) reset_hold();
 }
 
 }  // namespace mirelune

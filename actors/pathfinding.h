@@ -134,6 +134,11 @@ class Path_follower {
   public:
     static constexpr int SEARCH_INTERVAL = 45;  // frames between searches with a path
     static constexpr int RETRY_INTERVAL = 15;   // frames between searches without one
+    // A waypoint the entity has come no closer to for this many frames, while within
+    // HELD_REACH cells of it, counts as reached: zombies pushed apart by the crowd at a
+    // cell that several paths share would otherwise all wait short of it for good.
+    static constexpr int HELD_FRAMES = 30;
+    static constexpr double HELD_REACH = 1.5;
 
     // One frame of movement towards the target (tx, ty) for an entity at (x, y),
     // both top-left corners. Searches when due, then steers to the next cell
@@ -156,17 +161,25 @@ class Path_follower {
     void clear() {
         path_.reset();
         next_ = 0;
+        reset_hold();
     }
-    void set_path(std::shared_ptr<const Path> p) {
-        path_ = std::move(p);
-        next_ = 0;
-    }
+    // A new path keeps the hold on its first cell when that is the waypoint already held,
+    // and goes past a cell just given up as held (a search from short of it leads to it again).
+    void set_path(std::shared_ptr<const Path> p);
 
     int timer = 0;  // frames since the last search
 
   private:
+    void reset_hold() {
+        mark_ = -1.0;
+        held_ = 0;
+    }
     std::shared_ptr<const Path> path_;
     size_t next_ = 0;
+    double mark_ = -1.0;  // distance to the waypoint when it last came closer; < 0: none yet
+    int held_ = 0;        // frames since then
+    bool passed_valid_ = false;
+    Cell passed_;  // the last waypoint given up as held
 };
 
 }  // namespace mirelune

@@ -220,14 +220,28 @@ void Game::update() {
     // Collisions in group order; a copy, since nothing here may change the group.
     const auto sprites = group->sprites();
     for (const auto& s : sprites) {
-        if (s->feet.collidelist(walls) != -1) s->move_back();
+        const Vec2 step{s->position.x - s->old_position().x, s->position.y - s->old_position().y};
+        bool held = false;
+        if (s->feet.collidelist(walls) != -1) {
+            s->move_back();
+            held = true;
+        }
         for (const BuyZone& z : buy_zone) {
             if (s->feet.colliderect(z.rect)) {
                 update_buy_prompt();
                 break;
             }
         }
-        if (s->feet.collidelist(buy_zone_collid) != -1) s->move_back();
+        if (s->feet.collidelist(buy_zone_collid) != -1) {
+            s->move_back();
+            held = true;
+        }
+        // A zombie keeps the part of its step along a wall or crate: steered past a corner (or
+        // back to its grid from beside a crate) it would otherwise lose every step for good.
+        if (held && s.get() != player.get() && dynamic_cast<Zombie_entity*>(s.get())) {
+            footing.push(*s, step.x, step.y);
+            s->sync_rect();
+        }
     }
 
     _separate_zombies();

@@ -120,6 +120,42 @@ TEST_F(GameFrame, WallsStopTheWholeStepOnBothAxes) {
     EXPECT_EQ(p.position, (Vec2{start->x, start->y + p.speed}));
 }
 
+// A zombie is not held for good by a wall its way slants into: it keeps the part of its step
+// along the wall (the player, above, loses the whole step).
+TEST_F(GameFrame, AZombieKeepsThePartOfItsStepAlongAWall) {
+    step();
+    park_zombies();
+    Zombie_entity& z = *game->zombies->zombies.front();
+    const int fx = z.feet.x - z.rect.x, fy = z.feet.y - z.rect.y;
+    const auto blocked = [&](double x, double y) {
+        const Rect f(int(x) + fx, int(y) + fy, z.feet.w, z.feet.h);
+        return f.collidelist(game->walls) != -1 || f.collidelist(game->buy_zone_collid) != -1;
+    };
+    const double speed = 1.0;
+    std::optional<Vec2> start;
+    for (const Rect& wall : game->walls) {
+        // Feet just left of the wall's face (a part of a pixel to spare), a little below its top.
+        const Vec2 at{wall.left() - fx - z.feet.w + 0.5, double(wall.top() + 4 - fy)};
+        if (wall.h < 40 || at.x < 40 || blocked(at.x, at.y)) continue;
+        if (!blocked(at.x + 1, at.y) || blocked(at.x, at.y + 2 * speed)) continue;
+        start = at;
+        break;
+    }
+    ASSERT_TRUE(start) << "no wall face to walk into";
+    z.position = *start;
+    z.save_location();
+    z.sync_rect();
+    z.speed = speed;
+    z._path.clear();
+    z._path.timer = 0;  // walks straight for its first frames
+    Player& p = *game->player;
+    p.position = {start->x + 300, start->y + 300};
+    p.sync_rect();
+    step();
+    EXPECT_DOUBLE_EQ(z.position.x, start->x);
+    EXPECT_DOUBLE_EQ(z.position.y, start->y + std::sqrt(0.5) * speed);
+}
+
 TEST_F(GameFrame, WheelSwitchesSlotsAndWraps) {
     step();
     // Wheel 0 is a sideways turn: the previous slot, like a turn down.

@@ -478,3 +478,50 @@ TEST(PathFollower, SteersTheTopLeftCornerToCellCentres) {
     EXPECT_TRUE(w.follow.empty());
     EXPECT_FALSE(w.step(0, 0));
 }
+
+// Several zombies whose paths share a cell push each other apart short of its centre for good.
+// One held there (put back every frame, as the crowd does) gives the waypoint up after
+// HELD_FRAMES when within one and a half cells of it, never from farther, and a search from
+// short of it that leads to it again goes past it.
+TEST(PathFollower, AWaypointHeldOutOfReachIsGivenUp) {
+    const int tile = 16;
+    for (auto [gap, given_up] :
+         {std::pair{17.0, true}, std::pair{24.0, true}, std::pair{24.5, false}}) {
+        SCOPED_TRACE(gap);
+        Walker w{Path_finder(grid_from({".....", "....."}, tile)), {}, 0, 0};
+        w.follow.set_path(std::make_shared<Path>(cells({{2, 0}, {3, 0}})));
+        const double x0 = 2.5 * tile - gap, y0 = 0.5 * tile;
+        int frames = 0;
+        while (w.follow.size() == 2 && frames < 100) {
+            w.follow.timer = 1;  // no search due
+            w.x = x0;
+            w.y = y0;
+            w.step(1000, 0, 1.0);
+            ++frames;
+        }
+        if (!given_up) {
+            EXPECT_EQ(w.follow.size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(frames, Path_follower::HELD_FRAMES + 1);  // the first frame sets the mark
+        EXPECT_EQ(w.x, x0);                                 // no move in the frame it is given up
+        w.follow.set_path(std::make_shared<Path>(cells({{2, 0}, {3, 0}})));
+        EXPECT_EQ(w.follow.size(), 1u);
+        // Only once: a later search that leads there again is walked.
+        w.follow.set_path(std::make_shared<Path>(cells({{2, 0}, {3, 0}})));
+        EXPECT_EQ(w.follow.size(), 2u);
+    }
+}
+
+// A zombie that keeps coming closer is never held, however slowly it walks.
+TEST(PathFollower, ASlowWalkerIsNotHeld) {
+    Walker w{Path_finder(grid_from({std::string(40, '.')})), {}, 0, 0};
+    w.follow.set_path(std::make_shared<Path>(cells({{20, 0}, {21, 0}})));
+    w.y = 8;
+    for (int frame = 0; frame < 1000; ++frame) {
+        w.follow.timer = 1;
+        w.step(1000, 0, 0.1);
+    }
+    EXPECT_EQ(w.follow.size(), 2u);
+    EXPECT_NEAR(w.x, 100.0, 1e-6);
+}

@@ -478,11 +478,23 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             longest = std::max(longest, std::max(dist(s, start), double(path->size() * nav.tile)));
         }
     }
+    // The health a frame the player's weakest weapon keeps up, every shot a hit: a magazine at
+    // its pace (the bot clicks every other frame), then a reload. The Uzi he favours gives 3.4.
+    double rate = std::numeric_limits<double>::infinity();
+    for (const WeaponRow& w : g->weapons_data->rows) {
+        if (w.damage <= 0 || w.magazine_size <= 0) continue;
+        const int every = w.id == Weapon::BURST_ID ? Weapon::BURST_SPACING
+                          : w.automatic            ? Weapon::FIRE_RATE
+                                                   : 2;
+        rate = std::min(rate, double(w.damage) * w.magazine_size /
+                                  (w.magazine_size * every + Weapon::RELOAD_TIME));
+    }
+    if (!std::isfinite(rate)) rate = 1.0;
     const auto round_bound = [&](int n, double speed, int64_t hp) {
         // The pause, every zombie walking the longest way twice over, and time to shoot them all
-        // with the starting pistol (about 10 health a frame, and a reload now and then).
+        // at that rate.
         return int64_t(200 + 2.0 * longest / std::max(speed, 0.05) +
-                       n * (60.0 + double(hp) / 10.0) + 1800);
+                       n * (60.0 + double(hp) / rate) + 1800);
     };
 
     struct Track {
@@ -491,6 +503,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
         bool reported = false;
     };
     std::map<const Zombie_entity*, Track> tracks;
+    int near_frames[4] = {0, 0, 0, 0};
     int round = g->round.round;
     int64_t round_start = 0;
     int64_t bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
@@ -524,7 +537,22 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             break;
         }
 
+        {
+            double nearest = 1e9;
+            for (const auto& z : g->zombies->zombies)
+                nearest = std::min(nearest, dist(z->position, g->player->position));
+            ++near_frames[nearest <= 120                ? 0
+                          : nearest <= 420              ? 1
+                          : g->zombies->zombies.empty() ? 3
+                                                        : 2];
+        }
         if (g->round.round != round) {
+            if (std::getenv("PLAYTEST_DEBUG"))
+                std::fprintf(stderr,
+                             "round %d: %lld frames (bound %lld): near %d mid %d far %d none %d\n",
+                             round, (long long)(frame - round_start), (long long)bound,
+                             near_frames[0], near_frames[1], near_frames[2], near_frames[3]);
+            near_frames[0] = near_frames[1] = near_frames[2] = near_frames[3] = 0;
             rep.frames_per_round.push_back(frame - round_start);
             rep.rounds_cleared = round;
             round = g->round.round;
@@ -535,6 +563,14 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             ++rep.late_rounds;
             problem("round " + std::to_string(round) + " outlasted its bound of " +
                     std::to_string(bound) + " frames");
+            if (std::getenv("PLAYTEST_DEBUG")) {
+                std::fprintf(stderr, "late round %d: player %.0f,%.0f kills %d\n", round,
+                             g->player->position.x, g->player->position.y, g->kill_counter);
+                for (const auto& z : g->zombies->zombies)
+                    std::fprintf(stderr, "  zombie at %.0f,%.0f (%.0f from the player) hp %lld\n",
+                                 z->position.x, z->position.y,
+                                 dist(z->position, g->player->position), (long long)z->hp);
+            }
         }
 
         // Every entity inside the map.
