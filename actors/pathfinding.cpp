@@ -20,7 +20,6 @@ constexpr double DIAGONAL = 1.414;
 // Neighbour steps in search order: the four straight ones, then the diagonals.
 constexpr int STEP_DC[8] = {0, 0, 1, -1, 1, 1, -1, -1};
 constexpr int STEP_DR[8] = {1, -1, 0, 0, 1, -1, 1, -1};
-constexpr size_t CACHE_LIMIT = 1 << 14;
 
 }  // namespace
 
@@ -216,8 +215,9 @@ std::shared_ptr<const Path> Path_finder::find(Cell start, Cell goal) {
         ++hits_;
         return it->second;
     }
-    if (cache_.size() >= CACHE_LIMIT) cache_.clear();
     Path p = search(start, goal);
+    if (cache_.size() >= CACHE_LIMIT || cached_cells_ + p.size() > CACHE_CELL_LIMIT) clear_cache();
+    cached_cells_ += p.size();
     auto shared = p.empty() ? empty_ : std::make_shared<const Path>(std::move(p));
     cache_.emplace(key, shared);
     return shared;

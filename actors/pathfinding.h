@@ -74,6 +74,11 @@ Path astar(Cell start, Cell goal, const Nav_grid& nav, int max_iter = 2000);
 // a wave of zombies standing in a few cells costs a few searches.
 class Path_finder {
   public:
+    // The cache is emptied when it would hold more paths or more cells in all than this: long
+    // paths would otherwise take tens of megabytes before the count is reached.
+    static constexpr size_t CACHE_LIMIT = 1 << 13;
+    static constexpr size_t CACHE_CELL_LIMIT = 1 << 17;
+
     explicit Path_finder(Nav_grid nav);
 
     const Nav_grid& nav() const { return nav_; }
@@ -92,7 +97,13 @@ class Path_finder {
     uint64_t cache_hits() const { return hits_; }
     // Every path asked for, however it was answered.
     uint64_t requests() const { return requests_; }
-    void clear_cache() { cache_.clear(); }
+    void clear_cache() {
+        cache_.clear();
+        cached_cells_ = 0;
+    }
+    // Paths and cells the cache holds now: both are bounded.
+    size_t cached_paths() const { return cache_.size(); }
+    size_t cached_cells() const { return cached_cells_; }
 
   private:
     // A heap entry (f, g, col, row). f and g are never negative, so their bit
@@ -125,6 +136,7 @@ class Path_finder {
 
     std::unordered_map<uint64_t, std::shared_ptr<const Path>> cache_;
     std::shared_ptr<const Path> empty_;
+    size_t cached_cells_ = 0;
     uint64_t searches_ = 0, hits_ = 0, requests_ = 0;
 };
 

@@ -154,6 +154,13 @@ void Sound::play_shoot(const std::string& file) {
     play_effect("fx/weapons/" + file);
 }
 
+void Sound::preload_effects() {
+    if (!g_available) return;
+    for (const char* f : {PURCHASE, ERROR_FX, NEXT_ROUND, ZOMBIE_ATTACK}) chunk(f);
+    for (int n = 1; n <= GROWLS; ++n) chunk("fx/zombie/ambient" + std::to_string(n) + ".wav");
+    for (const std::string& file : _shot_files) chunk("fx/weapons/" + file);
+}
+
 void Sound::play_zombie() {
     play_effect("fx/zombie/ambient" + std::to_string(randint(1, GROWLS)) + ".wav");
 }

@@ -1,5 +1,6 @@
 #include "engine/font.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -114,6 +115,16 @@ struct TextCache::Impl {
     };
     std::list<Entry> lru;  // most recent first; list nodes keep references stable
     std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index;
+    size_t bytes = 0;
+
+    static size_t bytes_of(const Image& img) {
+        return size_t(std::max(0, img.width())) * size_t(std::max(0, img.height())) * 4;
+    }
+    void drop(std::list<Entry>::iterator node) {
+        bytes -= bytes_of(node->image);
+        index.erase(node->key);
+        lru.erase(node);
+    }
 };
 
 const Image& TextCache::get(const Font& font, const std::string& text, Color fg) {
@@ -127,16 +138,15 @@ const Image& TextCache::get(const Font& font, const std::string& text, Color fg)
             m.lru.splice(m.lru.begin(), m.lru, node);
             return node->image;
         }
-        m.lru.erase(node);
-        m.index.erase(it);
+        m.drop(node);
     }
     m.lru.push_front(Impl::Entry{key, font.font_, font.render(text, fg)});
     m.index[key] = m.lru.begin();
+    m.bytes += Impl::bytes_of(m.lru.front().image);
     const size_t cap = capacity_ == 0 ? 1 : capacity_;
-    while (m.lru.size() > cap) {
-        m.index.erase(m.lru.back().key);
-        m.lru.pop_back();
-    }
+    // The newest entry stays, however large: it is the one asked for.
+    while (m.lru.size() > 1 && (m.lru.size() > cap || m.bytes > max_bytes_))
+        m.drop(std::prev(m.lru.end()));
     return m.lru.front().image;
 }
 
@@ -144,11 +154,16 @@ void TextCache::clear() {
     if (impl_) {
         impl_->lru.clear();
         impl_->index.clear();
+        impl_->bytes = 0;
     }
 }
 
 size_t TextCache::size() const {
     return impl_ ? impl_->lru.size() : 0;
+}
+
+size_t TextCache::bytes() const {
+    return impl_ ? impl_->bytes : 0;
 }
 
 }  // namespace mirelune

@@ -40,19 +40,25 @@ class Font {
     int size_ = 0;
 };
 
-// Renders each (font, text, colour) once; bounded so that changing texts
-// (scores, timers) cannot grow it without end.
+// Renders each (font, text, colour) once; bounded in entries and in pixel bytes so that changing
+// texts (scores, a dead partner's falling health) cannot grow it without end, nor fill a few
+// hundred wide lines before the bound is reached.
 class TextCache {
   public:
-    explicit TextCache(size_t capacity = 256) : capacity_(capacity) {}
+    static constexpr size_t DEFAULT_BYTES = size_t(2) << 20;
+    explicit TextCache(size_t capacity = 256, size_t max_bytes = DEFAULT_BYTES)
+        : capacity_(capacity), max_bytes_(max_bytes) {}
     const Image& get(const Font& font, const std::string& text, Color fg);
     void clear();
     size_t size() const;
+    // Pixel bytes of the images held now.
+    size_t bytes() const;
 
   private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
     size_t capacity_;
+    size_t max_bytes_;
 };
 
 }  // namespace mirelune

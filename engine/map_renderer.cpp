@@ -183,6 +183,9 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
                          Baked::bake(map_, first, last, map_pixel_left(), map_pixel_top(),
                                      map_pixel_width(), map_pixel_height())});
         range = &baked_->ranges.back();
+        // Every chunk's texture now, not when the view first reaches it: the memory the map
+        // needs is taken at the start, and no frame of play pays for a chunk's upload.
+        for (const Baked::Chunk& c : range->chunks) canvas.texture_for(c.image);
     }
     // The world area on screen; one map pixel more than the view when the
     // screen is not a multiple of the zoom, so the right and bottom edges are covered.

@@ -68,10 +68,12 @@ SDL_Texture* Canvas::texture_for(const Image& img) {
         if (e.tex) SDL_DestroyTexture(e.tex);
         entries.erase(it);
     }
-    if (entries.size() >= cache_->sweep_at) cache_->sweep();
+    if (entries.size() >= cache_->sweep_at || cache_->made_bytes >= TextureCache::SWEEP_BYTES)
+        cache_->sweep();
     SDL_Texture* tex =
         SDL_CreateTexture(ren_, format, SDL_TEXTUREACCESS_STATIC, img.width(), img.height());
     if (!tex) return nullptr;
+    cache_->made_bytes += size_t(img.width()) * size_t(img.height()) * 4;
     upload(tex, img);
     TextureCache::Entry e;
     e.owner = std::weak_ptr<void>(std::static_pointer_cast<void>(img.state_));

@@ -61,6 +61,10 @@ struct Canvas::TextureCache {
     std::unordered_map<ScaledKey, Rle, ScaledHash> rle;
     size_t rle_sweep_at = 64;
     size_t sweep_at = 64, scaled_sweep_at = 64;
+    // Texture bytes made since the last sweep of `entries`: a few large textures of dead images
+    // (lines of text let go by a text cache) are swept long before their number doubles.
+    static constexpr size_t SWEEP_BYTES = size_t(2) << 20;
+    size_t made_bytes = 0;
     bool software = false;
     SDL_Texture* scratch = nullptr;  // render target for large scaled blends
     int scratch_w = 0, scratch_h = 0;
@@ -98,6 +102,7 @@ struct Canvas::TextureCache {
         scratch_w = scratch_h = solid_w = solid_h = 0;
         solid_rgb = 0xFFFFFFFFu;
         sweep_at = scaled_sweep_at = 64;
+        made_bytes = 0;
     }
     // Drops the textures of images that no longer exist. Run when a map has
     // doubled since its last sweep, so the cost stays constant per insertion.
@@ -115,6 +120,7 @@ struct Canvas::TextureCache {
     }
     void sweep() {
         sweep_at = sweep_map(entries);
+        made_bytes = 0;
         for (auto it = faded.begin(); it != faded.end();) {
             if (it->second.e.owner.expired()) {
                 if (it->second.e.tex) SDL_DestroyTexture(it->second.e.tex);

@@ -10,6 +10,7 @@
 #include "engine/random.h"
 #include "engine/tmx_values.h"
 #include "engine/window.h"
+#include "pickups/bonus.h"
 #include "ui/settings_manager.h"
 
 namespace mirelune {
@@ -160,6 +161,14 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     // The power-up director, the kill and regeneration counters, the tutorial, the heart.
     bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, *bonus_data, *sound,
                                            info.sprite_scale);
+    // Every power-up's image now, so that no drop reads the disk during play. A missing one
+    // still ends the game when an item of its kind first appears, as any required asset does.
+    for (const BonusRow& row : bonus_data->rows) {
+        try {
+            Bonus::item_image(row, info.sprite_scale);
+        } catch (const AssetError&) {
+        }
+    }
     kill_counter = 0;
     _regen_timer = 0;
     tutorial = Tutorial();
@@ -193,6 +202,17 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     over_button_font_ = over_kills_font_;
     wait_big_font_ = Font::default_font(52);
     wait_small_font_ = Font::default_font(32);
+
+    // What play would otherwise load at its first need, taken now: the sound effects, and the
+    // window-sized textures of the damage flash and the waiting and game-over overlays
+    // (drawn once here; the first frame paints over them).
+    sound->preload_effects();
+    _damage_flash_alpha = 220;
+    _draw_damage_flash();
+    _damage_flash_alpha = 0;
+    _draw_waiting_for_teammate();
+    draw_game_over();
+    Window::instance().canvas().fill(Color(0, 0, 0));
 }
 
 Game::~Game() = default;

@@ -214,6 +214,8 @@ class Game : public Screen, public Pickup_world {
     std::shared_ptr<Player> player;
     std::map<std::string, Image> _death_sheets;
     std::vector<DeathAnimation> _death_anims;
+    // Kills not yet sent in a "state"; a state every third frame carries far fewer than this.
+    static constexpr size_t MAX_PENDING_DEATHS = 1024;
     std::vector<DeathRecord> _pending_deaths;
     int current_weapon_index = 0;
     std::vector<Bullet> bullets;

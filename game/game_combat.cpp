@@ -20,6 +20,11 @@ void Game::_check_bullet_hits() {
             zombie->loose_hp(bullet.damage);
             bullet.alive = false;
             if (zombie->hp <= 0) {
+                // Only the next "state" reads them: single play and a host whose partner has
+                // gone never send one, so the oldest go beyond what any state can carry.
+                if (_pending_deaths.size() >= MAX_PENDING_DEATHS)
+                    _pending_deaths.erase(_pending_deaths.begin(),
+                                          _pending_deaths.begin() + MAX_PENDING_DEATHS / 2);
                 _pending_deaths.push_back(
                     {zombie->position.x, zombie->position.y, zombie->type, zombie->sprite_scale});
                 auto strip = _death_sheets.find(zombie->type);

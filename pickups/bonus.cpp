@@ -18,10 +18,16 @@ Bonus::Bonus(Zombies_global& zg, Player& p, Pickup_world& g, int id_, const Bonu
     : id(id_), bonus(row), zombies_global(&zg), player(&p), game(&g) {
     sprite_scale = scale;
     position = {x, y};
+    image = item_image(row, scale);
+    sync_rect();
+    save_location();
+}
+
+const Image& Bonus::item_image(const BonusRow& row, double scale) {
     // Every item of a kind shows the same frame: cut and scaled once, shared.
     const std::string path = game_path("assets/bonus/" + row.image);
     const Image& sheet = image_cache::get(path);
-    image = image_cache::derived("item:" + path + ":" + std::to_string(scale), [&] {
+    return image_cache::derived("item:" + path + ":" + std::to_string(scale), [&] {
         Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
         if (scale != 1.0) {
             const int size = static_cast<int>(32 * scale);
@@ -30,8 +36,6 @@ Bonus::Bonus(Zombies_global& zg, Player& p, Pickup_world& g, int id_, const Bonu
         frame.set_colorkey(Color(0, 0, 0));
         return frame;
     });
-    sync_rect();
-    save_location();
 }
 
 void Bonus::update() {

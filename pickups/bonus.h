@@ -18,6 +18,10 @@ class Bonus : public Sprite {
     Bonus(Zombies_global& zombies_global, Player& player, Pickup_world& game, int id,
           const BonusRow& row, double x, double y, double sprite_scale = 1.0);
 
+    // The shown frame of the row's kind at a sprite scale, made once for the whole program;
+    // throws AssetError when the image cannot be read.
+    static const Image& item_image(const BonusRow& row, double sprite_scale);
+
     void update() override;
     void execute();
     void carnage();

@@ -232,6 +232,17 @@ TEST_F(CanvasTest, DeadImagesNeitherLeakNorHaunt) {
     EXPECT_LT(c().texture_cache_size(), 200u);
 }
 
+TEST_F(CanvasTest, LargeDeadImagesAreSweptLongBeforeTheirNumberDoubles) {
+    // A few dozen window-sized dead images (lines of text let go by a text cache) would hold
+    // megabytes of textures until the count of entries doubled.
+    const size_t before = c().texture_cache_size();
+    for (int i = 0; i < 40; ++i) {
+        Image big = solid(600, 400, (i % 2) ? kBlue : kRed);
+        c().blit(big, 0, 0);
+    }
+    EXPECT_LE(c().texture_cache_size(), before + 5);
+}
+
 TEST_F(CanvasTest, ScaledBlendedImagesMatchTheirPixels) {
     // A keyed sprite drawn at zoom 3 (kept pre-scaled by the canvas).
     Image sprite = solid(4, 4, kBlack);

@@ -182,6 +182,19 @@ TEST_F(Combat, EveryTenthBulletKillDropsAPowerUp) {
     EXPECT_FALSE(game->perks_on_map);  // only a boss leaves a heart
 }
 
+TEST_F(Combat, DeathRecordsNoStateCarriesAwayStayBounded) {
+    // Single play sends no "state": a long game must not keep every kill, and the newest stay.
+    for (int i = 0; i < 2 * int(Game::MAX_PENDING_DEATHS) + 100; ++i) {
+        add_zombie(400 + i % 50, 400, 10);
+        shoot_at(401 + i % 50, 402, 35);
+        game->bullets.clear();
+        game->_death_anims.clear();
+        ASSERT_LE(game->_pending_deaths.size(), Game::MAX_PENDING_DEATHS);
+    }
+    EXPECT_GE(game->_pending_deaths.size(), Game::MAX_PENDING_DEATHS / 2);
+    EXPECT_EQ(game->_pending_deaths.back().x, 400 + (2 * Game::MAX_PENDING_DEATHS + 99) % 50);
+}
+
 TEST_F(Combat, ASecondBossMovesTheOneHeart) {
     add_zombie(300, 300, 1, "boss");
     shoot_at(301, 301, 35);

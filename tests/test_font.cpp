@@ -102,6 +102,27 @@ TEST(TextCacheTest, BoundedAndEvictsTheLeastRecentlyUsed) {
     EXPECT_EQ(cache.get(f, "keep", kWhite).id(), keep);
 }
 
+TEST(TextCacheTest, BoundedInPixelBytesWithTheNewestAlwaysKept) {
+    // Wide lines (a HUD label whose number keeps changing) reach the byte bound long before the
+    // entry bound; one line over the whole budget is still served.
+    Font f = Font::default_font(28);
+    const size_t line = size_t(f.render("Player 1 (host)  HP : -12345", kWhite).width()) *
+                        size_t(f.render("Player 1 (host)  HP : -12345", kWhite).height()) * 4;
+    TextCache cache(256, line * 5);
+    for (int hp = 100; hp > -200; --hp) {
+        const Image& img = cache.get(f, "Player 1 (host)  HP : " + std::to_string(hp), kWhite);
+        ASSERT_GT(img.width(), 0);
+        ASSERT_LE(cache.bytes(), line * 5);
+    }
+    EXPECT_GE(cache.size(), 4u);
+    EXPECT_LE(cache.size(), 6u);
+    TextCache tiny(256, 16);
+    EXPECT_GT(tiny.get(f, "too wide for the budget", kWhite).width(), 0);
+    EXPECT_EQ(tiny.size(), 1u);
+    tiny.clear();
+    EXPECT_EQ(tiny.bytes(), 0u);
+}
+
 TEST(TextCacheTest, ANewFontIsNeverServedADeadFontsText) {
     TextCache cache;
     for (int i = 0; i < 20; ++i) {

@@ -81,11 +81,13 @@ TEST_F(HostilePeer, TenThousandDeathsShareTheirFramesAndStayBounded) {
 }
 
 TEST_F(HostilePeer, PowerUpsWithNewIdsEveryStateNeitherPileUpNorReadTheDisk) {
-    // One item of each kind: the first of a kind reads its image, once.
+    // The power-up images came with the game: no item, the first of its kind included, reads
+    // the disk.
+    const size_t reads = image_cache::disk_reads();
     to_client(list_of("bonuses", 4, [](int i) {
         return Message{{"id", i + 1}, {"x", 10}, {"y", 10}, {"bkey", std::to_string(i + 1)}};
     }));
-    const size_t reads = image_cache::disk_reads();
+    EXPECT_EQ(image_cache::disk_reads(), reads);
     const long before = rss_mib();
     for (int round = 0; round < 20; ++round) {
         to_client(list_of("bonuses", 10000, [&](int i) {

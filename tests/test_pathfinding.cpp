@@ -393,6 +393,51 @@ TEST(PathFinder, RepeatedSearchesComeFromTheCache) {
     EXPECT_EQ(finder.searches(), 2u);
 }
 
+TEST(PathFinder, CacheStaysWithinItsPathAndCellBounds) {
+    // Long paths (a 400-cell corridor) reach the cell bound, many short ones the path bound;
+    // a request just answered is served from the cache again either way.
+    const Nav_grid corridor = grid_from({std::string(400, '.'), std::string(400, '.')});
+    const Nav_grid field = grid_from(std::vector<std::string>(100, std::string(100, '.')));
+    struct Case {
+        const Nav_grid* nav;
+        int requests;
+        Cell (*start)(int), (*goal)(int);
+    };
+    const Case cases[] = {
+        {&corridor, 1600,
+         [](int i) {
+             return Cell{i % 399, i / 400 % 2};
+         },
+         [](int i) {
+             return Cell{399, i / 800};
+         }},
+        {&field, 9900,
+         [](int i) {
+             return Cell{i % 99, i / 99};
+         },
+         [](int i) {
+             return Cell{i % 99 + 1, i / 99};
+         }},
+    };
+    for (const Case& c : cases) {
+        Path_finder finder(*c.nav);
+        size_t most_cells = 0, most_paths = 0;
+        for (int i = 0; i < c.requests; ++i) {
+            finder.find(c.start(i), c.goal(i));
+            most_cells = std::max(most_cells, finder.cached_cells());
+            most_paths = std::max(most_paths, finder.cached_paths());
+        }
+        EXPECT_LE(most_cells, Path_finder::CACHE_CELL_LIMIT);
+        EXPECT_LE(most_paths, Path_finder::CACHE_LIMIT);
+        EXPECT_TRUE(most_cells > Path_finder::CACHE_CELL_LIMIT * 9 / 10 ||
+                    most_paths == Path_finder::CACHE_LIMIT)
+            << "the case reaches neither bound";
+        const uint64_t hits = finder.cache_hits();
+        finder.find(c.start(c.requests - 1), c.goal(c.requests - 1));
+        EXPECT_EQ(finder.cache_hits(), hits + 1);
+    }
+}
+
 // ---- When to search and how the path is walked ----
 
 namespace {
