@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "actors/player.h"
-#include "engine/gamepad.h"
 #include "engine/errors.h"
+#include "engine/gamepad.h"
 #include "engine/image_cache.h"
 #include "engine/paths.h"
 #include "engine/window.h"

@@ -1,5 +1,6 @@
 // The factory of the real screens, used by the entry point.
 #include "app/screen_flow.h"
+#include "engine/log.h"
 #include "game/game.h"
 #include "game/game_multiplayer.h"
 #include "net/network_manager.h"
@@ -8,19 +9,21 @@
 #include "ui/map.h"
 #include "ui/menu.h"
 #include "ui/settings.h"
-#include "engine/log.h"
 
 namespace mirelune {
 namespace {
 
 class GameScreenFactory : public ScreenFactory {
-public:
+  public:
     std::unique_ptr<Screen> menu(Size s) override { return std::make_unique<Menu>(s.w, s.h); }
     std::unique_ptr<Screen> map(Size s) override { return std::make_unique<Map>(s.w, s.h); }
-    std::unique_ptr<Screen> map_host(Size s, std::shared_ptr<NetworkManager> network, bool is_host) override {
+    std::unique_ptr<Screen> map_host(Size s, std::shared_ptr<NetworkManager> network,
+                                     bool is_host) override {
         return std::make_unique<Map>(s.w, s.h, std::move(network), is_host);
     }
-    std::unique_ptr<Screen> settings(Size s) override { return std::make_unique<Settings>(s.w, s.h); }
+    std::unique_ptr<Screen> settings(Size s) override {
+        return std::make_unique<Settings>(s.w, s.h);
+    }
     std::unique_ptr<Screen> host_lobby(Size s) override {
         return std::make_unique<HostLobby>(s.w, s.h);
     }
@@ -30,7 +33,8 @@ public:
     std::unique_ptr<Screen> game(Size s, const std::string& map_code) override {
         return std::make_unique<Game>(s.w, s.h, map_code);
     }
-    std::unique_ptr<Screen> game_multiplayer(Size, std::shared_ptr<NetworkManager> network, bool is_host,
+    std::unique_ptr<Screen> game_multiplayer(Size, std::shared_ptr<NetworkManager> network,
+                                             bool is_host,
                                              const std::optional<std::string>& map_code) override {
         return std::make_unique<GameMultiplayer>(1280, 720, std::move(network), is_host, map_code);
     }
@@ -39,6 +43,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ScreenFactory> make_game_screen_factory() { return std::make_unique<GameScreenFactory>(); }
+std::unique_ptr<ScreenFactory> make_game_screen_factory() {
+    return std::make_unique<GameScreenFactory>();
+}
 
 }  // namespace mirelune

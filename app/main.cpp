@@ -6,10 +6,10 @@
 
 #include "app/command_line.h"
 #include "app/screen_flow.h"
-#include "ui/settings_location.h"
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "engine/window.h"
+#include "ui/settings_location.h"
 
 int main(int argc, char** argv) {
     using namespace mirelune;

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "ui/settings_manager.h"
 #include "engine/paths.h"
 #include "fuzz/scratch_dir.h"
+#include "ui/settings_manager.h"
 
 namespace sm = mirelune::settings_manager;
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "ui/settings_location.h"
-#include "ui/settings_manager.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "ui/settings_location.h"
+#include "ui/settings_manager.h"
 
 namespace fs = std::filesystem;
 using namespace mirelune;

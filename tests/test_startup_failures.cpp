@@ -57,15 +57,17 @@ TEST(StartupFailures, MissingMenuMusicEndsWithOneLineNamingTheFile) {
     EXPECT_NE(r.out.find("mirelunemenu.mp3"), std::string::npos) << r.out;
     // One error line (the audio warning of a silent machine may stand before it).
     int error_lines = 0;
-    for (size_t pos = 0; (pos = r.out.find("[ERROR]", pos)) != std::string::npos; ++pos) ++error_lines;
+    for (size_t pos = 0; (pos = r.out.find("[ERROR]", pos)) != std::string::npos; ++pos)
+        ++error_lines;
     EXPECT_EQ(error_lines, 1) << r.out;
 }
 
 // Left to itself SDL would pick its invisible driver and the game would run with no window.
 TEST(StartupFailures, NoDisplayEndsWithOneLineInsteadOfAnInvisibleGame) {
     GameCopy copy;
-    const RunResult r = run_binary(
-        copy.dir / "mirelune", "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
+    const RunResult r =
+        run_binary(copy.dir / "mirelune",
+                   "-u SDL_VIDEODRIVER -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy");
     ASSERT_TRUE(WIFEXITED(r.status)) << "killed by a signal:\n" << r.out;
     EXPECT_EQ(WEXITSTATUS(r.status), 1) << r.out;
     EXPECT_NE(r.out.find("[ERROR] Aucun affichage disponible"), std::string::npos) << r.out;
@@ -77,7 +79,8 @@ TEST(StartupFailures, GameScreenNamesTheBrokenFile) {
         std::string content;  // empty: delete the file
     };
     const std::vector<Case> cases = {
-        {"assets/map/gdt/map.tmx", "<?xml version=\"1.0\"?><map version=\"1.8\" orientation=\"orthogonal\""},
+        {"assets/map/gdt/map.tmx",
+         "<?xml version=\"1.0\"?><map version=\"1.8\" orientation=\"orthogonal\""},
         {"assets/map/gdt/tiles.tsx", ""},
         {"assets/map/gdt/tiles.png", "not a picture"},
         {"data/weapons.json", "{\"Glock 17\": "},
@@ -105,8 +108,10 @@ TEST(StartupFailures, GameScreenNamesTheBrokenFile) {
             ADD_FAILURE() << c.file << ": no error";
         } catch (const AssetError& e) {
             const std::string name = fs::path(c.file).filename().string();
-            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << c.file << ": " << e.what();
-            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos) << "one line: " << e.what();
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos)
+                << c.file << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos)
+                << "one line: " << e.what();
         }
         set_game_dir(saved);
     }

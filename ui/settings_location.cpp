@@ -7,9 +7,9 @@
 
 #include <vector>
 
-#include "ui/settings_manager.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune::settings_manager {
 namespace {

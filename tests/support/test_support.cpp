@@ -1,11 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_mixer.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <SDL2/SDL_image.h>
-#include <SDL2/SDL_mixer.h>
 
 #include "engine/image.h"
 #include "engine/paths.h"
@@ -71,7 +71,9 @@ OwnGameDir::OwnGameDir() {
     set_game_dir(dir.path());
 }
 
-OwnGameDir::~OwnGameDir() { set_game_dir(game_dir()); }
+OwnGameDir::~OwnGameDir() {
+    set_game_dir(game_dir());
+}
 
 bool mixer_running() {
     int freq = 0, channels = 0;
@@ -80,7 +82,8 @@ bool mixer_running() {
 }
 
 void save_screen(const std::string& name) {
-    const std::filesystem::path path = std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
+    const std::filesystem::path path =
+        std::string(MIRELUNE_BINARY_DIR) + "/screens/" + name + ".png";
     std::filesystem::create_directories(path.parent_path());
     Image shot = Window::instance().canvas().read_pixels();
     EXPECT_EQ(IMG_SavePNG(shot.surface(), path.string().c_str()), 0) << IMG_GetError();

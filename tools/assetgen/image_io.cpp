@@ -15,7 +15,8 @@ void put_u32(std::vector<unsigned char>& out, uint32_t v) {
     out.push_back(v & 0xFF);
 }
 
-void chunk(std::vector<unsigned char>& out, const char* type, const std::vector<unsigned char>& data) {
+void chunk(std::vector<unsigned char>& out, const char* type,
+           const std::vector<unsigned char>& data) {
     put_u32(out, static_cast<uint32_t>(data.size()));
     std::vector<unsigned char> body(type, type + 4);
     body.insert(body.end(), data.begin(), data.end());
