@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,14 +375,23 @@ TEST(Transport, ALostConnectionIsFinalTheHostTakesNoNewPeer) {
     EXPECT_TRUE(log.contains("plus aucune connexion acceptee pour cette partie"));
 }
 
-TEST(Transport, ReceiverSkipsWhatIsNotAJsonObjectAndGoesOn) {
+// A host with one hand-written client connected to it, the log captured from the start.
+class RawPeerTransport : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host.start();
+        ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+        raw.emplace(host.port());
+        ASSERT_TRUE(raw->open());
+        ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+    }
     LogCapture log;
-    NetworkHost host(no_ping_timings());
-    host.start();
-    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
-    RawPeer peer(host.port());
-    ASSERT_TRUE(peer.open());
-    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+    NetworkHost host{no_ping_timings()};
+    std::optional<RawPeer> raw;
+};
+
+TEST_F(RawPeerTransport, ReceiverSkipsWhatIsNotAJsonObjectAndGoesOn) {
+    RawPeer& peer = *raw;
 
     const std::string long_text(100, 'x');
     const std::string deep = std::string(100, '[') + std::string(100, ']');
@@ -400,14 +410,8 @@ TEST(Transport, ReceiverSkipsWhatIsNotAJsonObjectAndGoesOn) {
     EXPECT_TRUE(host.connected());
 }
 
-TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
-    LogCapture log;
-    NetworkHost host(no_ping_timings());
-    host.start();
-    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
-    RawPeer peer(host.port());
-    ASSERT_TRUE(peer.open());
-    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+TEST_F(RawPeerTransport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
+    RawPeer& peer = *raw;
 
     const std::string head = R"({"type":"big","pad":")", tail = R"("})";
     const std::string exact =
@@ -426,15 +430,9 @@ TEST(Transport, MessagesUpToOneMebibyteArriveLargerOnesEndTheSession) {
 }
 
 // What a hostile client can do to the host's transport, each with the bound that holds it.
-TEST(Transport, HostileFramesAreDroppedOrCutAndTheQueueStaysBounded) {
+TEST_F(RawPeerTransport, HostileFramesAreDroppedOrCutAndTheQueueStaysBounded) {
     mirelune::reset_drop_log();
-    LogCapture log;
-    NetworkHost host(no_ping_timings());
-    host.start();
-    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
-    RawPeer peer(host.port());
-    ASSERT_TRUE(peer.open());
-    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+    RawPeer& peer = *raw;
 
     // Binary frames are no messages; the one line is not repeated for each frame.
     for (int i = 0; i < 3; ++i) peer.send_frame(0x2, "{\"type\":\"hello\"}");
