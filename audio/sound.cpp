@@ -162,7 +162,8 @@ void Sound::preload_effects() {
 }
 
 void Sound::play_zombie() {
-    play_effect("fx/zombie/ambient" + std::to_string(randint(1, GROWLS)) + ".wav");
+    play_effect("fx/zombie/ambient" + std::to_string(presentation_rng().randint(1, GROWLS)) +
+                ".wav");
 }
 void Sound::play_purchase() {
     play_effect(PURCHASE);

@@ -123,7 +123,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     for (const TmxObject& o : tmx->objects)
         if (o.name == "tool") tool_spawner.push_back(o);
     if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
-    tool_position = tool_spawner[randint(0, static_cast<int>(tool_spawner.size()) - 1)];
+    tool_position = tool_spawner[rng.randint(0, static_cast<int>(tool_spawner.size()) - 1)];
     tool_sprite = image_cache::get(game_path("assets/perks/extractor.png"));
     tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
 
@@ -159,7 +159,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     sound->play_background();
 
     // The power-up director, the kill and regeneration counters, the tutorial, the heart.
-    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, *bonus_data, *sound,
+    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, *bonus_data, *sound, rng,
                                            info.sprite_scale);
     // Every power-up's image now, so that no drop reads the disk during play. A missing one
     // still ends the game when an item of its kind first appears, as any required asset does.

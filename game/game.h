@@ -21,6 +21,7 @@
 #include "engine/json_file.h"
 #include "engine/map_renderer.h"
 #include "engine/map_table.h"
+#include "engine/random.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
 #include "game/zombie_footing.h"
@@ -78,6 +79,7 @@ class Game : public Screen, public Pickup_world {
     void frame() override;
     // The first wave; run() calls it before the first frame, tests may too.
     void start();
+    bool is_started() const { return started_; }
     void run_game();
 
     // Frame steps.
@@ -195,6 +197,8 @@ class Game : public Screen, public Pickup_world {
     int screen_width = 0, screen_height = 0;
     MapInfo info;
     std::unique_ptr<Sound> sound;
+    // The rules' one generator (power-ups, perks, the extractor's spot, the lost perk).
+    Rng rng{new_world_seed()};
     Round round;
     int64_t couldown_round = 3000;
     int64_t last_couldown_time = 0;

@@ -143,7 +143,7 @@ bool Game::_try_resurrection() {
     for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i]) others.push_back(static_cast<int>(i));
     if (!others.empty()) {
-        const int lost = others[randint(0, static_cast<int>(others.size()) - 1)];
+        const int lost = others[rng.randint(0, static_cast<int>(others.size()) - 1)];
         slots[lost]->stop_perks();
         slots[lost].reset();
         _reseat_weapon_in_hand();

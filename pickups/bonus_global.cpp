@@ -12,12 +12,18 @@
 namespace mirelune {
 
 Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Pickup_world& g, const Bonus_table& table,
-                           Sound& s, double scale)
-    : data(&table), zombies_global(&zg), player(&p), game(&g), sound(&s), sprite_scale(scale) {}
+                           Sound& s, Rng& r, double scale)
+    : data(&table),
+      zombies_global(&zg),
+      player(&p),
+      game(&g),
+      sound(&s),
+      rng(&r),
+      sprite_scale(scale) {}
 
 std::shared_ptr<Bonus> Bonus_global::generate(double x, double y) {
     // The table holds the keys "1" to "4" (checked when it was loaded).
-    const BonusRow& row = *data->find(std::to_string(randint(1, 4)));
+    const BonusRow& row = *data->find(std::to_string(rng->randint(1, 4)));
     ++bonus_id;
     return std::make_shared<Bonus>(*zombies_global, *player, *game, bonus_id, row, x, y,
                                    sprite_scale);

@@ -14,8 +14,8 @@ Perks_utils::Perks_utils(const Perks_table& table, double x, double y, double sc
     save_location();
 }
 
-int Perks_utils::generate_perks() {
-    id = randint(1, 5);
+int Perks_utils::generate_perks(Rng& rng) {
+    id = rng.randint(1, 5);
     return id;
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -157,25 +159,53 @@ TEST(SdlInput, TranslatesTheEventQueue) {
     EXPECT_TRUE(src.poll().events.empty());
 }
 
+TEST(Random, TheGeneratorIsSplitMix64AndTheMappingOurOwn) {
+    // The published SplitMix64 sequence: the same on every standard library and compiler.
+    Rng r(1234567);
+    EXPECT_EQ(r.next_u64(), 6457827717110365317ull);
+    EXPECT_EQ(r.next_u64(), 3203168211198807973ull);
+    EXPECT_EQ(r.next_u64(), 9817491932198370423ull);
+    // The range mapping, worked out by hand from those draws (no std distribution involved).
+    Rng a(42);
+    std::vector<int> drawn;
+    for (int i = 0; i < 12; ++i) drawn.push_back(a.randint(1, 21));
+    EXPECT_EQ(drawn, (std::vector<int>{16, 4, 6, 8, 1, 19, 5, 17, 8, 13, 5, 11}));
+    Rng wide(42);
+    EXPECT_EQ(wide.randint(INT32_MIN, INT32_MAX), 1037513254);
+    EXPECT_EQ(wide.randint(INT32_MIN, INT32_MAX), -1460673741);
+}
+
 TEST(Random, InclusiveRangeSeedableAndReversedRangeSafe) {
-    seed_random(42);
+    Rng r(42);
     std::vector<int> first;
-    for (int i = 0; i < 20; ++i) first.push_back(randint(1, 21));
-    seed_random(42);
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(randint(1, 21), first[size_t(i)]);
+    for (int i = 0; i < 20; ++i) first.push_back(r.randint(1, 21));
+    r.seed(42);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(r.randint(1, 21), first[size_t(i)]);
 
     std::set<int> seen;
     for (int i = 0; i < 2000; ++i) {
-        const int v = randint(1, 4);
+        const int v = r.randint(1, 4);
         ASSERT_GE(v, 1);
         ASSERT_LE(v, 4);
         seen.insert(v);
     }
     EXPECT_EQ(seen.size(), 4u) << "both ends are drawn";
-    EXPECT_EQ(randint(7, 7), 7);
+    EXPECT_EQ(r.randint(7, 7), 7);
     for (int i = 0; i < 100; ++i) {
-        const int v = randint(5, 2);
+        const int v = r.randint(5, 2);
         ASSERT_GE(v, 2);
         ASSERT_LE(v, 5);
     }
+}
+
+TEST(Random, WorldSeedsRepeatAfterTheSameSeedAndPresentationDrawsApart) {
+    seed_random(9);
+    const uint64_t a = new_world_seed(), b = new_world_seed();
+    EXPECT_NE(a, b) << "two worlds built in a row do not share a generator";
+    seed_random(9);
+    EXPECT_EQ(new_world_seed(), a);
+    // Drawing for presentation leaves the world seeds where they were.
+    seed_random(9);
+    for (int i = 0; i < 50; ++i) presentation_rng().randint(1, 21);
+    EXPECT_EQ(new_world_seed(), a);
 }

@@ -365,7 +365,7 @@ TEST_F(Interactions, TheLostPerkIsChosenAtRandomAmongTheOthers) {
         ASSERT_TRUE(inv().add_perks(2));  // speed
         ASSERT_TRUE(inv().add_perks(1));  // resurrection, between the two
         ASSERT_TRUE(inv().add_perks(3));  // double shoot: Glock 35 -> 70
-        seed_random(seed);
+        game->rng.seed(seed);
         ASSERT_TRUE(game->_try_resurrection());
         std::vector<int> left;
         for (const auto& p : inv().perks_inventory)

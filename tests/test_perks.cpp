@@ -169,9 +169,9 @@ TEST(Heart, IsTwentySevenPixelsScaledOrThirtyTwoUnscaled) {
 TEST(Heart, DrawsOnlyPerksOneToFive) {
     const Perks_table perks = load_perks_table(game_path("data/perks.json"));
     Perks_utils heart(perks, 0, 0, 1.0);
-    seed_random(3);
+    Rng rng(3);
     std::set<int> seen;
-    for (int i = 0; i < 400; ++i) seen.insert(heart.generate_perks());
+    for (int i = 0; i < 400; ++i) seen.insert(heart.generate_perks(rng));
     EXPECT_EQ(seen, (std::set<int>{1, 2, 3, 4, 5}));
 }
 

@@ -48,7 +48,7 @@ TEST(SoundShots, OneShotEffectsPlayTheirFile) {
 }
 
 TEST(SoundGrowls, PickAmbient1To21Uniformly) {
-    seed_random(1234);
+    presentation_rng().seed(1234);
     Sound sound;
     constexpr int draws = 21 * 190;  // within what the bank keeps
     for (int i = 0; i < draws; ++i) sound.play_zombie();
