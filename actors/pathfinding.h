@@ -181,6 +181,15 @@ class Path_follower {
 
     int timer = 0;  // frames since the last search
 
+    // The hold on the current waypoint, for the world's hash.
+    struct Hold {
+        double mark = -1.0;
+        int held = 0;
+        bool passed_valid = false;
+        Cell passed;
+    };
+    Hold hold() const { return {mark_, held_, passed_valid_, passed_}; }
+
   private:
     void reset_hold() {
         mark_ = -1.0;

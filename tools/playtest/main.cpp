@@ -1,8 +1,12 @@
 // The play harness: plays whole single-player games headless on the shipped maps with a scripted
 // player, checks play-level invariants every frame and prints one line per map.
 //
-//   playtest [--map CODE]... [--rounds N] [--seed S] [--honest]
+//   playtest [--map CODE]... [--rounds N] [--seed S] [--honest] [--hash-every N]
 //   playtest --stand ROUND... [--map CODE]...   realistic waves against a player at his start
+//
+// After the table, "hash MAP FRAME HEX" lines give the world's hash every N frames (with
+// --hash-every) and "hash MAP end HEX" its hash when the run stopped: two runs with the same
+// seed and maps print the same lines.
 //
 // Exit status 1 when a check failed (a stuck zombie, feet in a wall or outside the map, a round
 // that did not end in time; with --stand, a zombie stuck in a wall or crate, or a spawn point
@@ -12,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/world_hash.h"
 #include "playtest.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +33,8 @@ int main(int argc, char** argv) {
             cfg.rounds = std::atoi(argv[++i]);
         } else if (a == "--seed" && more) {
             cfg.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--hash-every" && more) {
+            cfg.hash_every = std::atoi(argv[++i]);
         } else if (a == "--honest") {
             cfg.invincible = false;
         } else if (a == "--stand" && more) {
@@ -64,6 +71,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     std::fputs(playtest::table(reports).c_str(), stdout);
+    for (const auto& r : reports) {
+        for (const auto& [frame, hash] : r.hashes)
+            std::printf("hash %s %lld %s\n", r.map.c_str(), (long long)frame,
+                        mirelune::hash_text(hash).c_str());
+        std::printf("hash %s end %s\n", r.map.c_str(), mirelune::hash_text(r.final_hash).c_str());
+    }
     for (const auto& r : reports) {
         for (const std::string& p : r.problems) std::printf("  %s: %s\n", r.map.c_str(), p.c_str());
         if (cfg.invincible) ok = ok && r.ok() && r.rounds_reached >= cfg.rounds;

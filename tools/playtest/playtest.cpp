@@ -16,6 +16,7 @@
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "engine/window.h"
+#include "game/world_hash.h"
 
 using namespace mirelune;
 
@@ -532,6 +533,8 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                 .count();
         rep.worst_sim_ms = std::max(rep.worst_sim_ms, ms);
         rep.frames = frame;
+        if (cfg.hash_every > 0 && frame % cfg.hash_every == 0)
+            rep.hashes.emplace_back(frame, world_hash(*g));
         if (g->game_over) {
             rep.died = true;
             break;
@@ -641,6 +644,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     if (rep.rounds_cleared >= cfg.rounds) rep.rounds_reached = cfg.rounds;
     rep.kills = g->kill_counter;
     rep.unstuck = g->unstuck_count;
+    rep.final_hash = world_hash(*g);
     return rep;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
@@ -59,6 +60,7 @@ struct Play_config {
     int rounds = 30;         // play until this round is cleared (or death in honest mode)
     bool invincible = true;  // false: the honest mode, the game ends at the player's death
     int64_t max_frames = 400000;
+    int hash_every = 0;  // > 0: the world's hash every this many frames, in `hashes`
 };
 
 struct Play_report {
@@ -77,6 +79,8 @@ struct Play_report {
     bool died = false;
     int grants = 0;                     // restocks paid for a player who could not die but ran dry
     std::vector<std::string> problems;  // the first few violations, described
+    std::vector<std::pair<int64_t, uint64_t>> hashes;  // (frame, world hash) every hash_every
+    uint64_t final_hash = 0;                           // the world's hash when the run stopped
     bool ok() const {
         return stuck == 0 && in_wall_frames == 0 && outside_frames == 0 && late_rounds == 0;
     }
