@@ -1,5 +1,6 @@
 #include "engine/clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -30,6 +31,33 @@ Clock& game_clock() {
 
 void set_game_clock(Clock* c) {
     g_clock.store(c, std::memory_order_release);
+}
+
+int64_t Tick_clock::tick_at(int64_t ms) {
+    int64_t t = ms * TICKS_PER_SECOND / 1000;
+    while (ms_of(t + 1) <= ms) ++t;
+    while (t > 0 && ms_of(t) > ms) --t;
+    return t;
+}
+
+int Tick_pacer::due(int64_t now_ms) {
+    if (!started_) {
+        started_ = true;
+        last_ms_ = now_ms;
+        // Half a tick owed from the start: frames of 16 and 17 ms at 60 a second then step once
+        // each, whichever of them comes first.
+        owed_ = 500;
+        return 1;
+    }
+    owed_ += std::max<int64_t>(0, now_ms - last_ms_) * Tick_clock::TICKS_PER_SECOND;
+    last_ms_ = now_ms;
+    int64_t n = owed_ / 1000;
+    owed_ -= n * 1000;
+    if (n > MAX_TICKS) {
+        n = MAX_TICKS;
+        owed_ = 500;  // after a stall, again half a tick ahead, as at the start
+    }
+    return static_cast<int>(n);
 }
 
 void FrameLimiter::set_enabled(bool on) {
