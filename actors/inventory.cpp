@@ -82,15 +82,19 @@ bool Inventory::add_perks(int perks_id) {
     return false;
 }
 
+int64_t Inventory::_now() const {
+    return clock ? clock->ticks_ms() : now_ms();
+}
+
 void Inventory::extract(int perks_id) {
     _extract_perks_id = perks_id;
-    _extract_start = now_ms();
+    _extract_start = _now();
     _extracting = true;
 }
 
 bool Inventory::check_extract() {
     if (!_extracting) return false;
-    if (now_ms() - _extract_start < EXTRACT_TIME_MS) return false;
+    if (_now() - _extract_start < EXTRACT_TIME_MS) return false;
     // The heart is used up even when the perk cannot be added.
     add_perks(_extract_perks_id);
     _extracting = false;

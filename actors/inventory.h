@@ -12,6 +12,7 @@
 
 namespace mirelune {
 
+class Clock;
 class Player;
 
 // The answer to a purchase.
@@ -49,6 +50,9 @@ class Inventory {
     bool _extracting = false;
     int _extract_perks_id = 0;
     int64_t _extract_start = 0;
+    // The clock of the extraction: the world's (the game hands it over); none: the game clock.
+    const Clock* clock = nullptr;
+    int64_t _now() const;
 };
 
 }  // namespace mirelune

@@ -97,7 +97,7 @@ void Zombie_entity::follow_player() {
 void Zombie_entity::attack_player() {
     const auto [target, d] = _nearest_player();
     if (!target || d >= attack_range) return;
-    const int64_t now = now_ms();
+    const int64_t now = clock ? clock->ticks_ms() : now_ms();
     if (has_attacked && now - last_attack <= attack_cooldown) return;
     if (sound) sound->play_zombie_attack();
     if (target->health) *target->health -= damage;

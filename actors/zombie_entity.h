@@ -14,6 +14,7 @@
 
 namespace mirelune {
 
+class Clock;
 class Sound;
 
 // Something a zombie hunts: its sprite gives the position (top-left corner),
@@ -73,6 +74,9 @@ class Zombie_entity : public Sprite {
     double _nav_dx = 0.0, _nav_dy = 0.0;
     std::shared_ptr<Path_finder> _nav;
     Path_follower _path;  // the cells still to walk, and `timer`: frames since the last search
+    // The clock of its strikes: its world's (the director hands it over); a zombie made
+    // outside a world reads the game clock.
+    const Clock* clock = nullptr;
 };
 
 }  // namespace mirelune

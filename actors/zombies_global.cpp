@@ -23,6 +23,7 @@ void Zombies_global::generate_zombies(int n, const std::vector<Zombie_target>& p
         const Vec2 at = spawners[i % spawners_number];
         zombies.push_back(std::make_shared<Zombie_entity>(at.x, at.y, hp, speed, players, sound,
                                                           "german", _nav, _sprite_scale));
+        zombies.back()->clock = clock;
     }
 }
 
@@ -34,6 +35,7 @@ void Zombies_global::generate_boss(const std::vector<Zombie_target>& players) {
     const Vec2 at = spawners[i];
     zombies.push_back(std::make_shared<Zombie_entity>(at.x, at.y, BOSS_HP, BOSS_SPEED, players,
                                                       sound, "boss", _nav, _sprite_scale));
+    zombies.back()->clock = clock;
 }
 
 void Zombies_global::kill_zombie(const Zombie_entity* zombie) {

@@ -11,6 +11,7 @@
 
 namespace mirelune {
 
+class Clock;
 class Sound;
 
 class Zombies_global {
@@ -41,6 +42,7 @@ class Zombies_global {
     Sound* sound;
     std::shared_ptr<Path_finder> _nav;
     double _sprite_scale = 1.0;
+    const Clock* clock = nullptr;  // the world's, handed to every zombie it makes
 
     static constexpr int64_t BOSS_HP = 1000;
     static constexpr double BOSS_SPEED = 0.6;

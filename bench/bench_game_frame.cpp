@@ -55,7 +55,7 @@ void BM_GameFrame50Bullets(benchmark::State& state) {
         state.PauseTiming();
         refill_bullets(*g);
         state.ResumeTiming();
-        clock_16().advance(16);
+        bench_headless::next_frame();
         g->frame();
     }
     state.SetLabel(MAPS[state.range(0)]);
@@ -99,7 +99,7 @@ void BM_GameFrame168Zombies(benchmark::State& state) {
     if (state.range(1)) spread_on_screen(*g);
     for (auto _ : state) {
         g->player->health = 999999999999LL;
-        clock_16().advance(16);
+        bench_headless::next_frame();
         g->frame();
     }
     state.counters["zombies"] = static_cast<double>(g->zombies->zombies.size());
@@ -131,7 +131,7 @@ void BM_GameFrame924ZombiesOnScreen(benchmark::State& state) {
     spread_on_screen(*g);
     for (auto _ : state) {
         g->player->health = 999999999999LL;
-        clock_16().advance(16);
+        bench_headless::next_frame();
         g->frame();
     }
     int on_screen = 0;
@@ -172,7 +172,7 @@ void BM_GameConstructionToFirstFrame(benchmark::State& state) {
     setup_once();
     for (auto _ : state) {
         auto g = std::make_unique<Game>(1280, 720, MAPS[state.range(0)]);
-        clock_16().advance(16);
+        bench_headless::next_frame();
         g->frame();
         state.PauseTiming();
         g.reset();

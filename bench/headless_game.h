@@ -17,6 +17,14 @@ inline mirelune::ManualClock& clock_16() {
     return c;
 }
 
+// One display frame at 60 frames a second: the clock on to the next tick of the world.
+inline void next_frame() {
+    static int64_t frames = 0;
+    using mirelune::Tick_clock;
+    clock_16().advance(Tick_clock::ms_of(frames + 1) - Tick_clock::ms_of(frames));
+    ++frames;
+}
+
 inline void setup_once() {
     static bool ready = [] {
         setenv("SDL_VIDEODRIVER", "dummy", 0);

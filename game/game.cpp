@@ -104,6 +104,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     player->set_controls(Controls{
         settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
         settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")});
+    player->inventory->clock = &world_clock;
     group->add(player);
 
     // Death strips: optional.
@@ -129,6 +130,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
 
     // The zombie director and its spawn points.
     zombies = std::make_unique<Zombies_global>(sound.get());
+    zombies->clock = &world_clock;
     for (const TmxObject& o : tmx->objects)
         if (o.type == "spawners") zombies->spawners.push_back(Vec2{o.x, o.y});
     zombies->update_spawner_number();

@@ -14,6 +14,7 @@
 #include "actors/round.h"
 #include "actors/zombies_global.h"
 #include "audio/sound.h"
+#include "engine/clock.h"
 #include "engine/data_tables.h"
 #include "engine/font.h"
 #include "engine/image.h"
@@ -75,8 +76,14 @@ class Game : public Screen, public Pickup_world {
          const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~Game() override;
 
-    // One frame of the loop (the limiter wait is done by Screen::run).
+    // One frame of the loop (the limiter wait is done by Screen::run): the ticks of the rules
+    // that came due (at most Tick_pacer::MAX_TICKS), each on its own poll of the input, then one
+    // picture.
     void frame() override;
+    // One tick of the rules, on the input polled for it (`frame_input`).
+    void step_tick();
+    // Called around each tick (the play harness drives its player and checks the world there).
+    std::function<void()> before_tick, after_tick;
     // The first wave; run() calls it before the first frame, tests may too.
     void start();
     bool is_started() const { return started_; }
@@ -137,6 +144,7 @@ class Game : public Screen, public Pickup_world {
     virtual void award_kill_points(const Bullet& bullet);
     void del_bonus(Bonus& bonus) override;
     void add_effect(const ActiveEffect& effect) override;
+    int64_t world_ms() const override { return world_clock.ticks_ms(); }
 
     // Map interactions.
     bool _near_object(double x, double y, double threshold = 30) const;
@@ -199,6 +207,9 @@ class Game : public Screen, public Pickup_world {
     std::unique_ptr<Sound> sound;
     // The rules' one generator (power-ups, perks, the extractor's spot, the lost perk).
     Rng rng{new_world_seed()};
+    // The rules' clock: one tick per step, every rules timer reads it.
+    Tick_clock world_clock;
+    Tick_pacer _pacer;
     Round round;
     int64_t couldown_round = 3000;
     int64_t last_couldown_time = 0;

@@ -84,7 +84,7 @@ std::string Game::perks_prompt_text() const {
     const Inventory& inv = *player->inventory;
     if (!inv.extractor_tool) return "You need an extractor";
     if (inv._extracting) {
-        const int64_t elapsed = now_ms() - inv._extract_start;
+        const int64_t elapsed = world_ms() - inv._extract_start;
         const int64_t remaining = std::max<int64_t>(0, 5 - elapsed / 1000);
         return "Extracting...  " + std::to_string(remaining) + "s";
     }

@@ -149,7 +149,7 @@ bool Game::_try_resurrection() {
         _reseat_weapon_in_hand();
     }
     player->health = 999999;
-    player->_resurrection_end = now_ms() + 5000;
+    player->_resurrection_end = world_ms() + 5000;
     return true;
 }
 

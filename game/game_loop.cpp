@@ -24,27 +24,32 @@ std::vector<Zombie_target> Game::zombie_targets() {
 
 void Game::frame() {
     start();
-    frame_input = input().poll();
-    _apply_pad_input();
-    std::vector<std::pair<int, int>> presses;
-    if (!game_over) {
-        player->save_location();
-        update_round();
-        handle_input();
-        update();
-        _check_bullet_hits();
-    } else {
-        for (const InputEvent& e : frame_input.events) {
-            if (e.type == EventType::Quit) {
-                running = false;
-                next_screen = -1;
-            } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
-                presses.emplace_back(e.x, e.y);
+    // Input waits in its source for a frame that steps: a frame with no tick due polls nothing.
+    const int ticks = _pacer.due(now_ms());
+    bool leave = false;
+    for (int i = 0; i < ticks && running && !leave; ++i) {
+        if (before_tick) before_tick();
+        frame_input = input().poll();
+        _apply_pad_input();
+        std::vector<std::pair<int, int>> presses;
+        if (game_over) {
+            for (const InputEvent& e : frame_input.events) {
+                if (e.type == EventType::Quit) {
+                    running = false;
+                    next_screen = -1;
+                } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
+                    presses.emplace_back(e.x, e.y);
+                }
             }
         }
+        const bool was_over = game_over;
+        // What a tick left spent (bullets, finished death animations) is drawn once, where it
+        // stopped: it goes after the picture, or before the next tick of the same frame.
+        if (i > 0) _drop_spent();
+        step_tick();
+        leave = was_over && game_over_button_pressed(presses);
+        if (after_tick) after_tick();
     }
-    late_update();
-    const bool leave = game_over && game_over_button_pressed(presses);
     if (draw_enabled) {
         draw_frame();
         if (game_over) draw_game_over();
@@ -53,6 +58,18 @@ void Game::frame() {
     _pad_feedback();
     if (leave) _leave_to_menu();
     if (draw_enabled) Window::instance().present();
+}
+
+void Game::step_tick() {
+    world_clock.advance();
+    if (!game_over) {
+        player->save_location();
+        update_round();
+        handle_input();
+        update();
+        _check_bullet_hits();
+    }
+    late_update();
 }
 
 // Runs after the world update and the hit test, before drawing: bullets fly after the hit
@@ -128,7 +145,7 @@ void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
 
 void Game::update_round() {
     if (zombies->zombies.empty()) {
-        const int64_t now = now_ms();
+        const int64_t now = world_ms();
         if (!round_ended) {
             sound->play_next_round();
             round_ended = true;
@@ -247,7 +264,7 @@ void Game::update() {
     _separate_zombies();
     _unstick_zombies();
 
-    const int64_t now = now_ms();
+    const int64_t now = world_ms();
     if (now - _zombie_sound_timer >= 1800) {
         for (const auto& z : zombies->zombies) {
             const double d =
@@ -272,7 +289,7 @@ void Game::update() {
     check_tool_recuperation();
     check_perks_proximity();
     update_extraction();
-    if (player->_resurrection_end > 0 && now_ms() >= player->_resurrection_end) {
+    if (player->_resurrection_end > 0 && world_ms() >= player->_resurrection_end) {
         player->health = std::min<int64_t>(player->health, 100);
         player->_resurrection_end = 0;
     }
@@ -353,7 +370,7 @@ void Game::_unstick_zombies() {
 }
 
 void Game::_regen_health() {
-    const int64_t now = now_ms();
+    const int64_t now = world_ms();
     if (now - _regen_timer >= 2000) {
         _regen_timer = now;
         if (player->health > 0 && player->health < player->max_health)

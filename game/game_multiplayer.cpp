@@ -54,6 +54,8 @@ void GameMultiplayer::frame() {
     frame_stats_tick("coop");
     start_coop();
     ++_tick;
+    // One tick of the rules a co-op frame.
+    world_clock.advance();
     frame_input = input().poll();
     _apply_pad_input();
 

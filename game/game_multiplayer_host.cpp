@@ -15,7 +15,7 @@ void GameMultiplayer::update_round() {
         round_ended = false;
         return;
     }
-    const int64_t now = now_ms();
+    const int64_t now = world_ms();
     if (!round_ended) {
         sound->play_next_round();
         round_ended = true;

@@ -112,6 +112,7 @@ void zombie(State_hasher& h, const Zombie_entity& z) {
 
 uint64_t world_hash(const Game& g) {
     State_hasher h;
+    h.i64(g.world_clock.tick);
     h.i64(g.round.round);
     h.i64(g.couldown_round);
     h.i64(g.last_couldown_time);

@@ -3,7 +3,7 @@
 // integers, each fed as 8 bytes, least significant first; a double by its bit pattern, a string
 // by its length then its bytes, a list by its length then its items. The order is fixed:
 //
-//   1. the round: round number, pause length, pause start, round ended;
+//   1. the world's tick; the round: round number, pause length, pause start, round ended;
 //      the director: count, health, speed, spawn points;
 //      the game: kills, regeneration timer, growl timer, safety-net moves, player dead,
 //      game over, started, slot in hand, the generator's state

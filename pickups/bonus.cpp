@@ -6,7 +6,6 @@
 #include "actors/player.h"
 #include "actors/weapon.h"
 #include "actors/zombies_global.h"
-#include "engine/clock.h"
 #include "engine/image_cache.h"
 #include "engine/paths.h"
 #include "pickups/pickup_world.h"
@@ -58,7 +57,7 @@ void Bonus::execute() {
 
 void Bonus::carnage() {
     for (const auto& z : zombies_global->zombies) z->hp = 1;
-    game->add_effect({"carnage", now_ms() + 30000, 0});
+    game->add_effect({"carnage", game->world_ms() + 30000, 0});
 }
 
 void Bonus::full_ammo() {
@@ -70,7 +69,8 @@ void Bonus::full_ammo() {
 }
 
 void Bonus::invicible() {
-    game->add_effect({"invicible", now_ms() + 60000, std::min<int64_t>(player->health, 100)});
+    game->add_effect(
+        {"invicible", game->world_ms() + 60000, std::min<int64_t>(player->health, 100)});
     player->health = 999999999999LL;
 }
 

@@ -6,7 +6,6 @@
 #include "actors/player.h"
 #include "actors/zombies_global.h"
 #include "audio/sound.h"
-#include "engine/clock.h"
 #include "engine/random.h"
 
 namespace mirelune {
@@ -52,7 +51,7 @@ void Bonus_global::check_recuperation() {
 
 void Bonus_global::check_effects() {
     const auto snapshot = active_effects;
-    const int64_t now = now_ms();
+    const int64_t now = game->world_ms();
     for (size_t i = 0; i < snapshot.size(); ++i) {
         const ActiveEffect& e = snapshot[i];
         if (e.end_time > now) continue;

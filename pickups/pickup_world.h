@@ -22,6 +22,8 @@ class Pickup_world {
     virtual void del_bonus(Bonus& bonus) = 0;
     // Starts a timed effect; the power-up director ends it.
     virtual void add_effect(const ActiveEffect& effect) = 0;
+    // The world's clock in milliseconds: effects start and end on it.
+    virtual int64_t world_ms() const = 0;
 
   protected:
     ~Pickup_world() = default;

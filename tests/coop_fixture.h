@@ -96,6 +96,11 @@ class CoopPair : public ::testing::Test {
             client_frame();
         }
     }
+    // Both worlds' time moved on by `ms` with no tick stepped (a long wait, for the rules).
+    void pass_ms(int64_t ms) {
+        host->world_clock.set_ms(host->world_ms() + ms);
+        client->world_clock.set_ms(client->world_ms() + ms);
+    }
     // Every host zombie far away and still.
     void park_zombies() {
         int i = 0;

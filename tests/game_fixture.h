@@ -34,10 +34,17 @@ class GameFixture : public ::testing::Test {
 
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            fake.clock.advance(16);
+            fake.next_frame();
             game->frame();
         }
     }
+    // One frame whose tick falls on the world's last tick at or before `ms`.
+    void frame_at(int64_t ms) {
+        game->world_clock.tick = Tick_clock::tick_at(ms) - 1;
+        step();
+    }
+    // The world's time moved on by `ms` with no tick stepped (as a long pause would).
+    void pass_ms(int64_t ms) { game->world_clock.set_ms(game->world_ms() + ms); }
     Player& player() { return *game->player; }
     Inventory& inv() { return *game->player->inventory; }
     std::vector<std::shared_ptr<Zombie_entity>>& zombies() { return game->zombies->zombies; }

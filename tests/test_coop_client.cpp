@@ -298,7 +298,7 @@ TEST_F(CoopClient, BossHeartFollowsTheHost) {
     fake.clock.advance(16);
     client_frame();
     ASSERT_TRUE(client->player->inventory->_extracting);
-    fake.clock.advance(5000);
+    pass_ms(5000);
     client_frame();
     EXPECT_FALSE(client->group->has(&heart));
     EXPECT_FALSE(client->perks_on_map);
@@ -343,7 +343,7 @@ TEST_F(CoopClient, PerkNoticeOnlyForThePerkGained) {
     };
     const auto finish_extracting = [&] {
         client->_perk_notif_text.clear();
-        fake.clock.advance(5000);
+        pass_ms(5000);
         client_frame();
         ASSERT_FALSE(inv._extracting);
         receive({{"type", "state"}, {"perks_on_map", false}});  // the host heard of it

@@ -30,7 +30,7 @@ class CoopHost : public test::CoopPair {
     void next_wave() {
         clear_zombies();
         host->update_round();
-        fake.clock.advance(host->couldown_round);
+        pass_ms(host->couldown_round);
         host->update_round();
         host_net->carry_to(*client_net, to_client);
     }
@@ -346,7 +346,7 @@ TEST_F(CoopHost, OwnExtractionAnnouncesOnlyAPerkGained) {
         host_in.press(SDLK_e);
         step(1);
         ASSERT_TRUE(host->player->inventory->_extracting);
-        fake.clock.advance(5000);
+        pass_ms(5000);
         step(1);
         EXPECT_FALSE(host->perks_on_map);
     };

@@ -25,9 +25,14 @@ class GameFrame : public ::testing::Test {
     }
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
-            fake.clock.advance(16);
+            fake.next_frame();
             game->frame();
         }
+    }
+    // One frame whose tick falls at the world's last tick at or before `ms`.
+    void frame_at(int64_t ms) {
+        game->world_clock.tick = Tick_clock::tick_at(ms) - 1;
+        step();
     }
     // Moves every zombie far from the player so that nothing interferes.
     void park_zombies() {
@@ -301,11 +306,11 @@ TEST_F(GameFrame, RegenerationTicksEveryTwoSeconds) {
     int64_t t = 10000;
     for (auto [before, after] : cases) {
         p.health = before;
-        fake.clock.set(t);
+        game->world_clock.set_ms(t);
         game->_regen_health();
         EXPECT_EQ(p.health, after) << before;
         p.health = before;
-        fake.clock.set(t + 1999);
+        game->world_clock.set_ms(t + 1999);
         game->_regen_health();
         EXPECT_EQ(p.health, before) << "no tick before 2000 ms";
         t += 2000;
@@ -352,17 +357,15 @@ TEST_F(GameFrame, NextRoundFollowsThreeSecondsAfterTheLastKill) {
     EXPECT_EQ(game->kill_counter, 6);
     game->sound->played.clear();
     step();
-    const int64_t t = fake.clock.ticks_ms();
+    const int64_t t = game->world_ms();
     EXPECT_TRUE(game->round_ended);
     EXPECT_NE(std::find(game->sound->played.begin(), game->sound->played.end(),
                         "fx/event/next_round.wav"),
               game->sound->played.end());
     EXPECT_EQ(game->round.round, 1);
-    fake.clock.set(t + 2999);
-    game->frame();
+    frame_at(t + 2999);
     EXPECT_TRUE(game->zombies->zombies.empty());
-    fake.clock.set(t + 3000);
-    game->frame();
+    frame_at(t + 3000);
     EXPECT_EQ(game->round.round, 2);
     EXPECT_EQ(game->zombies->zombies.size(), 8u);
     EXPECT_FALSE(game->round_ended);
@@ -374,8 +377,7 @@ TEST_F(GameFrame, ABossJoinsEveryThirdRound) {
         const auto wave = game->zombies->zombies;
         for (const auto& z : wave) game->del_zombie(z);
         step();
-        fake.clock.advance(3000);
-        step();
+        frame_at(game->world_ms() + 3000);
         ASSERT_EQ(game->round.round, round);
         int bosses = 0;
         for (const auto& z : game->zombies->zombies) bosses += z->type == "boss";
@@ -460,15 +462,37 @@ TEST_F(GameFrame, ScriptedFightKillsAWaveWithAimedShots) {
             ++frames;
         }
         ASSERT_LT(frames, 600) << "zombie not killed";
-        last_kill_time = fake.clock.ticks_ms();
+        last_kill_time = game->world_ms();
     }
     EXPECT_EQ(p.inventory->points, points_before + 600);
     EXPECT_EQ(game->kill_counter, 6);
     EXPECT_EQ(game->_death_anims.empty(), false);
     step();  // the next-round sound starts the pause
-    const int64_t pause_start = fake.clock.ticks_ms();
-    EXPECT_LE(pause_start - last_kill_time, 16);
-    fake.clock.set(pause_start + 3000);
-    game->frame();
+    const int64_t pause_start = game->world_ms();
+    EXPECT_LE(pause_start - last_kill_time, 17);
+    frame_at(pause_start + 3000);
     EXPECT_EQ(game->zombies->zombies.size(), 8u);
+}
+
+TEST_F(GameFrame, TicksFollowRealTimeAndInputWaitsForTheNextTick) {
+    step();
+    park_zombies();
+    const int64_t tick = game->world_clock.tick;
+    // A frame 5 ms after the last is drawn with no tick due: the wheel turned in it waits.
+    fake.input.wheel(1);
+    fake.clock.advance(5);
+    game->frame();
+    EXPECT_EQ(game->world_clock.tick, tick);
+    EXPECT_EQ(game->current_weapon_index, 0);
+    fake.clock.advance(12);
+    game->frame();
+    EXPECT_EQ(game->world_clock.tick, tick + 1);
+    EXPECT_EQ(game->current_weapon_index, 1) << "the wheel of the frame before, stepped now";
+    // A frame of 50 ms runs the three ticks of its time; a stall of a second runs only a few.
+    fake.clock.advance(50);
+    game->frame();
+    EXPECT_EQ(game->world_clock.tick, tick + 4);
+    fake.clock.advance(1000);
+    game->frame();
+    EXPECT_EQ(game->world_clock.tick, tick + 4 + Tick_pacer::MAX_TICKS);
 }

@@ -186,8 +186,8 @@ TEST_F(PadGame, StartLeavesOnlyWhenHeldForASecondAndShowsARing) {
     }
     EXPECT_FALSE(game->running);
     EXPECT_EQ(game->next_screen, 0);
-    EXPECT_GE(frames * 16, 1000);
-    EXPECT_LE(frames * 16, 1000 + 32);
+    EXPECT_GE(Tick_clock::ms_of(frames), 1000);
+    EXPECT_LE(Tick_clock::ms_of(frames), 1000 + 34);
 }
 
 TEST_F(PadGame, GameOverButtonHasTheFocusAndAGoesBackToTheMenu) {

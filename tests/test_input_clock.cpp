@@ -209,3 +209,58 @@ TEST(Random, WorldSeedsRepeatAfterTheSameSeedAndPresentationDrawsApart) {
     for (int i = 0; i < 50; ++i) presentation_rng().randint(1, 21);
     EXPECT_EQ(new_world_seed(), a);
 }
+
+TEST(TickClock, MillisecondsAreTicksTimesAThousandOverSixty) {
+    Tick_clock c;
+    EXPECT_EQ(c.ticks_ms(), 0);
+    for (int i = 0; i < 180; ++i) c.advance();
+    EXPECT_EQ(c.ticks_ms(), 3000) << "the round pause is 180 ticks";
+    EXPECT_EQ(Tick_clock::ms_of(1), 16);
+    EXPECT_EQ(Tick_clock::ms_of(2), 33);
+    // tick_at: the last tick at or before a time.
+    for (int64_t ms : {0, 1, 16, 17, 33, 2999, 3000, 4999, 5000, 123457}) {
+        const int64_t t = Tick_clock::tick_at(ms);
+        EXPECT_LE(Tick_clock::ms_of(t), ms) << ms;
+        EXPECT_GT(Tick_clock::ms_of(t + 1), ms) << ms;
+    }
+}
+
+TEST(TickPacer, DisplayFramesBecomeWholeTicks) {
+    struct Case {
+        int fps;
+        int64_t offset;  // where in the 16, 17, 17 ms pattern the frames start
+        int each;        // ticks every frame after the first
+    };
+    for (const Case c : {Case{60, 0, 1}, Case{60, 1, 1}, Case{60, 2, 1}, Case{30, 0, 2},
+                         Case{30, 1, 2}, Case{15, 0, 4}}) {
+        Tick_pacer pacer;
+        int64_t frame = c.offset;
+        const auto at = [&] { return frame * 1000 / c.fps; };
+        EXPECT_EQ(pacer.due(at()), 1) << "the first frame steps at once";
+        for (int i = 0; i < 600; ++i) {
+            ++frame;
+            ASSERT_EQ(pacer.due(at()), c.each) << c.fps << " fps, frame " << i;
+        }
+    }
+    // 144 frames a second: 60 ticks in every 144 frames, none more than one apart.
+    Tick_pacer fast;
+    int total = fast.due(0) - 1;
+    for (int64_t f = 1; f <= 144 * 10; ++f) {
+        const int n = fast.due(f * 1000 / 144);
+        ASSERT_LE(n, 1);
+        total += n;
+    }
+    EXPECT_NEAR(total, 600, 1);
+}
+
+TEST(TickPacer, AStallRunsAFewTicksThenDropsTheRest) {
+    Tick_pacer pacer;
+    EXPECT_EQ(pacer.due(1000), 1);
+    EXPECT_EQ(pacer.due(1000 + 2000), Tick_pacer::MAX_TICKS);  // two seconds lost, not 120 ticks
+    int64_t now = 3000;
+    for (int i = 0; i < 60; ++i) {
+        now += i % 3 == 0 ? 16 : 17;
+        ASSERT_EQ(pacer.due(now), 1) << "back to one a frame, frame " << i;
+    }
+    EXPECT_EQ(pacer.due(now - 50), 0) << "a clock that went back steps nothing";
+}

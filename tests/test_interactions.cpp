@@ -225,9 +225,8 @@ TEST_F(Interactions, OneEPressBuysPicksUpTheToolAndStartsTheExtraction) {
     EXPECT_EQ(game->perks_prompt_text(), "You need an extractor");
 
     fake.input.press(SDLK_e);
-    fake.clock.advance(16);
-    const int64_t t = fake.clock.ticks_ms();
-    game->frame();
+    step();
+    const int64_t t = game->world_ms();
     EXPECT_EQ(slot_names()[1], "Uzi");
     EXPECT_EQ(inv().points, 0);
     EXPECT_TRUE(game->tool_is_recup);
@@ -242,16 +241,14 @@ TEST_F(Interactions, OneEPressBuysPicksUpTheToolAndStartsTheExtraction) {
     const std::vector<std::pair<int64_t, std::string>> texts = {
         {0, "5s"}, {999, "5s"}, {1000, "4s"}, {3999, "2s"}, {4000, "1s"}, {4999, "1s"}};
     for (auto [elapsed, shown] : texts) {
-        fake.clock.set(t + elapsed);
+        game->world_clock.set_ms(t + elapsed);
         EXPECT_EQ(game->perks_prompt_text(), "Extracting...  " + shown) << elapsed;
     }
     player_in_open();
-    fake.clock.set(t + 4999);
-    game->frame();
+    frame_at(t + 4999);
     EXPECT_TRUE(inv()._extracting);
     EXPECT_TRUE(game->perks_on_map);
-    fake.clock.set(t + 5000);
-    game->frame();
+    frame_at(t + 5000);
     EXPECT_FALSE(inv()._extracting);
     EXPECT_FALSE(game->perks_on_map);
     EXPECT_FALSE(game->group->has(game->perks_utils.get()));
@@ -286,7 +283,7 @@ TEST_F(Interactions, ARefusedPerkStillUsesTheHeartUp) {
         step();
         press_e();
         ASSERT_TRUE(inv()._extracting);
-        fake.clock.advance(5000);
+        pass_ms(5000);
         step();
         EXPECT_FALSE(game->perks_on_map) << perk;
         EXPECT_FALSE(game->group->has(game->perks_utils.get()));
@@ -325,20 +322,17 @@ TEST_F(Interactions, ResurrectionTakesTheOtherPerkAndUndoesIt) {
     ASSERT_TRUE(inv().add_perks(1));
     ASSERT_TRUE(inv().add_perks(2));
     player().health = 0;
-    fake.clock.advance(16);
-    const int64_t t = fake.clock.ticks_ms();
-    game->frame();
+    step();
+    const int64_t t = game->world_ms();
     EXPECT_FALSE(game->game_over);
     EXPECT_FALSE(game->player_dead);
     for (const auto& p : inv().perks_inventory) EXPECT_FALSE(p);
     EXPECT_DOUBLE_EQ(player().speed, 3.0);
     EXPECT_EQ(player().health, 999999);
     EXPECT_EQ(player()._resurrection_end, t + 5000);
-    fake.clock.set(t + 4999);
-    game->frame();
+    frame_at(t + 4999);
     EXPECT_EQ(player().health, 999999);
-    fake.clock.set(t + 5000);
-    game->frame();
+    frame_at(t + 5000);
     EXPECT_EQ(player().health, 100);
     EXPECT_EQ(player()._resurrection_end, 0);
 }

@@ -53,7 +53,7 @@ TEST_F(PerkEffects, SpeedAndResistanceAndTheirUndoing) {
     EXPECT_EQ(player().health, 150);
     // Not a higher maximum: regeneration does not climb back above 100.
     player().health = 120;
-    fake.clock.advance(5000);
+    pass_ms(5000);
     game->_regen_health();
     EXPECT_EQ(player().health, 120);
     player().health = 20;

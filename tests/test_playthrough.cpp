@@ -54,7 +54,7 @@ class Playthrough : public test::GameFixture {
         ASSERT_TRUE(zombies().empty());
         const int round = game->round.round;
         step();
-        fake.clock.advance(3000);
+        pass_ms(3000);
         step();
         ASSERT_EQ(game->round.round, round + 1);
         park_zombies();
@@ -143,14 +143,15 @@ TEST_F(Playthrough, TheWholeTutorialThenDeath) {
     ASSERT_TRUE(game->show_perks_prompt);
     press(SDLK_e);
     ASSERT_TRUE(inv()._extracting);
-    const int64_t pressed = fake.clock.ticks_ms();
+    const int64_t pressed = game->world_ms();
     put(player(), arena.x, arena.y);
-    fake.clock.set(pressed + 4990);
+    game->world_clock.set_ms(pressed + 4990);
     step();
     EXPECT_FALSE(game->perks_on_map);
     ASSERT_TRUE(inv().perks_inventory[0]);
     EXPECT_EQ(inv().perks_inventory[0]->id, perk);
     EXPECT_EQ(game->tutorial.step, Tutorial::STEP_DONE);
+    // The banner's time is the screen's (the wall clock), not the world's.
     const int64_t done = fake.clock.ticks_ms();
     EXPECT_TRUE(banner_shown());
     fake.clock.set(done + 3980);
@@ -160,7 +161,7 @@ TEST_F(Playthrough, TheWholeTutorialThenDeath) {
     EXPECT_FALSE(game->tutorial.is_active());
 
     // Death: let every timed effect run out, then a zombie strikes until the end.
-    fake.clock.advance(61000);
+    pass_ms(61000);
     step();
     const auto killer = zombies().front();
     for (int frames = 0; !game->game_over; ++frames) {

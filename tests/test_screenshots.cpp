@@ -101,7 +101,7 @@ TEST_F(ShotsDotb, HeartBeingExtractedAndTheDebugOverlay) {
     fake.input.press(SDLK_F1);
     const auto [cx, cy] = game->get_player_screen_center();
     fake.input.move_mouse(cx - 300, cy + 100);  // aimed to the lower left
-    fake.clock.advance(2200);
+    pass_ms(2200);
     step(2);
     save("dotb_extracting_debug.png");
     expect_sprite_drawn(*game, *game->perks_utils, "heart");

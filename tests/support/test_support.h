@@ -42,8 +42,15 @@ class FakePlatform {
 
     ManualClock clock;
     ScriptedInputSource input;
+    // The clock moved on by one display frame at 60 frames a second, each exactly one tick of
+    // the world (16, 17, 17 ms...), so a game screen steps once a frame.
+    void next_frame() {
+        clock.advance(Tick_clock::ms_of(frames_ + 1) - Tick_clock::ms_of(frames_));
+        ++frames_;
+    }
 
   private:
+    int64_t frames_ = 0;
     Clock* prev_clock_;
     InputSource* prev_input_;
 };

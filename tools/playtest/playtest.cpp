@@ -24,7 +24,12 @@ namespace playtest {
 
 namespace {
 
-constexpr int64_t FRAME_MS = 16;
+// The clock moved on by one frame at 60 a second: exactly one tick of the world.
+void next_frame(ManualClock& clock) {
+    static int64_t frames = 0;
+    clock.advance(Tick_clock::ms_of(frames + 1) - Tick_clock::ms_of(frames));
+    ++frames;
+}
 constexpr int64_t UNDYING = 999'999'999'999;
 constexpr int STUCK_FRAMES = 600;  // ten seconds at 60 frames a second
 constexpr double STAND_CROWD = 3 * Zombie_entity::attack_range;
@@ -382,9 +387,10 @@ std::optional<int> walk_one_zombie(Game& g, ManualClock& clock, Vec2 from, Vec2 
     g.spawn_zombies();
     std::optional<int> reached;
     for (int frame = 1; frame <= limit; ++frame) {
-        clock.advance(FRAME_MS);
+        next_frame(clock);
         g.player->health = UNDYING;
         g.player->save_location();
+        g.world_clock.advance();
         g.update();
         if (dist(z->position, g.player->position) < Zombie_entity::attack_range) {
             reached = frame;
@@ -427,7 +433,7 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
     const int reach_limit = std::max(frames, 12000);
     for (int f = 1; f <= reach_limit && (f <= frames || !all_reached()); ++f) {
         g->player->health = UNDYING;
-        clock.advance(FRAME_MS);
+        next_frame(clock);
         g->frame();
         for (const auto& z : g->zombies->zombies) {
             // Within striking range, or in the crowd around him: the separation keeps all but a
@@ -509,7 +515,12 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     int64_t round_start = 0;
     int64_t bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
 
-    for (int64_t frame = 1; frame <= cfg.max_frames; ++frame) {
+    // The player acts before each tick and the checks run after it, so whatever the display
+    // rate the same ticks see the same input.
+    int64_t frame = 0;  // ticks stepped
+    bool stop = false;
+    g->before_tick = [&] {
+        ++frame;
         if (cfg.invincible) {
             g->player->health = UNDYING;
             // A player who cannot die can still run dry with too few points for ammunition:
@@ -525,19 +536,15 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             }
         }
         bot.act(frame);
-        clock.advance(FRAME_MS);
-        const auto t0 = std::chrono::steady_clock::now();
-        g->frame();
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
-        rep.worst_sim_ms = std::max(rep.worst_sim_ms, ms);
+    };
+    const auto check = [&] {
         rep.frames = frame;
         if (cfg.hash_every > 0 && frame % cfg.hash_every == 0)
             rep.hashes.emplace_back(frame, world_hash(*g));
         if (g->game_over) {
             rep.died = true;
-            break;
+            stop = true;
+            return;
         }
 
         {
@@ -561,7 +568,10 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             round = g->round.round;
             round_start = frame;
             bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
-            if (round > cfg.rounds) break;
+            if (round > cfg.rounds) {
+                stop = true;
+                return;
+            }
         } else if (frame - round_start > bound && frame - round_start == bound + 1) {
             ++rep.late_rounds;
             problem("round " + std::to_string(round) + " outlasted its bound of " +
@@ -629,7 +639,25 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                 return std::none_of(g->zombies->zombies.begin(), g->zombies->zombies.end(),
                                     [&](const auto& z) { return z.get() == kv.first; });
             });
+        if (frame >= cfg.max_frames) stop = true;
+    };
+    g->after_tick = [&] {
+        check();
+        if (stop) g->running = false;  // no further tick in this frame
+    };
+    // Display frames of 1000 / fps ms each (to the millisecond, never drifting).
+    const int fps = std::max(1, cfg.fps);
+    for (int64_t shown = 0; !stop; ++shown) {
+        clock.advance((shown + 1) * 1000 / fps - shown * 1000 / fps);
+        const auto t0 = std::chrono::steady_clock::now();
+        g->frame();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
+        rep.worst_sim_ms = std::max(rep.worst_sim_ms, ms);
     }
+    g->before_tick = nullptr;
+    g->after_tick = nullptr;
     if (std::getenv("PLAYTEST_DEBUG")) {
         std::fprintf(
             stderr, "player at %.0f,%.0f weapon %s ammo %d/%d points %d\n", g->player->position.x,

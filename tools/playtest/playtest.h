@@ -60,7 +60,8 @@ struct Play_config {
     int rounds = 30;         // play until this round is cleared (or death in honest mode)
     bool invincible = true;  // false: the honest mode, the game ends at the player's death
     int64_t max_frames = 400000;
-    int hash_every = 0;  // > 0: the world's hash every this many frames, in `hashes`
+    int hash_every = 0;  // > 0: the world's hash every this many ticks, in `hashes`
+    int fps = 60;        // display frames a second: each runs the ticks that came due in it
 };
 
 struct Play_report {
