@@ -58,8 +58,8 @@ Image build_damage_flash(int width, int height) {
     return img;
 }
 
-Game::Game(int requested_w, int requested_h, const std::optional<std::string>& selected_map)
-    : info(map_info(selected_map)) {
+Game::Game(int requested_w, int requested_h, const std::optional<std::string>& requested_map)
+    : info(map_info(requested_map)) {
     (void)requested_w;
     (void)requested_h;
     // The window rule: the requested size never decides, the setting does.

@@ -20,8 +20,8 @@ constexpr int HUD_RIGHT_MARGIN = 20;
 }  // namespace
 
 GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<NetworkManager> net,
-                                 bool role, const std::optional<std::string>& selected_map)
-    : Game(screen_w, screen_h, selected_map) {
+                                 bool role, const std::optional<std::string>& requested_map)
+    : Game(screen_w, screen_h, requested_map) {
     network = std::move(net);
     is_host = role;
     next_screen = 6;
