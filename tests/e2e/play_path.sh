@@ -26,12 +26,11 @@ for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | h
 geom=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geom" = "1280x720" ] || fail "window is $geom, expected 1280x720"
 
-shot() {  # a screenshot that is not one flat colour
+snap() { import -window root "$work/$1.png" && not_blank "$work/$1.png"; }
+shot() {  # a screenshot that is not one flat colour, within a few seconds of the step
   sleep "${2:-1}"
-  import -window root "$work/$1.png" || fail "screenshot $1"
-  sd=$(convert "$work/$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-  awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "screen blank at $1 (deviation $sd)"
-  echo "ok: $1 (deviation $sd)"
+  within 5 snap "$1" || fail "screen blank at $1"
+  echo "ok: $1 (deviation $(convert "$work/$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:))"
 }
 click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
 

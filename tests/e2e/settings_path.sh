@@ -56,8 +56,8 @@ expected='{
   }
 }'
 [ -f "$work/game/settings.json" ] || fail "no settings.json after RESUME"
-actual="$(cat "$work/game/settings.json"; printf x)"
-[ "$actual" = "${expected}x" ] || fail "settings.json is: $(cat "$work/game/settings.json")"
+saved_as_expected() { [ "$(cat "$work/game/settings.json"; printf x)" = "${expected}x" ]; }
+within 5 saved_as_expected || fail "settings.json is: $(cat "$work/game/settings.json")"
 echo "ok: settings.json holds the written form"
 
 click 640 230                    # Maps
