@@ -10,11 +10,20 @@ using ojson = nlohmann::ordered_json;
 
 // Parsed file, or nullopt when it is missing, unreadable or not valid JSON.
 std::optional<ojson> read_json_file(const std::string& path);
+
 // Parsed file; throws AssetError naming the file when missing or invalid.
 ojson load_json_required(const std::string& path);
 // Two-space indentation, non-ASCII escaped as \uXXXX, no trailing line break.
 std::string dump_json_pretty(const ojson& value);
-// Writes the whole file; on failure returns false and sets *error to the system's text.
+// Replaces the whole file without ever truncating it: the text goes to a new
+// file in the same folder, flushed to disk, then renamed over the old one. On
+// failure the old file is untouched; returns false and sets *error to the
+// system's text.
 bool write_text_file(const std::string& path, const std::string& text, std::string* error);
+
+// Test seam: while set, write_text_file fails at `step` with `err`, as a full
+// disk, a folder out of inodes or a descriptor limit would make it fail.
+enum class WriteStep { none, create_temp, write_temp };
+void fail_text_writes_for_tests(WriteStep step, int err);
 
 }  // namespace mirelune

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "ui/settings_manager.h"
@@ -207,4 +209,26 @@ TEST_F(SettingsStore, UnknownKeysVanishOnTheNextSaveOfTheFiveKeys) {
     sm::save(five);
     EXPECT_FALSE(sm::load().contains("extra"));
     EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.10);
+}
+
+// A save whose temporary file cannot be made or written (no inodes, no
+// descriptors, a full disk) logs the usual line and keeps the old file whole.
+TEST_F(SettingsStore, ASaveThatCannotWriteKeepsTheOldFile) {
+    const std::string old = "{\n  \"master_volume\": 70\n}";
+    for (const WriteStep step : {WriteStep::create_temp, WriteStep::write_temp}) {
+        write(old);
+        LogCapture log;
+        fail_text_writes_for_tests(step, step == WriteStep::create_temp ? EMFILE : ENOSPC);
+        EXPECT_NO_THROW(sm::save(sm::DEFAULTS()));
+        fail_text_writes_for_tests(WriteStep::none, 0);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{
+                                   std::string("[SETTINGS] Impossible d'écrire settings.json : ") +
+                                   (step == WriteStep::create_temp ? "Too many open files"
+                                                                   : "No space left on device")});
+        EXPECT_EQ(read(), old);
+        EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.70) << "the game goes on with the old file";
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+        EXPECT_EQ(files, 1u) << "no temporary left behind";
+    }
 }
