@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -82,6 +83,80 @@ std::optional<ojson> read_json_file(const std::string& path) {
     ojson v = ojson::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (v.is_discarded()) return std::nullopt;
     return v;
+}
+
+int json_nesting_depth(std::string_view text, int stop_above) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > stop_above) break;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+BoundedJson read_json_file_bounded(const std::string& path, std::size_t max_bytes, int max_depth) {
+    BoundedJson out;
+    out.refusal = JsonRefusal::unreadable;
+    // Non-blocking, so that a pipe in the file's place cannot stall the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return out;
+    }
+    out.size = std::uintmax_t(st.st_size);
+    if (out.size > max_bytes) {
+        ::close(fd);
+        out.refusal = JsonRefusal::too_large;
+        return out;
+    }
+    // The file may grow after fstat: never read more than one byte past the limit.
+    std::string text(max_bytes + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return out;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    out.size = std::max<std::uintmax_t>(out.size, got);
+    if (got > max_bytes) {
+        out.refusal = JsonRefusal::too_large;
+        return out;
+    }
+    if (json_nesting_depth(text, max_depth) > max_depth) {
+        out.refusal = JsonRefusal::too_deep;
+        return out;
+    }
+    ojson v = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (v.is_discarded()) {
+        out.refusal = JsonRefusal::invalid;
+        return out;
+    }
+    out.value = std::move(v);
+    out.refusal = JsonRefusal::none;
+    return out;
 }
 
 ojson load_json_required(const std::string& path) {

@@ -1,8 +1,11 @@
 #pragma once
 // JSON files with their key order kept.
+#include <cstddef>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace mirelune {
 
@@ -10,6 +13,22 @@ using ojson = nlohmann::ordered_json;
 
 // Parsed file, or nullopt when it is missing, unreadable or not valid JSON.
 std::optional<ojson> read_json_file(const std::string& path);
+
+// Why a bounded read gave no value.
+enum class JsonRefusal { none, unreadable, too_large, too_deep, invalid };
+struct BoundedJson {
+    std::optional<ojson> value;
+    JsonRefusal refusal = JsonRefusal::none;
+    std::uintmax_t size = 0;  // bytes of the file, when it could be looked at
+};
+// A file from outside: one longer than max_bytes is not read, one whose arrays
+// and objects nest deeper than max_depth is not parsed. The parser itself does
+// not recurse, but copying, dumping and comparing a value do, one stack frame
+// per level, so nothing deeper than the limit may leave here.
+BoundedJson read_json_file_bounded(const std::string& path, std::size_t max_bytes, int max_depth);
+// Deepest nesting of arrays and objects in `text`; brackets inside strings do
+// not count. Stops counting once `stop_above` is passed.
+int json_nesting_depth(std::string_view text, int stop_above);
 
 // Parsed file; throws AssetError naming the file when missing or invalid.
 ojson load_json_required(const std::string& path);

@@ -86,6 +86,63 @@ TEST(JsonRead, KeepsKeyOrderAndRejectsBadFilesQuietly) {
     EXPECT_TRUE(read_json_file(tmp.write("list.json", "[1, 2]"))) << "any JSON value";
 }
 
+TEST(JsonRead, NestingDepthSkipsStringsAndStopsEarly) {
+    const std::pair<std::string, int> cases[] = {
+        {"1", 0},
+        {"[]", 1},
+        {R"({"a": [1, {"b": []}], "c": {}})", 4},
+        {R"("[[[")", 0},
+        {R"(["\"[", "\\", []])", 2},
+        {"]]]][", 1},
+        {"[[[", 3},  // unclosed: still counted
+    };
+    for (const auto& [text, depth] : cases) EXPECT_EQ(json_nesting_depth(text, 100), depth) << text;
+    EXPECT_EQ(json_nesting_depth(std::string(100000, '['), 32), 33);
+}
+
+// A file from outside is looked at before it is parsed: too long, it is not
+// read; nested too deep, it is not parsed.
+TEST(JsonRead, BoundedReadRefusesLongAndDeepFiles) {
+    TempDir tmp;
+    const auto deep = [](int levels) {
+        return "{\"a\": " + std::string(size_t(levels - 1), '[') +
+               std::string(size_t(levels - 1), ']') + "}";
+    };
+    struct Case {
+        std::string name, text;
+        JsonRefusal refusal;
+    };
+    const Case cases[] = {
+        {"fits", R"({"a": [1]})", JsonRefusal::none},
+        {"at the size limit", "[" + std::string(998, ' ') + "]", JsonRefusal::none},
+        {"one byte over", "[" + std::string(999, ' ') + "]", JsonRefusal::too_large},
+        {"at the depth limit", deep(8), JsonRefusal::none},
+        {"one level deeper", deep(9), JsonRefusal::too_deep},
+        {"brackets in a string", R"(["[[[[[[[[[[[["])", JsonRefusal::none},
+        {"cut off", R"({"a": )", JsonRefusal::invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoundedJson r = read_json_file_bounded(tmp.write("f.json", c.text), 1000, 8);
+        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_EQ(r.value.has_value(), c.refusal == JsonRefusal::none);
+        EXPECT_EQ(r.size, c.text.size());
+    }
+    EXPECT_EQ(read_json_file_bounded(tmp.file("missing.json"), 1000, 8).refusal,
+              JsonRefusal::unreadable);
+    EXPECT_EQ(read_json_file_bounded(tmp.path(), 1000, 8).refusal, JsonRefusal::unreadable);
+    // A pipe in the file's place is refused without waiting for a writer.
+    const std::string fifo = tmp.file("pipe.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(read_json_file_bounded(fifo, 1000, 8).refusal, JsonRefusal::unreadable);
+    // 200 MB on disk (sparse): refused from its size alone.
+    const std::string huge = tmp.write("huge.json", "{}");
+    std::filesystem::resize_file(huge, 200u << 20);
+    const BoundedJson r = read_json_file_bounded(huge, 64 * 1024, 32);
+    EXPECT_EQ(r.refusal, JsonRefusal::too_large);
+    EXPECT_EQ(r.size, 200u << 20);
+}
+
 TEST(JsonRead, RequiredFilesThrowNamingTheFile) {
     TempDir tmp;
     const std::string missing = tmp.file("weapons.json");
