@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "engine/json_file.h"
@@ -300,4 +302,22 @@ TEST_F(SettingsStore, ASaveThatCannotWriteKeepsTheOldFile) {
         for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
         EXPECT_EQ(files, 1u) << "no temporary left behind";
     }
+}
+
+// Read once, yet never stale: a file the store has cached is read again as
+// soon as it changes, even in place and to the same size.
+TEST_F(SettingsStore, AChangedFileIsSeenAfterItWasCached) {
+    write(R"({"master_volume": 10})");
+    // Only a file left alone for a few seconds is cached (see is_settled).
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.10);
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.10);
+    write(R"({"master_volume": 20})");
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.20);
+    ojson s = sm::DEFAULTS();
+    s["master_volume"] = 30;
+    sm::save(s);
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.30);
+    fs::remove(dir / "settings.json");
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25);
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -73,12 +74,30 @@ FileStamp stamp_of(const struct stat& st) {
     return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
+// A file changed in the last two seconds may change again within the same
+// tick of the file system's clock without its times moving: read it again
+// next time rather than trust its stamp.
+bool is_settled(const FileStamp& stamp) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto latest = std::max(stamp.mtime.tv_sec, stamp.ctime.tv_sec);
+    return latest + 2 < now.tv_sec;
+}
+
+// Read once, not on every call: the last merged settings stay in memory with
+// the stamp of the file they came from.
+struct Cached {
+    std::string path;
+    FileStamp stamp;
+    ojson merged;
+};
 // The file last refused, so that it is logged once, not on every call.
 struct Refused {
     std::string path;
     FileStamp stamp;
 };
-std::mutex g_refused_mutex;
+std::mutex g_cache_mutex;
+std::optional<Cached> g_cache;
 std::optional<Refused> g_refused;
 
 }  // namespace
@@ -122,10 +141,15 @@ ojson merge_over_defaults(const ojson& file) {
 
 ojson load() {
     const std::string path = settings_path();
-    std::lock_guard lock(g_refused_mutex);
+    std::lock_guard lock(g_cache_mutex);
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return DEFAULTS();
+    if (::stat(path.c_str(), &st) != 0) {
+        g_cache.reset();
+        return DEFAULTS();
+    }
     const FileStamp stamp = stamp_of(st);
+    if (g_cache && g_cache->path == path && g_cache->stamp == stamp) return g_cache->merged;
+    g_cache.reset();
 
     const BoundedJson file = read_json_file_bounded(path, MAX_FILE_BYTES, MAX_DEPTH);
     ojson merged = file.value ? merge_over_defaults(*file.value) : DEFAULTS();
@@ -141,12 +165,18 @@ ojson load() {
                                std::to_string(MAX_DEPTH) + " niveaux) : réglages par défaut");
         }
     }
+    if (is_settled(stamp)) g_cache = Cached{path, stamp, merged};
     return merged;
 }
 
 void save(const ojson& data) {
     std::string error;
-    if (!write_text_file(settings_path(), dump_json_pretty(data), &error)) {
+    const bool written = write_text_file(settings_path(), dump_json_pretty(data), &error);
+    {
+        std::lock_guard lock(g_cache_mutex);
+        g_cache.reset();
+    }
+    if (!written) {
         log_line("[SETTINGS] Impossible d'écrire settings.json : " + error);
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The one place that reads and writes settings.json (see settings_location.h)
-// and applies the audio settings to the mixer. Stateless: every call reads
-// the file anew. A file over 64 KB or nested more than 32 levels is left
-// alone and gives the defaults, with one log line. It sits
+// and applies the audio settings to the mixer. The file is read again only
+// when it has changed (its size, times or identity), so a save is seen by the
+// next call and a hand edit too. A file over 64 KB or nested more than 32
+// levels is left alone and gives the defaults, with one log line. It sits
 // with the screens, below the game and the entry point, so every screen reads
 // the stored values without reaching up.
 #include <optional>
