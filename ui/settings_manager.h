@@ -1,8 +1,11 @@
 #pragma once
 // The one place that reads and writes settings.json (see settings_location.h)
-// and applies the audio settings to the mixer. Stateless: every call reads
-// the file anew. It sits with the screens, below the game and the entry
-// point, so every screen reads the stored values without reaching up.
+// and applies the audio settings to the mixer. The file is read again only
+// when it has changed (its size, times or identity), so a save is seen by the
+// next call and a hand edit too. A file over 64 KB or nested more than 32
+// levels is left alone and gives the defaults, with one log line. It sits
+// with the screens, below the game and the entry point, so every screen reads
+// the stored values without reaching up.
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,7 +24,10 @@ ojson DEFAULT_CONTROLS();
 // settings.json in the folder chosen by settings_location.h.
 std::string settings_path();
 
+// The defaults with the file's values laid over them. Unknown keys are kept
+// when they hold plain values (not arrays or objects).
 ojson load();
+// On failure logs the "[SETTINGS]" line and leaves the old file as it was.
 void save(const ojson& data);
 
 double get_master_volume();
