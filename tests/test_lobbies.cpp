@@ -185,6 +185,33 @@ TEST_F(Lobbies, HostLobbyIsReadyOnConnectionThenTakesTheGreetingsName) {
     EXPECT_TRUE(lobby->host().connected());  // the map screen needs it
 }
 
+// A long click that opened a lobby is still held when it comes up: no control acts on it.
+TEST_F(Lobbies, AButtonHeldFromTheScreenBeforeDoesNothingOnTheLobbies) {
+    auto host = host_lobby();
+    NetworkClient peer(fast_timings());
+    peer.connect(loopback_code(host->host().port()));
+    ASSERT_TRUE(frames_until(*host, [&] { return host->_client_ready; }));
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    for (const Rect& r : {host->start_rect, host->back_rect}) {
+        fake.input.move_mouse(r.centerx(), r.centery());
+        frames(*host, 3);
+    }
+    EXPECT_TRUE(host->running);
+    EXPECT_EQ(host->next_screen, 4);
+
+    auto join = join_lobby();
+    join->_input_active = false;
+    for (const Rect& r : {join->field_rect, join->back_rect}) {
+        fake.input.move_mouse(r.centerx(), r.centery());
+        frames(*join, 3);
+    }
+    EXPECT_TRUE(join->running);
+    EXPECT_FALSE(join->_input_active);
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    click(*join, join->field_rect);  // a press made here does
+    EXPECT_TRUE(join->_input_active);
+}
+
 TEST_F(Lobbies, HostLobbyLeavingStopsTheTransport) {
     struct Case {
         const char* what;
@@ -476,10 +503,7 @@ TEST_F(Lobbies, HostStartAndMapChoiceStartTheJoiningLobby) {
     ASSERT_EQ(host_screen->next_screen, 7);
 
     Map maps(1280, 720, host_screen->network, true);
-    fake.input.move_mouse(640, 420);  // "Varir Ur Idu Rizav"
-    fake.input.hold_button(SDL_BUTTON_LEFT);
-    maps.frame();
-    fake.input.release_button(SDL_BUTTON_LEFT);
+    click(maps, 640, 420);  // "Varir Ur Idu Rizav"
     EXPECT_EQ(maps.next_screen, 6);
     EXPECT_EQ(pauses, (std::vector<int>{200, 100}));
 

@@ -165,6 +165,25 @@ TEST_F(SettingsScreen, TenFrameCooldownAfterAHandledPress) {
     EXPECT_EQ(s.current_tab, 2);
 }
 
+// The button still held from the menu's "Settings" click is no press on this screen.
+TEST_F(SettingsScreen, AButtonHeldFromTheScreenBeforeDoesNothingUntilPressedAgain) {
+    Settings s(1280, 720);
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    for (auto [x, y] : {std::pair{TAB_X, tab_y(1)}, std::pair{CONTROL_LEFT + 500, row_y(0)},
+                        std::pair{RESUME_X, RESUME_Y}}) {
+        fake.input.move_mouse(x, y);
+        idle(s, 3);
+    }
+    EXPECT_EQ(s.current_tab, 0);
+    EXPECT_EQ(volume(s).value, 25);
+    EXPECT_FALSE(s._slider_drag.has_value());
+    EXPECT_TRUE(s.running);
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    s.frame();
+    click(s, TAB_X, tab_y(1));
+    EXPECT_EQ(s.current_tab, 1);
+}
+
 TEST_F(SettingsScreen, ToggleHalvesAndTheGap) {
     Settings s(1280, 720);
     OptionRow& fs_row = *s.find_row("FULLSCREEN");

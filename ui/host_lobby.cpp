@@ -33,6 +33,7 @@ HostLobby::HostLobby(int /*screen_width*/, int /*screen_height*/, std::shared_pt
     start_rect = Rect(0, 0, 280, 60);
     start_rect.set_center(width / 2, height - 100);
     back_rect = lobby::back_rect(width, height);
+    drop_queued_presses();
 }
 
 HostLobby::~HostLobby() = default;

@@ -45,6 +45,7 @@ JoinLobby::JoinLobby(int /*screen_width*/, int /*screen_height*/,
     back_rect = lobby::back_rect(width, height);
     // Typed characters arrive as text events.
     input().start_text_input();
+    drop_queued_presses();
 }
 
 JoinLobby::~JoinLobby() {

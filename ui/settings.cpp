@@ -68,6 +68,7 @@ Settings::Settings(int /*screen_width*/, int /*screen_height*/) {
 
     data = SETTINGS_DATA();  // a copy: the defaults stay as they are
     _load_from_file();
+    drop_queued_presses();
 }
 
 // ---- layout ---------------------------------------------------------------
@@ -134,8 +135,8 @@ void Settings::frame() {
             if (_handle_key(e.key)) return;  // Escape leaves at once
         } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
             if (_click_cd == 0) {
-                // Where the mouse was read this frame, not the event's position.
-                _handle_click(mx, my);
+                // Where the press was made: a click acts on what it went down on.
+                _handle_click(e.x, e.y);
                 _click_cd = CLICK_COOLDOWN;
             }
         }
