@@ -207,13 +207,21 @@ bool Settings::_handle_key(SDL_Keycode key) {
         if (row.type == "keybind" && row.listening) {
             // Escape cancels the wait and keeps the old key.
             row.listening = false;
-            if (key != SDLK_ESCAPE) row.key = key;
+            if (key != SDLK_ESCAPE) _bind_key(row, key);
             return false;
         }
     }
     if (key != SDLK_ESCAPE) return false;
     leave_saving();
     return true;
+}
+
+void Settings::_bind_key(OptionRow& row, SDL_Keycode key) {
+    // One key never moves two ways: the action that had it takes this row's old key.
+    for (auto& tab : data)
+        for (OptionRow& other : tab)
+            if (&other != &row && other.type == "keybind" && other.key == key) other.key = row.key;
+    row.key = key;
 }
 
 // ---- store ----------------------------------------------------------------
