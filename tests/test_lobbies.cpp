@@ -259,7 +259,7 @@ TEST_F(Lobbies, JoinLobbyStartsFocusedAndTypesLettersAndNumbersOfAnyScript) {
     EXPECT_TRUE(lobby->_input_active);
     EXPECT_EQ(lobby->_status_msg, "Entrez le code fourni par le host");
     EXPECT_EQ(lobby->field_rect, Rect(360, 260, 560, 60));
-    EXPECT_EQ(lobby->connect_rect, Rect(520, 319, 240, 55));
+    EXPECT_EQ(lobby->connect_rect, Rect(520, 328, 240, 55));
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"abc12", "abc12"},
@@ -512,6 +512,85 @@ TEST_F(Lobbies, HostStartAndMapChoiceStartTheJoiningLobby) {
     EXPECT_EQ(join->selected_map, "dotb");
 }
 
+// ---- layout: nothing touches --------------------------------------------------------------
+
+// The bands of rows with anything drawn on them, top to bottom: rows that differ from the
+// background somewhere between bands of rows that are background across the whole width.
+std::vector<std::pair<int, int>> ink_bands(const Image& shot) {
+    std::vector<std::pair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y <= shot.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; y < shot.height() && x < shot.width() && !ink; ++x)
+            ink = !test::ColorNear(shot.get_at(x, y), C_BG, 3);
+        if (ink && start < 0) start = y;
+        if (!ink && start >= 0) {
+            bands.emplace_back(start, y);  // [first row, row after the last]
+            start = -1;
+        }
+    }
+    return bands;
+}
+
+// One thing a lobby draws, and how many clear rows it needs above it: texts keep TEXT_GAP from
+// whatever is next to them; the table's header, line and rows, and the two buttons, are one
+// group each, whose parts need only not touch.
+struct Element {
+    std::string name;
+    int gap_before = TEXT_GAP;
+    static constexpr int TEXT_GAP = 8;
+};
+
+// Each element is a band of its own, clear of the one above by its gap.
+void expect_apart(const std::string& what, const std::vector<Element>& elements) {
+    const auto bands = ink_bands(Window::instance().canvas().read_pixels());
+    std::string seen;
+    for (auto [a, b] : bands) seen += " [" + std::to_string(a) + "," + std::to_string(b) + ")";
+    ASSERT_EQ(bands.size(), elements.size()) << what << ": two elements touch; bands" << seen;
+    for (size_t i = 1; i < bands.size(); ++i)
+        EXPECT_GE(bands[i].first - bands[i - 1].second, elements[i].gap_before)
+            << what << ": " << elements[i - 1].name << " and " << elements[i].name << ";" << seen;
+}
+
+TEST_F(Lobbies, NoTextTouchesAnotherOnEitherLobby) {
+    fake.input.move_mouse(0, 0);
+    const std::vector<Element> table = {{"JOUEURS"}, {"separator", 1}, {"row 1", 1}, {"row 2", 1}};
+    const auto join = [](std::vector<Element> a, const std::vector<Element>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Element> host_top =
+        join({{"SALON"}, {"CODE DE CONNEXION"}, {"code box"}, {"Communiquez ce code"}}, table);
+    const std::vector<Element> buttons = {{"START"}, {"Retour", 1}};
+
+    auto host = host_lobby();
+    host->frame();
+    test::save_screen("host_lobby_layout_waiting");
+    expect_apart("host lobby, waiting",
+                 join(join(host_top, {{"En attente du joueur 2"}}), buttons));
+    NetworkClient peer(fast_timings());
+    peer.connect(loopback_code(host->host().port()));
+    ASSERT_TRUE(frames_until(*host, [&] { return host->_client_ready; }));
+    host->frame();
+    test::save_screen("host_lobby_layout_ready");
+    expect_apart("host lobby, ready", join(host_top, buttons));
+
+    auto joining = join_lobby();
+    fake.input.type_text("abcde-12345");
+    joining->frame();
+    test::save_screen("join_lobby_layout_typing");
+    const std::vector<Element> join_top = {
+        {"REJOINDRE"}, {"CODE DE CONNEXION"}, {"code field"}, {"CONNECTER"}, {"status"}};
+    expect_apart("join lobby, typing", join(join_top, {{"Retour"}}));
+    joining->_input_text.clear();
+    auto listening = listening_host();
+    connect(*joining, loopback_code(listening->port()));
+    joining->frame();
+    test::save_screen("join_lobby_layout_connected");
+    expect_apart("join lobby, connected",
+                 join(join(join_top, table), {{"En attente du lancement"}, {"Retour"}}));
+}
+
 // ---- layout follows the window --------------------------------------------------------------
 
 TEST_F(Lobbies, FullScreenLaysBothLobbiesOutOnTheDesktop) {
@@ -522,7 +601,7 @@ TEST_F(Lobbies, FullScreenLaysBothLobbiesOutOnTheDesktop) {
         ASSERT_EQ(Window::instance().width(), dw);
         ASSERT_EQ(Window::instance().height(), dh);
         EXPECT_EQ(join->field_rect, Rect(dw / 2 - 280, dh / 2 - 100, 560, 60));
-        EXPECT_EQ(join->connect_rect.center(), std::make_pair(dw / 2, dh / 2 - 14));
+        EXPECT_EQ(join->connect_rect.center(), std::make_pair(dw / 2, dh / 2 - 5));
         EXPECT_EQ(join->back_rect.center(), std::make_pair(dw / 2, dh - 40));
         join->frame();
         EXPECT_TRUE(test::ColorNear(pixel(dw / 2 - 180, dh / 2 - 100), C_ACCENT));
