@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/paths.h"
 #include "net/codec_xor.h"
 #include "net/messages.h"
@@ -589,6 +590,70 @@ TEST_F(Lobbies, NoTextTouchesAnotherOnEitherLobby) {
     test::save_screen("join_lobby_layout_connected");
     expect_apart("join lobby, connected",
                  join(join(join_top, table), {{"En attente du lancement"}, {"Retour"}}));
+}
+
+// ---- the code's face ------------------------------------------------------------------------
+
+// The code is read aloud or copied by eye: its face must tell 0 from o and 1 from l.
+TEST_F(Lobbies, TheCodeIsShownInAFaceThatTellsItsCharactersApart) {
+    const Font mono = Font::load(game_path(lobby::CODE_FONT), 32);
+    // Monospaced, and its zero carries a dot where the letter o is hollow.
+    EXPECT_EQ(mono.text_size("1").first, mono.text_size("m").first);
+    const auto centre_ink = [&](const char* s) {
+        const Image img = mono.render(s, C_TEXT);
+        return img.get_at(img.width() / 2, img.height() / 2 + (s[0] == '0' ? 0 : 4)).a > 128;
+    };
+    EXPECT_TRUE(centre_ink("0"));
+    EXPECT_FALSE(centre_ink("o"));
+
+    // The host's box and the join field draw the code in that face.
+    const auto drawn_in = [&](const Font& f, const std::string& text, const Rect& r) {
+        const Image img = f.render(text, C_TEXT);
+        const int x0 = r.centerx() - img.width() / 2, y0 = r.centery() - img.height() / 2;
+        int differ = 0, ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool want = img.get_at(x, y).a > 128;
+                ink += want;
+                differ += want != (pixel(x0 + x, y0 + y).r > 128);
+            }
+        return ink > 0 && differ * 10 < ink;  // the edges may round either way
+    };
+    auto host = host_lobby();
+    host->frame();
+    EXPECT_TRUE(drawn_in(mono, host->_code, Rect(640 - 300, 360 - 192, 600, 70))) << host->_code;
+    EXPECT_FALSE(drawn_in(Font::default_font(32), host->_code, Rect(340, 168, 600, 70)));
+    host.reset();
+
+    auto join = join_lobby();
+    join->_input_active = false;  // no cursor after the text
+    join->_input_text = "l01o-1lo0";
+    join->frame();
+    EXPECT_TRUE(
+        drawn_in(Font::load(game_path(lobby::CODE_FONT), 30), join->_input_text, join->field_rect));
+}
+
+// The face is shipped with the game like the default font: without it a lobby ends the game with
+// the error line that names the file.
+TEST_F(Lobbies, AMissingCodeFaceEndsTheGameNamingTheFile) {
+    test::TempDir bare;
+    fs::create_directories(bare.file("assets/font"));
+    for (const char* f : {"rubik.ttf", "default.ttf"})
+        fs::copy_file(test::game_dir() + "/assets/font/" + f,
+                      bare.file(std::string("assets/font/") + f), fs::copy_options::none);
+    set_game_dir(bare.path());
+    for (int screen = 0; screen < 2; ++screen) {
+        try {
+            if (screen == 0)
+                JoinLobby(1280, 720, std::make_shared<NetworkClient>(fast_timings()));
+            else
+                HostLobby(1280, 720, std::make_shared<NetworkHost>(fast_timings()));
+            ADD_FAILURE() << "no error on screen " << screen;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("mono.ttf"), std::string::npos) << e.what();
+        }
+    }
+    set_game_dir(own.dir.path());
 }
 
 // ---- layout follows the window --------------------------------------------------------------
