@@ -27,26 +27,25 @@ void Game::draw_hud() const {
     const int sw = screen_width, sh = screen_height;
     const Inventory& inv = *player->inventory;
 
-    // Round number, bottom-right.
-    const Image& round_img = text_cache_.get(font, std::to_string(round.round), HUD_RED);
-    canvas.blit(round_img, sw - MARGIN - round_img.width(), sh - MARGIN - round_img.height());
+    // Round number, bottom-right. Every text over the world has a dark edge.
+    const WorldText round_txt(text_cache_, font, std::to_string(round.round), HUD_RED);
+    round_txt.draw(canvas, sw - MARGIN - round_txt.width(), sh - MARGIN - round_txt.height());
 
-    const Image& points_img =
-        text_cache_.get(_hud_font_med, std::to_string(inv.points) + " pts", COPPER);
-    const int points_y = sh - MARGIN - points_img.height();
-    canvas.blit(points_img, MARGIN, points_y);
+    const WorldText points(text_cache_, _hud_font_med, std::to_string(inv.points) + " pts", COPPER);
+    const int points_y = sh - MARGIN - points.height();
+    points.draw(canvas, MARGIN, points_y);
 
     int name_y = points_y;
     if (const Weapon* w = player->weapon) {
-        const Image& ammo = text_cache_.get(_hud_font_big, std::to_string(w->current_ammo), COPPER);
+        const WorldText ammo(text_cache_, _hud_font_big, std::to_string(w->current_ammo), COPPER);
         const int ammo_y = points_y - 4 - ammo.height();
-        canvas.blit(ammo, MARGIN, ammo_y);
-        const Image& name = text_cache_.get(_hud_font_sm, w->name, COPPER);
+        ammo.draw(canvas, MARGIN, ammo_y);
+        const WorldText name(text_cache_, _hud_font_sm, w->name, COPPER);
         name_y = ammo_y - name.height() - 2;
-        canvas.blit(name, MARGIN, name_y);
-        const Image& reserve = text_cache_.get(
-            _hud_font_sm, "/" + std::to_string(w->magazine * w->magazine_size), COPPER);
-        canvas.blit(reserve, MARGIN + ammo.width() + 4, ammo_y + ammo.height() - reserve.height());
+        name.draw(canvas, MARGIN, name_y);
+        const WorldText reserve(text_cache_, _hud_font_sm,
+                                "/" + std::to_string(w->magazine * w->magazine_size), COPPER);
+        reserve.draw(canvas, MARGIN + ammo.width() + 4, ammo_y + ammo.height() - reserve.height());
     }
 
     // Health bar.
@@ -92,7 +91,8 @@ std::string Game::perks_prompt_text() const {
 }
 
 void Game::_draw_prompt(const std::string& text) const {
-    draw_text_centered(prompt_font_, frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
+    world_text_centred(Window::instance().canvas(), text_cache_, prompt_font_,
+                       frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
                        screen_width / 2, screen_height / 2 + screen_height / 5);
 }
 
@@ -107,9 +107,9 @@ std::string Game::buy_prompt_text(const std::string& weapon_name, int price) con
 void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) const {
     std::string text = buy_prompt_text(weapon_name, price);
     if (frame_input.pad_active) text = pad_prompt_text(text);
-    const Image& img = text_cache_.get(prompt_font_, text, COPPER);
-    Window::instance().canvas().blit(img, screen_width / 2 - img.width() / 2,
-                                     screen_height / 2 + screen_height / 5);
+    const WorldText img(text_cache_, prompt_font_, text, COPPER);
+    img.draw(Window::instance().canvas(), screen_width / 2 - img.width() / 2,
+             screen_height / 2 + screen_height / 5);
 }
 
 void Game::draw_debug_info(std::pair<int, int> c) const {
