@@ -97,6 +97,7 @@ void Game::_draw_prompt(const std::string& text) const {
 }
 
 std::string Game::buy_prompt_text(const std::string& weapon_name, int price) const {
+    if (buy_prompt_mode == "full") return weapon_name + "  \u2014  ammo full";
     if (buy_prompt_mode == "ammo") return "[E]  Restock ammo  " + weapon_name + "  \u2014  500 pts";
     if (buy_prompt_mode == "replace")
         return "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) +
