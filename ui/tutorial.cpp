@@ -1,6 +1,9 @@
 #include "ui/tutorial.h"
 
+#include <SDL2/SDL_keyboard.h>
+
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "engine/clock.h"
@@ -27,6 +30,24 @@ const std::string NO_MESSAGE;
 const std::string& Tutorial::message(int s) {
     if (s < 0 || s >= static_cast<int>(MESSAGES.size())) return NO_MESSAGE;
     return MESSAGES[s];
+}
+
+std::string Tutorial::text() const {
+    if (step != STEP_SHOOT) return pad_prompts ? pad_prompt_text(message(step)) : message(step);
+    const std::string how = pad_prompts ? "the LEFT STICK" : move_keys;
+    const std::string shoot = "Move with " + how + "  \u2014  " + message(STEP_SHOOT);
+    return pad_prompts ? pad_prompt_text(shoot) : shoot;
+}
+
+void Tutorial::set_move_keys(int up, int left, int down, int right) {
+    std::string names;
+    for (const int key : {up, left, down, right}) {
+        std::string name = SDL_GetKeyName(static_cast<SDL_Keycode>(key));
+        if (name.empty()) name = "?";
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names += (names.empty() ? "" : " ") + name;
+    }
+    move_keys = names;
 }
 
 void Tutorial::advance(int next_step) {
@@ -84,11 +105,9 @@ void Tutorial::draw(Canvas& screen) const {
         _font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);
         if (!_font) _font = Font::default_font(28);
     }
-    if (text_step_ != step || text_pad_ != pad_prompts) {
-        text_ =
-            _font.render(pad_prompts ? pad_prompt_text(message(step)) : message(step), _TEXT_CLR);
-        text_step_ = step;
-        text_pad_ = pad_prompts;
+    if (std::string shown = text(); !text_ || shown != text_shown_) {
+        text_ = _font.render(shown, _TEXT_CLR);
+        text_shown_ = std::move(shown);
     }
     if (!text_) return;
     const Rect banner = banner_rect(text_.width(), text_.height(), screen.width(), screen.height());

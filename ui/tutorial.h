@@ -36,6 +36,11 @@ class Tutorial {
 
     // The banner text of a step (empty for an unknown step).
     static const std::string& message(int step);
+    // What the banner shows now: the step's message, the first one led by how to move (the
+    // bound keys, or the pad's stick while the pad is active), pad buttons named on the pad.
+    std::string text() const;
+    // The movement keys as bound (SDL key codes), named by the first message.
+    void set_move_keys(int up, int left, int down, int right);
 
     Tutorial() = default;
 
@@ -80,14 +85,15 @@ class Tutorial {
     mutable Font _font;  // loaded at the first draw
     // Set by the game while the pad is the active device: the banner names pad buttons.
     bool pad_prompts = false;
+    // The movement keys' names, "Z Q S D" by default.
+    std::string move_keys = "Z Q S D";
 
   private:
     // Kept apart from _done_timer: a clock reading of 0 is a valid start.
     bool done_started_ = false;
-    // The banner's text, rendered again only when the step or the prompt device changes.
+    // The banner's text, rendered again only when what it says changes.
     mutable Image text_;
-    mutable int text_step_ = -1;
-    mutable bool text_pad_ = false;
+    mutable std::string text_shown_;
 };
 
 template <class Inventory>
