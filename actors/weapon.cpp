@@ -153,6 +153,24 @@ const Font& Weapon::font() {
     return font_;
 }
 
+Rect Weapon::hud_area(int sw, int sh, bool pad_prompts) {
+    const auto text_box = [&](const std::string& text, int centre_y) {
+        const auto [w, h] = font().text_size(text);
+        const int e = font().outline_width();
+        return Rect(sw / 2 - w / 2 - e, centre_y - h / 2 - e, w + 2 * e, h + 2 * e);
+    };
+    if (reloading) {
+        const Rect text = text_box(RELOADING_TEXT, sh - 75);
+        const int top = std::min(text.top(), sh - 55), bottom = std::max(text.bottom(), sh - 43);
+        const int left = std::min(text.left(), sw / 2 - BAR_W / 2);
+        const int right = std::max(text.right(), sw / 2 - BAR_W / 2 + BAR_W);
+        return Rect(left, top, right - left, bottom - top);
+    }
+    if (current_ammo == 0)
+        return text_box(pad_prompts ? pad_prompt_text(EMPTY_TEXT) : EMPTY_TEXT, sh - 65);
+    return Rect();
+}
+
 void Weapon::draw_hud(Canvas& surface, bool pad_prompts) {
     const int sw = surface.width(), sh = surface.height();
     if (reloading) {

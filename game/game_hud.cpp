@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/clock.h"
+#include "engine/gamepad.h"
 #include "engine/window.h"
 #include "game/game.h"
 #include "ui/focus.h"
@@ -111,6 +112,35 @@ void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) const
     const WorldText img(text_cache_, prompt_font_, text, COPPER);
     img.draw(Window::instance().canvas(), screen_width / 2 - img.width() / 2,
              screen_height / 2 + screen_height / 5);
+}
+
+std::vector<Rect> Game::banner_keep_clear() const {
+    std::vector<Rect> out;
+    const int line = screen_height / 2 + screen_height / 5;
+    const auto prompt = [&](const std::string& text, bool top_on_line) {
+        const std::string shown = frame_input.pad_active ? pad_prompt_text(text) : text;
+        const auto [w, h] = prompt_font_.text_size(shown);
+        const int e = prompt_font_.outline_width();
+        const int top = top_on_line ? line : line - h / 2;
+        out.emplace_back(screen_width / 2 - w / 2 - e, top - e, w + 2 * e, h + 2 * e);
+    };
+    if (show_buy_prompt) prompt(buy_prompt_text(buy_prompt_weapon, buy_prompt_price), true);
+    if (show_tool_prompt) prompt("[E]  Pick up extractor", false);
+    if (show_perks_prompt) prompt(perks_prompt_text(), false);
+    if (Weapon* w = player->weapon) {
+        const Rect area = w->hud_area(screen_width, screen_height, frame_input.pad_active);
+        if (area.w > 0) out.push_back(area);
+    }
+    // Crates within a few steps of the player, where he may be about to buy.
+    constexpr int NEAR = 160;  // map pixels between the player's box and the crate's
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    const Rect around = player->rect.inflate(2 * NEAR, 2 * NEAR);
+    for (const Rect& crate : buy_zone_collid)
+        if (around.colliderect(crate))
+            out.emplace_back((crate.x - view.left()) * zoom, (crate.y - view.top()) * zoom,
+                             crate.w * zoom, crate.h * zoom);
+    return out;
 }
 
 void Game::draw_debug_info(std::pair<int, int> c) const {

@@ -58,6 +58,7 @@ constexpr char GDT[] = "gdt";
 constexpr char DOTB[] = "dotb";
 using ShotsGdt = Shots<GDT>;
 using ShotsDotb = Shots<DOTB>;
+constexpr int UZI_ID = 31;
 
 }  // namespace
 
@@ -113,6 +114,49 @@ TEST_F(ShotsDotb, HeartBeingExtractedAndTheDebugOverlay) {
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(c.read_pixel(10, game->screen_height - 14 - j * 16), Color(0, 0, 0)) << j;
     EXPECT_EQ(game->perks_prompt_text(), "Extracting...  3s");
+}
+
+// The banner never covers what the player needs now: in dotb, standing above the Glock and
+// Uzi crates puts both under its place at the bottom, so it moves to the top; so it does for
+// the empty-magazine warning; with nothing in its way it stays at the bottom.
+TEST_F(ShotsDotb, TutorialBannerLeavesNearCratesAndTheWarningInView) {
+    park_zombies();
+    const Rect glock = zone_of(1).rect, uzi = zone_of(UZI_ID).rect;
+    const int size = static_cast<int>(32 * game->info.sprite_scale);
+    const int zoom = game->map_renderer->zoom();
+    // The crates' tops 600 window pixels down: the player's centre 240 above, in window pixels.
+    const double cx = (glock.centerx() + uzi.centerx()) / 2.0;
+    const double cy = glock.y - (600 - 360) / zoom;
+    put(player(), cx - size / 2, cy - size / 2);
+    step(2);
+    save("dotb_banner_over_crates.png");
+    const Rect bottom_place = Tutorial::banner_rect(game->tutorial.last_banner().w - 36,
+                                                    game->tutorial.last_banner().h - 20, 1280, 720);
+    Canvas& c = Window::instance().canvas();
+    for (const BuyZone* z : {&zone_of(1), &zone_of(UZI_ID)}) {
+        const auto [sx, sy] = on_screen(*game, z->rect.x, z->rect.y);
+        const Rect crate(sx, sy, z->rect.w * zoom, z->rect.h * zoom);
+        ASSERT_TRUE(crate.colliderect(bottom_place)) << "the crate lies under the usual place";
+        EXPECT_FALSE(crate.colliderect(game->tutorial.last_banner()));
+    }
+    EXPECT_EQ(game->tutorial.last_banner().y, Tutorial::TOP_PLACE);
+    EXPECT_EQ(c.read_pixel(640, Tutorial::TOP_PLACE), Tutorial::_TEXT_CLR) << "border at the top";
+
+    // Out in the open, then with an empty magazine.
+    player_in_open();
+    step(2);
+    EXPECT_EQ(game->tutorial.last_banner(), bottom_place);
+    player().weapon->current_ammo = 0;
+    step(2);
+    save("dotb_banner_over_warning.png");
+    const Rect warning = player().weapon->hud_area(1280, 720);
+    EXPECT_TRUE(warning.colliderect(bottom_place));
+    EXPECT_FALSE(warning.colliderect(game->tutorial.last_banner()));
+    int red = 0;
+    for (int y = warning.top(); y < warning.bottom(); ++y)
+        for (int x = warning.left(); x < warning.right(); ++x)
+            red += test::ColorNear(c.read_pixel(x, y), Color(220, 60, 60), 4);
+    EXPECT_GT(red, 100) << "the warning's red shows";
 }
 
 TEST_F(ShotsGdt, GameOverScreen) {

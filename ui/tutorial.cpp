@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_keyboard.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -99,7 +100,25 @@ Rect Tutorial::banner_rect(int tw, int th, int sw, int sh) {
     return Rect(sw / 2 - tw / 2 - 18, sh - 120, tw + 36, th + 20);
 }
 
-void Tutorial::draw(Canvas& screen) const {
+Rect Tutorial::place_banner(int tw, int th, int sw, int sh, const std::vector<Rect>& keep_clear) {
+    const auto covered = [&](const Rect& banner) {
+        int64_t area = 0;
+        for (const Rect& r : keep_clear) {
+            const int w = std::min(banner.right(), r.right()) - std::max(banner.left(), r.left());
+            const int h = std::min(banner.bottom(), r.bottom()) - std::max(banner.top(), r.top());
+            if (w > 0 && h > 0) area += int64_t(w) * h;
+        }
+        return area;
+    };
+    const Rect bottom = banner_rect(tw, th, sw, sh);
+    const int64_t at_bottom = covered(bottom);
+    if (at_bottom == 0) return bottom;
+    Rect top = bottom;
+    top.y = TOP_PLACE;
+    return covered(top) < at_bottom ? top : bottom;
+}
+
+void Tutorial::draw(Canvas& screen, const std::vector<Rect>& keep_clear) const {
     if (_finished) return;
     if (!_font) {
         _font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);
@@ -110,7 +129,9 @@ void Tutorial::draw(Canvas& screen) const {
         text_shown_ = std::move(shown);
     }
     if (!text_) return;
-    const Rect banner = banner_rect(text_.width(), text_.height(), screen.width(), screen.height());
+    const Rect banner =
+        place_banner(text_.width(), text_.height(), screen.width(), screen.height(), keep_clear);
+    banner_ = banner;
     screen.draw_rect(banner, Color(_BG_CLR.r, _BG_CLR.g, _BG_CLR.b, _BG_ALPHA));
     screen.draw_rect(banner, _TEXT_CLR, 2, 6);
     screen.blit(text_, banner.x + 18, banner.y + 10);

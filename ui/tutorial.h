@@ -64,7 +64,11 @@ class Tutorial {
 
     // Once per frame: the pulse, and the end of the last message.
     void update();
-    void draw(Canvas& screen) const;
+    // `keep_clear`: screen rectangles the banner must not cover (prompts, the weapon's warning,
+    // crates the player is near); the banner goes where it covers none of them.
+    void draw(Canvas& screen, const std::vector<Rect>& keep_clear = {}) const;
+    // Where the banner was drawn last (an empty rectangle before the first draw).
+    Rect last_banner() const { return banner_; }
     // Buy zones are records with `rect` (the inflated rectangle, world
     // pixels) and `properties` (the map object's custom properties).
     template <class Zones>
@@ -77,6 +81,10 @@ class Tutorial {
     static bool sells_uzi(const TmxProperties& properties);
     // The banner's rectangle for a rendered text of tw x th on a sw x sh window.
     static Rect banner_rect(int tw, int th, int sw, int sh);
+    // The banner's place: banner_rect near the bottom; while that covers one of `keep_clear`,
+    // the same banner near the top; when both cover something, the one that covers less.
+    static Rect place_banner(int tw, int th, int sw, int sh, const std::vector<Rect>& keep_clear);
+    static constexpr int TOP_PLACE = 20;  // the top of the banner moved up out of the way
 
     int step = STEP_SHOOT;
     double _pulse = 0.0;
@@ -94,6 +102,7 @@ class Tutorial {
     // The banner's text, rendered again only when what it says changes.
     mutable Image text_;
     mutable std::string text_shown_;
+    mutable Rect banner_;
 };
 
 template <class Inventory>
