@@ -172,6 +172,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     kill_counter = 0;
     _regen_timer = 0;
     tutorial = Tutorial();
+    tutorial.set_move_keys(player->controls.up, player->controls.left, player->controls.down,
+                           player->controls.right);
     _prev_health = player->health;
     perks_utils = std::make_shared<Perks_utils>(data_tables->perks, 0, 0, info.sprite_scale);
 
