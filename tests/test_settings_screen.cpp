@@ -184,6 +184,23 @@ TEST_F(SettingsScreen, AButtonHeldFromTheScreenBeforeDoesNothingUntilPressedAgai
     EXPECT_EQ(s.current_tab, 1);
 }
 
+// A window built under a held button leaves SDL believing the button held, and its next press
+// is lost: RESUME, whose next screen may switch full screen, leaves once the button is up.
+TEST_F(SettingsScreen, ResumeLeavesSavingOnceTheButtonIsUp) {
+    Settings s(1280, 720);
+    fake.input.click(RESUME_X, RESUME_Y);
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    idle(s, 30);
+    EXPECT_TRUE(s.running);
+    EXPECT_FALSE(saved_exists());
+    fake.input.move_mouse(700, 300);  // released anywhere: the press was on RESUME
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    s.frame();
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.next_screen, 0);
+    EXPECT_TRUE(saved_exists());
+}
+
 TEST_F(SettingsScreen, ToggleHalvesAndTheGap) {
     Settings s(1280, 720);
     OptionRow& fs_row = *s.find_row("FULLSCREEN");

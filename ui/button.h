@@ -1,7 +1,6 @@
 #pragma once
 // The clickable label of the main menu and the map screen. The palette and the window helpers
 // every screen shares are in their own headers, included here for the screens.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>

@@ -141,6 +141,10 @@ void Settings::frame() {
             }
         }
     }
+    // RESUME leaves once the button is up: switching full screen builds a new window, and a
+    // window destroyed under a held button leaves SDL believing it held, so that it swallows
+    // the next press (the main menu's first click would do nothing).
+    if (running && _leave_on_release && !left_held) leave_saving();
     Window::instance().present();
 }
 
@@ -159,7 +163,7 @@ void Settings::_handle_click(int mx, int my) {
         }
     }
     if (_resume_rect().collidepoint(mx, my)) {
-        leave_saving();
+        _leave_on_release = true;
         return;
     }
     auto& rows = current_rows();

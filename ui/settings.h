@@ -83,6 +83,7 @@ class Settings : public Screen {
     int current_tab = 0;
     std::optional<int> _slider_drag;
     int _click_cd = 0;
+    bool _leave_on_release = false;  // RESUME was pressed: leave, saving, once the button is up
 
   private:
     void leave_saving();
