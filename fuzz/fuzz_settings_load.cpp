@@ -38,8 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The getters that parse further (each reads the file again).
     (void)sm::get_controls();
     (void)sm::get_resolution();
-    // What was read can be written and read back the same.
+    // What was read can be written and read back the same, unless its written
+    // form (indented, non-ASCII escaped) outgrows the size limit.
     sm::save(s);
-    if (sm::load() != s) std::abort();
+    const bool fits = mirelune::dump_json_pretty(s).size() <= sm::MAX_FILE_BYTES;
+    if (sm::load() != (fits ? s : sm::DEFAULTS())) std::abort();
     return 0;
 }

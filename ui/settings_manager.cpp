@@ -50,10 +50,6 @@ bool parse_int(const std::string& s, int& out) {
     return true;
 }
 
-// Bounds of a file the store reads: anything past them is not the game's.
-constexpr std::size_t MAX_FILE_BYTES = 64 * 1024;  // a saved file is a few hundred bytes
-constexpr int MAX_DEPTH = 32;                      // a saved file nests two levels
-
 // What tells one state of the file from another: any change (a save, another
 // program's edit, a file put in its place) changes its size, times or inode.
 struct FileStamp {

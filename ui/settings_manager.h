@@ -6,6 +6,7 @@
 // levels is left alone and gives the defaults, with one log line. It sits
 // with the screens, below the game and the entry point, so every screen reads
 // the stored values without reaching up.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +16,11 @@
 #include "engine/window.h"
 
 namespace mirelune::settings_manager {
+
+// Bounds of a file the store reads: a longer or deeper one is not the game's
+// (a saved file is a few hundred bytes and nests two levels).
+constexpr std::size_t MAX_FILE_BYTES = 64 * 1024;
+constexpr int MAX_DEPTH = 32;
 
 // The five keys with their defaults, in the written order.
 ojson DEFAULTS();
