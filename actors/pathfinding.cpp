@@ -161,8 +161,8 @@ Path Path_finder::search(Cell start, Cell goal, int max_iter) {
     stamp_[s] = cur_stamp_;
     best_[s] = 0.0;
     parent_[s] = -1;
-    auto entry = [](double f, double g, int col, int row) {
-        return Entry{std::bit_cast<uint64_t>(f), std::bit_cast<uint64_t>(g),
+    auto entry = [](double f, double cost, int col, int row) {
+        return Entry{std::bit_cast<uint64_t>(f), std::bit_cast<uint64_t>(cost),
                      (uint64_t(uint32_t(col + PAD)) << 32) | uint32_t(row + PAD)};
     };
     heap_push(entry(h(start.col, start.row), 0.0, start.col, start.row));

@@ -6,7 +6,7 @@ class Player;
 
 class Perks {
   public:
-    Perks(int perks_id, Player& player) : id(perks_id), player(&player) {}
+    Perks(int perks_id, Player& owner) : id(perks_id), player(&owner) {}
 
     void active_perks();
     void stop_perks();

@@ -153,6 +153,24 @@ const Font& Weapon::font() {
     return font_;
 }
 
+Rect Weapon::hud_area(int sw, int sh, bool pad_prompts) {
+    const auto text_box = [&](const std::string& text, int centre_y) {
+        const auto [w, h] = font().text_size(text);
+        const int e = font().outline_width();
+        return Rect(sw / 2 - w / 2 - e, centre_y - h / 2 - e, w + 2 * e, h + 2 * e);
+    };
+    if (reloading) {
+        const Rect text = text_box(RELOADING_TEXT, sh - 75);
+        const int top = std::min(text.top(), sh - 55), bottom = std::max(text.bottom(), sh - 43);
+        const int left = std::min(text.left(), sw / 2 - BAR_W / 2);
+        const int right = std::max(text.right(), sw / 2 - BAR_W / 2 + BAR_W);
+        return Rect(left, top, right - left, bottom - top);
+    }
+    if (current_ammo == 0)
+        return text_box(pad_prompts ? pad_prompt_text(EMPTY_TEXT) : EMPTY_TEXT, sh - 65);
+    return Rect();
+}
+
 void Weapon::draw_hud(Canvas& surface, bool pad_prompts) {
     const int sw = surface.width(), sh = surface.height();
     if (reloading) {
@@ -161,13 +179,18 @@ void Weapon::draw_hud(Canvas& surface, bool pad_prompts) {
         surface.draw_rect(Rect(x, y, BAR_W, BAR_H), BAR_BACK, 0, BAR_RADIUS);
         const int fill = static_cast<int>(BAR_W * progress);
         if (fill > 0) surface.draw_rect(Rect(x, y, fill, BAR_H), BAR_FILL, 0, BAR_RADIUS);
-        if (!reloading_img_) reloading_img_ = font().render(RELOADING_TEXT, BAR_FILL);
+        // Dark-edged like every text over the world; the edge grows the image on all sides, so
+        // centring the image centres the text.
+        if (!reloading_img_)
+            reloading_img_ =
+                font().render_outlined(RELOADING_TEXT, BAR_FILL, font().outline_width());
         surface.blit(reloading_img_, sw / 2 - reloading_img_.width() / 2,
                      sh - 75 - reloading_img_.height() / 2);
     } else if (current_ammo == 0) {
         Image& img = pad_prompts ? empty_pad_img_ : empty_img_;
         if (!img)
-            img = font().render(pad_prompts ? pad_prompt_text(EMPTY_TEXT) : EMPTY_TEXT, EMPTY_RED);
+            img = font().render_outlined(pad_prompts ? pad_prompt_text(EMPTY_TEXT) : EMPTY_TEXT,
+                                         EMPTY_RED, font().outline_width());
         surface.blit(img, sw / 2 - img.width() / 2, sh - 65 - img.height() / 2);
     }
 }

@@ -38,6 +38,9 @@ class Weapon {
     void draw(Canvas& surface) const;
     // With `pad_prompts` the empty-magazine warning names the pad's reload button.
     void draw_hud(Canvas& surface, bool pad_prompts = false);
+    // The window area draw_hud covers now on a sw x sh window (the reload bar and its text, or
+    // the empty-magazine warning), empty when it draws nothing.
+    Rect hud_area(int sw, int sh, bool pad_prompts = false);
 
     std::string name;
     int id = 0;

@@ -19,8 +19,10 @@ add_custom_command(OUTPUT "${FONT_STAMP}"
   COMMAND ${CMAKE_COMMAND} -E copy "${MIRELUNE_RUBIK_DIR}/Rubik_400Regular.ttf" "${GAME_DIR}/assets/font/rubik.ttf"
   COMMAND ${CMAKE_COMMAND} -E copy "${MIRELUNE_RUBIK_DIR}/OFL.txt" "${GAME_DIR}/assets/font/rubik-OFL.txt"
   COMMAND ${CMAKE_COMMAND} -E copy "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf" "${GAME_DIR}/assets/font/default.ttf"
+  COMMAND ${CMAKE_COMMAND} -E copy "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf" "${GAME_DIR}/assets/font/mono.ttf"
   COMMAND ${CMAKE_COMMAND} -E touch "${FONT_STAMP}"
   DEPENDS "${MIRELUNE_RUBIK_DIR}/Rubik_400Regular.ttf" "${MIRELUNE_RUBIK_DIR}/OFL.txt"
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
   COMMENT "Putting the fonts into the game directory")
 
 add_custom_target(game_content ALL DEPENDS "${CONTENT_STAMP}" "${FONT_STAMP}" assetgen_run)

@@ -2,14 +2,19 @@
 #   engine -> audio, net -> actors -> pickups -> ui -> game -> app
 # Every .cpp of a folder (found anew when files are added) goes into its library. The include
 # scan below runs at every build that touches a source, so an upward include fails the build.
-file(GLOB_RECURSE LAYER_FILES CONFIGURE_DEPENDS
-  engine/*.h engine/*.cpp audio/*.h audio/*.cpp net/*.h net/*.cpp actors/*.h actors/*.cpp
-  pickups/*.h pickups/*.cpp ui/*.h ui/*.cpp game/*.h game/*.cpp app/*.h app/*.cpp)
+include(cmake/layer_table.cmake)
+set(layer_globs "")
+foreach(entry ${MIRELUNE_LAYERS})
+  string(REGEX REPLACE ":.*" "" folder "${entry}")
+  list(APPEND layer_globs ${folder}/*.h ${folder}/*.cpp)
+endforeach()
+file(GLOB_RECURSE LAYER_FILES CONFIGURE_DEPENDS ${layer_globs})
 set(LAYER_STAMP "${CMAKE_BINARY_DIR}/layers.checked")
 add_custom_command(OUTPUT "${LAYER_STAMP}"
   COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DSTAMP=${LAYER_STAMP}
           -P "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake"
   DEPENDS ${LAYER_FILES} "${CMAKE_SOURCE_DIR}/cmake/check_layers.cmake"
+          "${CMAKE_SOURCE_DIR}/cmake/layer_table.cmake"
   COMMENT "Checking the include layers"
   VERBATIM)
 add_custom_target(mirelune_layers ALL DEPENDS "${LAYER_STAMP}")

@@ -1,11 +1,13 @@
 #include "engine/font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <list>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/paths.h"
@@ -76,6 +78,51 @@ Image Font::render(const std::string& text, Color fg, std::optional<Color> bg) c
     return Image::from_surface(s);
 }
 
+Image Font::render_outlined(const std::string& text, Color fg, int edge, Color edge_color) const {
+    Image glyphs = render(text, fg);
+    if (!glyphs || edge <= 0) return glyphs;
+    const int gw = glyphs.width(), gh = glyphs.height();
+    const int w = gw + 2 * edge, h = gh + 2 * edge;
+    Image out = Image::create(w, h, true);
+    if (!out) return glyphs;
+    // The edge's opacity at a pixel is the strongest glyph coverage within a disc of the
+    // edge's radius: a dilation of the glyphs' alpha, then the glyphs blended over it.
+    std::vector<uint8_t> alpha(size_t(w) * h, 0), ring(size_t(w) * h, 0);
+    for (int y = 0; y < gh; ++y)
+        for (int x = 0; x < gw; ++x) alpha[size_t(y + edge) * w + x + edge] = glyphs.get_at(x, y).a;
+    std::vector<std::pair<int, int>> disc;
+    for (int dy = -edge; dy <= edge; ++dy)
+        for (int dx = -edge; dx <= edge; ++dx)
+            if (dx * dx + dy * dy <= edge * edge + edge) disc.emplace_back(dx, dy);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t m = 0;
+            for (const auto& [dx, dy] : disc) {
+                const int xx = x + dx, yy = y + dy;
+                if (xx >= 0 && yy >= 0 && xx < w && yy < h)
+                    m = std::max(m, alpha[size_t(yy) * w + xx]);
+            }
+            ring[size_t(y) * w + x] = uint8_t(m * edge_color.a / 255);
+        }
+    SDL_Surface* s = out.surface();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) {
+            const double at = alpha[size_t(y) * w + x] / 255.0;
+            const double ae = ring[size_t(y) * w + x] / 255.0;
+            const double a = at + ae * (1 - at);
+            if (a <= 0) continue;
+            const auto mix = [&](uint8_t f, uint8_t e) {
+                return uint32_t(std::lround((f * at + e * ae * (1 - at)) / a));
+            };
+            row[x] = (uint32_t(std::lround(a * 255)) << 24) | (mix(fg.r, edge_color.r) << 16) |
+                     (mix(fg.g, edge_color.g) << 8) | mix(fg.b, edge_color.b);
+        }
+    }
+    out.mark_changed();
+    return out;
+}
+
 std::pair<int, int> Font::text_size(const std::string& text) const {
     int w = 0, h = 0;
     if (font_) {
@@ -98,6 +145,7 @@ struct TextCache::Impl {
         const void* font;
         std::string text;
         uint32_t color;
+        int edge;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
@@ -105,6 +153,7 @@ struct TextCache::Impl {
             size_t h = std::hash<std::string>()(k.text);
             h ^= std::hash<const void*>()(k.font) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
             h ^= std::hash<uint32_t>()(k.color) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+            h ^= std::hash<int>()(k.edge) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
             return h;
         }
     };
@@ -127,11 +176,12 @@ struct TextCache::Impl {
     }
 };
 
-const Image& TextCache::get(const Font& font, const std::string& text, Color fg) {
+const Image& TextCache::get(const Font& font, const std::string& text, Color fg, int edge) {
     if (!impl_) impl_ = std::make_shared<Impl>();
     Impl& m = *impl_;
     Impl::Key key{font.id(), text,
-                  (uint32_t(fg.r) << 24) | (uint32_t(fg.g) << 16) | (uint32_t(fg.b) << 8) | fg.a};
+                  (uint32_t(fg.r) << 24) | (uint32_t(fg.g) << 16) | (uint32_t(fg.b) << 8) | fg.a,
+                  std::max(0, edge)};
     if (auto it = m.index.find(key); it != m.index.end()) {
         auto node = it->second;
         if (!node->font.expired() && node->font.lock() == font.font_) {
@@ -140,7 +190,9 @@ const Image& TextCache::get(const Font& font, const std::string& text, Color fg)
         }
         m.drop(node);
     }
-    m.lru.push_front(Impl::Entry{key, font.font_, font.render(text, fg)});
+    m.lru.push_front(
+        Impl::Entry{key, font.font_,
+                    key.edge ? font.render_outlined(text, fg, key.edge) : font.render(text, fg)});
     m.index[key] = m.lru.begin();
     m.bytes += Impl::bytes_of(m.lru.front().image);
     const size_t cap = capacity_ == 0 ? 1 : capacity_;

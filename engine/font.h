@@ -29,6 +29,13 @@ class Font {
     int size() const { return size_; }
     // Anti-aliased UTF-8 text on a transparent background, or on `bg` when given.
     Image render(const std::string& text, Color fg, std::optional<Color> bg = std::nullopt) const;
+    // The same text ringed by a dark edge `edge` pixels wide, so that it reads over any floor.
+    // The image is 2 x edge wider and taller than render()'s, with the glyphs `edge` pixels in
+    // from its top-left corner.
+    Image render_outlined(const std::string& text, Color fg, int edge,
+                          Color edge_color = Color(0, 0, 0)) const;
+    // The edge width for a text of this font drawn over the world: 2 px, 3 from size 60.
+    int outline_width() const { return size_ >= 60 ? 3 : 2; }
     std::pair<int, int> text_size(const std::string& text) const;
     int line_height() const;
     TTF_Font* ttf() const { return font_.get(); }
@@ -48,7 +55,8 @@ class TextCache {
     static constexpr size_t DEFAULT_BYTES = size_t(2) << 20;
     explicit TextCache(size_t capacity = 256, size_t max_bytes = DEFAULT_BYTES)
         : capacity_(capacity), max_bytes_(max_bytes) {}
-    const Image& get(const Font& font, const std::string& text, Color fg);
+    // `edge` > 0: the text rendered with render_outlined and that edge width.
+    const Image& get(const Font& font, const std::string& text, Color fg, int edge = 0);
     void clear();
     size_t size() const;
     // Pixel bytes of the images held now.

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,9 @@
 
 namespace mirelune {
 namespace {
+std::atomic<WriteStep> g_fault_step{WriteStep::none};
+std::atomic<int> g_fault_errno{0};
+
 std::optional<std::string> read_all(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
@@ -43,6 +48,33 @@ bool fail(std::string* error, int err) {
     if (error) *error = std::strerror(err);
     return false;
 }
+
+bool injected(WriteStep step) {
+    if (g_fault_step.load() != step) return false;
+    errno = g_fault_errno.load();
+    return true;
+}
+
+// A name of its own beside `path`, so two saves at once never share a file.
+int create_temp_beside(const std::string& path, std::string& tmp) {
+    static std::atomic<unsigned> counter{0};
+    if (injected(WriteStep::create_temp)) return -1;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+void sync_folder_of(const std::string& path) {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Some file systems refuse to sync a folder; the rename is done all the same.
+    (void)::fsync(fd);
+    ::close(fd);
+}
 }  // namespace
 
 std::optional<ojson> read_json_file(const std::string& path) {
@@ -51,6 +83,80 @@ std::optional<ojson> read_json_file(const std::string& path) {
     ojson v = ojson::parse(*text, nullptr, /*allow_exceptions=*/false);
     if (v.is_discarded()) return std::nullopt;
     return v;
+}
+
+int json_nesting_depth(std::string_view text, int stop_above) {
+    int depth = 0, deepest = 0;
+    bool in_string = false, escaped = false;
+    for (const char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > stop_above) break;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+BoundedJson read_json_file_bounded(const std::string& path, std::size_t max_bytes, int max_depth) {
+    BoundedJson out;
+    out.refusal = JsonRefusal::unreadable;
+    // Non-blocking, so that a pipe in the file's place cannot stall the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return out;
+    }
+    out.size = std::uintmax_t(st.st_size);
+    if (out.size > max_bytes) {
+        ::close(fd);
+        out.refusal = JsonRefusal::too_large;
+        return out;
+    }
+    // The file may grow after fstat: never read more than one byte past the limit.
+    std::string text(max_bytes + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return out;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    out.size = std::max<std::uintmax_t>(out.size, got);
+    if (got > max_bytes) {
+        out.refusal = JsonRefusal::too_large;
+        return out;
+    }
+    if (json_nesting_depth(text, max_depth) > max_depth) {
+        out.refusal = JsonRefusal::too_deep;
+        return out;
+    }
+    ojson v = ojson::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (v.is_discarded()) {
+        out.refusal = JsonRefusal::invalid;
+        return out;
+    }
+    out.value = std::move(v);
+    out.refusal = JsonRefusal::none;
+    return out;
 }
 
 ojson load_json_required(const std::string& path) {
@@ -68,6 +174,11 @@ std::string dump_json_pretty(const ojson& value) {
     return value.dump(2, ' ', /*ensure_ascii=*/true, ojson::error_handler_t::replace);
 }
 
+void fail_text_writes_for_tests(WriteStep step, int err) {
+    g_fault_errno.store(err);
+    g_fault_step.store(step);
+}
+
 bool write_text_file(const std::string& path, const std::string& text, std::string* error) {
     struct stat st;
     const bool exists = ::stat(path.c_str(), &st) == 0;
@@ -78,28 +189,31 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
         if ((st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0)
             return fail(error, EACCES);
     }
-    // Write beside the file and rename over it, so a failure half-way (full
-    // disk, crash) never leaves a truncated file behind.
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        const bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-        const int err = errno;
-        ::close(fd);
-        if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) {
-            if (exists) ::chmod(path.c_str(), st.st_mode & 07777);
-            return true;
-        }
-        ::unlink(tmp.c_str());
-        if (!ok) return fail(error, err);
-    }
-    // The folder is not writable (or rename failed): write the file in place.
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // The old file is only ever replaced whole, by a rename: a temporary that
+    // cannot be made or written (full disk, no inodes, no descriptors left)
+    // fails the save and leaves the old file as it was.
+    std::string tmp;
+    const int fd = create_temp_beside(path, tmp);
     if (fd < 0) return fail(error, errno);
-    const bool ok = write_all(fd, text);
-    const int err = errno;
-    ::close(fd);
-    return ok ? true : fail(error, err);
+    bool ok = !injected(WriteStep::write_temp) && write_all(fd, text);
+    if (ok && exists) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok) ok = ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return fail(error, err);
+    }
+    // The rename itself reaches the disk with the folder.
+    sync_folder_of(path);
+    return true;
 }
 
 }  // namespace mirelune

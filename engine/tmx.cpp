@@ -634,7 +634,7 @@ TmxMap TmxMap::load(const std::string& path) {
     map.path = path;
     pugi::xml_document doc = load_xml(path, "map");
     const pugi::xml_node m = doc.child("map");
-    Loader loader{map, fs::path(path).parent_path(), {}};
+    Loader loader{map, fs::path(path).parent_path(), {}, {}};
     try {
         const std::string orientation = m.attribute("orientation").value();
         if (orientation != "orthogonal")

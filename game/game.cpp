@@ -58,8 +58,8 @@ Image build_damage_flash(int width, int height) {
     return img;
 }
 
-Game::Game(int requested_w, int requested_h, const std::optional<std::string>& selected_map)
-    : info(map_info(selected_map)) {
+Game::Game(int requested_w, int requested_h, const std::optional<std::string>& requested_map)
+    : info(map_info(requested_map)) {
     (void)requested_w;
     (void)requested_h;
     // The window rule: the requested size never decides, the setting does.
@@ -174,6 +174,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& s
     kill_counter = 0;
     _regen_timer = 0;
     tutorial = Tutorial();
+    tutorial.set_move_keys(player->controls.up, player->controls.left, player->controls.down,
+                           player->controls.right);
     _prev_health = player->health;
     perks_utils = std::make_shared<Perks_utils>(data_tables->perks, 0, 0, info.sprite_scale);
 

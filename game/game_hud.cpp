@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "engine/clock.h"
+#include "engine/gamepad.h"
 #include "engine/window.h"
 #include "game/game.h"
 #include "ui/focus.h"
@@ -27,26 +28,25 @@ void Game::draw_hud() const {
     const int sw = screen_width, sh = screen_height;
     const Inventory& inv = *player->inventory;
 
-    // Round number, bottom-right.
-    const Image& round_img = text_cache_.get(font, std::to_string(round.round), HUD_RED);
-    canvas.blit(round_img, sw - MARGIN - round_img.width(), sh - MARGIN - round_img.height());
+    // Round number, bottom-right. Every text over the world has a dark edge.
+    const WorldText round_txt(text_cache_, font, std::to_string(round.round), HUD_RED);
+    round_txt.draw(canvas, sw - MARGIN - round_txt.width(), sh - MARGIN - round_txt.height());
 
-    const Image& points_img =
-        text_cache_.get(_hud_font_med, std::to_string(inv.points) + " pts", COPPER);
-    const int points_y = sh - MARGIN - points_img.height();
-    canvas.blit(points_img, MARGIN, points_y);
+    const WorldText points(text_cache_, _hud_font_med, std::to_string(inv.points) + " pts", COPPER);
+    const int points_y = sh - MARGIN - points.height();
+    points.draw(canvas, MARGIN, points_y);
 
     int name_y = points_y;
     if (const Weapon* w = player->weapon) {
-        const Image& ammo = text_cache_.get(_hud_font_big, std::to_string(w->current_ammo), COPPER);
+        const WorldText ammo(text_cache_, _hud_font_big, std::to_string(w->current_ammo), COPPER);
         const int ammo_y = points_y - 4 - ammo.height();
-        canvas.blit(ammo, MARGIN, ammo_y);
-        const Image& name = text_cache_.get(_hud_font_sm, w->name, COPPER);
+        ammo.draw(canvas, MARGIN, ammo_y);
+        const WorldText name(text_cache_, _hud_font_sm, w->name, COPPER);
         name_y = ammo_y - name.height() - 2;
-        canvas.blit(name, MARGIN, name_y);
-        const Image& reserve = text_cache_.get(
-            _hud_font_sm, "/" + std::to_string(w->magazine * w->magazine_size), COPPER);
-        canvas.blit(reserve, MARGIN + ammo.width() + 4, ammo_y + ammo.height() - reserve.height());
+        name.draw(canvas, MARGIN, name_y);
+        const WorldText reserve(text_cache_, _hud_font_sm,
+                                "/" + std::to_string(w->magazine * w->magazine_size), COPPER);
+        reserve.draw(canvas, MARGIN + ammo.width() + 4, ammo_y + ammo.height() - reserve.height());
     }
 
     // Health bar.
@@ -92,11 +92,13 @@ std::string Game::perks_prompt_text() const {
 }
 
 void Game::_draw_prompt(const std::string& text) const {
-    draw_text_centered(prompt_font_, frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
+    world_text_centred(Window::instance().canvas(), text_cache_, prompt_font_,
+                       frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
                        screen_width / 2, screen_height / 2 + screen_height / 5);
 }
 
 std::string Game::buy_prompt_text(const std::string& weapon_name, int price) const {
+    if (buy_prompt_mode == "full") return weapon_name + "  \u2014  ammo full";
     if (buy_prompt_mode == "ammo") return "[E]  Restock ammo  " + weapon_name + "  \u2014  500 pts";
     if (buy_prompt_mode == "replace")
         return "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) +
@@ -107,9 +109,38 @@ std::string Game::buy_prompt_text(const std::string& weapon_name, int price) con
 void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) const {
     std::string text = buy_prompt_text(weapon_name, price);
     if (frame_input.pad_active) text = pad_prompt_text(text);
-    const Image& img = text_cache_.get(prompt_font_, text, COPPER);
-    Window::instance().canvas().blit(img, screen_width / 2 - img.width() / 2,
-                                     screen_height / 2 + screen_height / 5);
+    const WorldText img(text_cache_, prompt_font_, text, COPPER);
+    img.draw(Window::instance().canvas(), screen_width / 2 - img.width() / 2,
+             screen_height / 2 + screen_height / 5);
+}
+
+std::vector<Rect> Game::banner_keep_clear() const {
+    std::vector<Rect> out;
+    const int line = screen_height / 2 + screen_height / 5;
+    const auto prompt = [&](const std::string& text, bool top_on_line) {
+        const std::string shown = frame_input.pad_active ? pad_prompt_text(text) : text;
+        const auto [w, h] = prompt_font_.text_size(shown);
+        const int e = prompt_font_.outline_width();
+        const int top = top_on_line ? line : line - h / 2;
+        out.emplace_back(screen_width / 2 - w / 2 - e, top - e, w + 2 * e, h + 2 * e);
+    };
+    if (show_buy_prompt) prompt(buy_prompt_text(buy_prompt_weapon, buy_prompt_price), true);
+    if (show_tool_prompt) prompt("[E]  Pick up extractor", false);
+    if (show_perks_prompt) prompt(perks_prompt_text(), false);
+    if (Weapon* w = player->weapon) {
+        const Rect area = w->hud_area(screen_width, screen_height, frame_input.pad_active);
+        if (area.w > 0) out.push_back(area);
+    }
+    // Crates within a few steps of the player, where he may be about to buy.
+    constexpr int NEAR = 160;  // map pixels between the player's box and the crate's
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    const Rect around = player->rect.inflate(2 * NEAR, 2 * NEAR);
+    for (const Rect& crate : buy_zone_collid)
+        if (around.colliderect(crate))
+            out.emplace_back((crate.x - view.left()) * zoom, (crate.y - view.top()) * zoom,
+                             crate.w * zoom, crate.h * zoom);
+    return out;
 }
 
 void Game::draw_debug_info(std::pair<int, int> c) const {

@@ -7,6 +7,17 @@
 #include "game/game.h"
 
 namespace mirelune {
+namespace {
+
+// The held weapon of that name has a full magazine and every spare: a restock would add nothing.
+bool ammo_full(const Inventory& inv, const std::string& name) {
+    for (const auto& w : inv.weapons_inventory)
+        if (w && w->name == name)
+            return w->current_ammo >= w->magazine_size && w->magazine >= Weapon::SPARE_MAGAZINES;
+    return false;
+}
+
+}  // namespace
 
 bool Game::_near_object(double x, double y, double threshold) const {
     return std::abs(player->position.x - x) <= threshold &&
@@ -34,7 +45,10 @@ void Game::update_buy_prompt() {
             if (w && w->name == name) held = true;
             if (!w) all_full = false;
         }
-        if (held) {
+        if (held && ammo_full(inv, name)) {
+            buy_prompt_mode = "full";
+            buy_prompt_price = 0;
+        } else if (held) {
             buy_prompt_mode = "ammo";
             buy_prompt_price = 500;
         } else if (all_full) {
@@ -61,6 +75,11 @@ void Game::interact() {
     // Buy at every crate the feet stand in.
     _for_each_crate_weapon([&](const WeaponRow& row) {
         const std::string& name = row.name;
+        // A restock that would add nothing takes nothing.
+        if (ammo_full(inv, name)) {
+            sound->play_error();
+            return;
+        }
         if (player->buy_weapon(name) != Purchase::full) return;
         get_active_weapon();  // brings the index back into range
         if (inv.replace_weapon(current_weapon_index, name, *player)) {

@@ -103,7 +103,7 @@ void Game::draw_frame() const {
     _draw_start_hold_ring();
     if (tutorial.is_active()) {
         tutorial.draw_uzi_highlight(canvas, buy_zone, view, zoom);
-        tutorial.draw(canvas);
+        tutorial.draw(canvas, banner_keep_clear());
     }
     if (debug) draw_debug_info(get_player_screen_center());
 }

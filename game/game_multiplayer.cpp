@@ -10,6 +10,7 @@
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "ui/palette.h"
+#include "ui/text_draw.h"
 
 namespace mirelune {
 namespace {
@@ -20,8 +21,8 @@ constexpr int HUD_RIGHT_MARGIN = 20;
 }  // namespace
 
 GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<NetworkManager> net,
-                                 bool role, const std::optional<std::string>& selected_map)
-    : Game(screen_w, screen_h, selected_map) {
+                                 bool role, const std::optional<std::string>& requested_map)
+    : Game(screen_w, screen_h, requested_map) {
     network = std::move(net);
     is_host = role;
     next_screen = 6;
@@ -283,13 +284,18 @@ std::string GameMultiplayer::_find_bonus_key(const Bonus& item) const {
     return row ? row->key : "1";
 }
 
+std::string GameMultiplayer::partner_panel_text(int64_t partner_health) const {
+    // The panel is about the partner: his role beside his health.
+    const std::string role = host() ? "Player 2" : "Player 1 (host)";
+    return role + "  HP : " + std::to_string(partner_health);
+}
+
 void GameMultiplayer::draw_hud() const {
     Game::draw_hud();
     Canvas& canvas = Window::instance().canvas();
-    const std::string role = host() ? "Player 1 (host)" : "Player 2";
-    const Image& label = text_cache_.get(
-        _coop_hud_font, role + "  HP : " + std::to_string(remote_player->health), PARTNER_BLUE);
-    canvas.blit(label, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
+    const WorldText label(text_cache_, _coop_hud_font, partner_panel_text(remote_player->health),
+                          PARTNER_BLUE);
+    label.draw(canvas, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
     const bool online = net_connected();
     const Image& link = text_cache_.get(_coop_hud_font, online ? "Online" : "Disconnected",
                                         online ? ONLINE_GREEN : OFFLINE_RED);

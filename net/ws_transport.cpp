@@ -6,7 +6,9 @@
 
 // GCC 12 reports a false "maybe uninitialized" inside Beast's HTTP parser in sanitizer builds.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>

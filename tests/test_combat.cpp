@@ -255,4 +255,4 @@ TEST_P(DeathAnimSize, IsTheZombiesSizeOnScreen) {
 INSTANTIATE_TEST_SUITE_P(Maps, DeathAnimSize,
                          ::testing::Values(std::pair{"gdt", 96}, std::pair{"dotb", 128},
                                            std::pair{"jnt", 128}),
-                         [](const auto& info) { return std::string(info.param.first); });
+                         [](const auto& p) { return std::string(p.param.first); });

@@ -243,7 +243,7 @@ TEST_P(MapContent, LayersObjectsAndCratesFollowTheConventions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Maps, MapContent, ::testing::ValuesIn(kMaps),
-                         [](const auto& info) { return std::string(info.param.code); });
+                         [](const auto& p) { return std::string(p.param.code); });
 
 TEST(DataTables, WeaponRowsTheGameReliesOn) {
     auto t = read_json(kGame / "data" / "weapons.json");

@@ -211,6 +211,18 @@ TEST_F(CoopHost, DeadHostWatchesTheWorldGoOnUntilTheRound) {
     EXPECT_EQ(test::count_type(to_client, "respawn"), 0);  // the client was alive
 }
 
+// Each machine's partner panel names the partner beside the partner's health: the dead host
+// reads the living client's, and the client reads the host's 0.
+TEST_F(CoopHost, PartnerPanelNamesThePartnerBesideHisHealth) {
+    host->player->health = 0;
+    host->remote_player->health = 64;  // the host keeps both players' health
+    step(6);
+    ASSERT_EQ(client->player->health, 64);
+    ASSERT_EQ(client->remote_player->health, 0);
+    EXPECT_EQ(host->partner_panel_text(host->remote_player->health), "Player 2  HP : 64");
+    EXPECT_EQ(client->partner_panel_text(client->remote_player->health), "Player 1 (host)  HP : 0");
+}
+
 TEST_F(CoopHost, BothDeadEndTheGameOnce) {
     host->player->health = 0;
     host->remote_player->health = 0;

@@ -71,12 +71,19 @@ class Hud : public test::GameFixture {
         game->draw_hud();
         return canvas().read_pixels();
     }
-    // Checks that `text` in `font` was drawn with its top-left corner at (x, y).
+    // Checks that `text` in `font` was drawn with its top-left corner at (x, y), with the dark
+    // edge of the texts over the world around it when `edged`.
     void expect_text_at(const Image& shot, const Font& font, const std::string& text, Color c,
-                        int x, int y, Color bg = BG) {
-        const Image t = font.render(text, c);
+                        int x, int y, Color bg = BG, bool edged = true) {
+        const int e = edged ? font.outline_width() : 0;
+        const Image t = edged ? font.render_outlined(text, c, e) : font.render(text, c);
+        x -= e;
+        y -= e;
         const Rect ink = ink_of_text(t);
-        const Rect window(x - 1, y - 1, t.width() + 2, t.height() + 2);
+        // Edged texts stacked close (the ammunition, its reserve, the points) touch each other's
+        // image boxes, so only the expected ink box and a pixel around it is looked at.
+        const Rect window = edged ? Rect(x + ink.x - 2, y + ink.y - 2, ink.w + 4, ink.h + 4)
+                                  : Rect(x - 1, y - 1, t.width() + 2, t.height() + 2);
         EXPECT_TRUE(BoxNear(ink_on(shot, window, bg), Rect(x + ink.x, y + ink.y, ink.w, ink.h)))
             << text;
     }
@@ -240,11 +247,11 @@ TEST_F(Hud, GameOverScreenReportsRoundAndKillsAndItsButtonReturnsToTheMenu) {
         EXPECT_EQ(shot.get_at(button.x + 140, button.y), red);  // the 2-pixel border
         EXPECT_EQ(shot.get_at(button.x + 140, button.y + 55), red);
         auto [x, y] = centred(title, "GAME OVER", red, 640, 250);
-        expect_text_at(shot, title, "GAME OVER", red, x, y, bg);
+        expect_text_at(shot, title, "GAME OVER", red, x, y, bg, false);
         std::tie(x, y) = centred(r38, "Round reached : 7", grey, 640, 340);
-        expect_text_at(shot, r38, "Round reached : 7", grey, x, y, bg);
+        expect_text_at(shot, r38, "Round reached : 7", grey, x, y, bg, false);
         std::tie(x, y) = centred(r28, "Zombies killed : 53", COPPER, 640, 390);
-        expect_text_at(shot, r28, "Zombies killed : 53", COPPER, x, y, bg);
+        expect_text_at(shot, r28, "Zombies killed : 53", COPPER, x, y, bg, false);
     }
     EXPECT_EQ(game->game_over_button(), button);
     EXPECT_FALSE(game->game_over_button_pressed({{499, 460}, {640, 498}}));  // just outside

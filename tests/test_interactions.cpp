@@ -39,8 +39,19 @@ TEST_F(Interactions, PurchaseTableAtTheUziCrate) {
         int points_after;
         std::string in_hand_after;
         int purchases, errors;
+        bool full_ammo = false;  // the weapons as bought, nothing fired
     };
     const std::vector<Case> cases = {
+        {"restock at full ammunition takes nothing",
+         {"Glock 17", "Uzi", ""},
+         0,
+         600,
+         {"Glock 17", "Uzi", ""},
+         600,
+         "Glock 17",
+         0,
+         1,
+         true},
         {"restock",
          {"Glock 17", "Uzi", ""},
          0,
@@ -111,7 +122,7 @@ TEST_F(Interactions, PurchaseTableAtTheUziCrate) {
         set_slots(c.slots, c.current);
         inv().points = c.points;
         for (auto& w : inv().weapons_inventory)
-            if (w) {
+            if (w && !c.full_ammo) {
                 w->current_ammo = 1;
                 w->magazine = 2;
             }
@@ -128,7 +139,7 @@ TEST_F(Interactions, PurchaseTableAtTheUziCrate) {
         for (auto& w : inv().weapons_inventory) {
             if (!w || w->name != "Uzi") continue;
             // A restock fills the magazine and the spares; a refusal leaves them.
-            const bool restocked = c.purchases == 1;
+            const bool restocked = c.purchases == 1 || c.full_ammo;
             EXPECT_EQ(w->current_ammo, restocked ? 32 : 1);
             EXPECT_EQ(w->magazine, restocked ? 5 : 2);
         }
@@ -141,10 +152,14 @@ TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
         std::string mode;
         int price;
         std::string text;
+        int fired = 0;  // rounds gone from the held Uzi's magazine
+        int spares_used = 0;
     };
     const std::vector<Case> cases = {
         {{"Glock 17", "", ""}, "buy", 1000, "[E]  Buy  Uzi  \u2014  1000 pts"},
-        {{"Glock 17", "Uzi", ""}, "ammo", 500, "[E]  Restock ammo  Uzi  \u2014  500 pts"},
+        {{"Glock 17", "Uzi", ""}, "ammo", 500, "[E]  Restock ammo  Uzi  \u2014  500 pts", 1},
+        {{"Glock 17", "Uzi", ""}, "ammo", 500, "[E]  Restock ammo  Uzi  \u2014  500 pts", 0, 1},
+        {{"Glock 17", "Uzi", ""}, "full", 0, "Uzi  \u2014  ammo full"},
         {{"Glock 17", "MP5", "P90"},
          "replace",
          1000,
@@ -152,6 +167,11 @@ TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
     };
     for (const Case& c : cases) {
         set_slots(c.slots);
+        for (auto& w : inv().weapons_inventory)
+            if (w && w->name == "Uzi") {
+                w->current_ammo -= c.fired;
+                w->magazine -= c.spares_used;
+            }
         stand_at_crate(UZI);
         step();
         EXPECT_TRUE(game->show_buy_prompt) << c.mode;

@@ -1,10 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/json_file.h"
@@ -78,6 +86,63 @@ TEST(JsonRead, KeepsKeyOrderAndRejectsBadFilesQuietly) {
     EXPECT_TRUE(read_json_file(tmp.write("list.json", "[1, 2]"))) << "any JSON value";
 }
 
+TEST(JsonRead, NestingDepthSkipsStringsAndStopsEarly) {
+    const std::pair<std::string, int> cases[] = {
+        {"1", 0},
+        {"[]", 1},
+        {R"({"a": [1, {"b": []}], "c": {}})", 4},
+        {R"("[[[")", 0},
+        {R"(["\"[", "\\", []])", 2},
+        {"]]]][", 1},
+        {"[[[", 3},  // unclosed: still counted
+    };
+    for (const auto& [text, depth] : cases) EXPECT_EQ(json_nesting_depth(text, 100), depth) << text;
+    EXPECT_EQ(json_nesting_depth(std::string(100000, '['), 32), 33);
+}
+
+// A file from outside is looked at before it is parsed: too long, it is not
+// read; nested too deep, it is not parsed.
+TEST(JsonRead, BoundedReadRefusesLongAndDeepFiles) {
+    TempDir tmp;
+    const auto deep = [](int levels) {
+        return "{\"a\": " + std::string(size_t(levels - 1), '[') +
+               std::string(size_t(levels - 1), ']') + "}";
+    };
+    struct Case {
+        std::string name, text;
+        JsonRefusal refusal;
+    };
+    const Case cases[] = {
+        {"fits", R"({"a": [1]})", JsonRefusal::none},
+        {"at the size limit", "[" + std::string(998, ' ') + "]", JsonRefusal::none},
+        {"one byte over", "[" + std::string(999, ' ') + "]", JsonRefusal::too_large},
+        {"at the depth limit", deep(8), JsonRefusal::none},
+        {"one level deeper", deep(9), JsonRefusal::too_deep},
+        {"brackets in a string", R"(["[[[[[[[[[[[["])", JsonRefusal::none},
+        {"cut off", R"({"a": )", JsonRefusal::invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BoundedJson r = read_json_file_bounded(tmp.write("f.json", c.text), 1000, 8);
+        EXPECT_EQ(r.refusal, c.refusal);
+        EXPECT_EQ(r.value.has_value(), c.refusal == JsonRefusal::none);
+        EXPECT_EQ(r.size, c.text.size());
+    }
+    EXPECT_EQ(read_json_file_bounded(tmp.file("missing.json"), 1000, 8).refusal,
+              JsonRefusal::unreadable);
+    EXPECT_EQ(read_json_file_bounded(tmp.path(), 1000, 8).refusal, JsonRefusal::unreadable);
+    // A pipe in the file's place is refused without waiting for a writer.
+    const std::string fifo = tmp.file("pipe.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(read_json_file_bounded(fifo, 1000, 8).refusal, JsonRefusal::unreadable);
+    // 200 MB on disk (sparse): refused from its size alone.
+    const std::string huge = tmp.write("huge.json", "{}");
+    std::filesystem::resize_file(huge, 200u << 20);
+    const BoundedJson r = read_json_file_bounded(huge, 64 * 1024, 32);
+    EXPECT_EQ(r.refusal, JsonRefusal::too_large);
+    EXPECT_EQ(r.size, 200u << 20);
+}
+
 TEST(JsonRead, RequiredFilesThrowNamingTheFile) {
     TempDir tmp;
     const std::string missing = tmp.file("weapons.json");
@@ -119,6 +184,86 @@ TEST(WriteTextFile, WritesReplacesAndReportsRefusals) {
     EXPECT_FALSE(write_text_file(tmp.path(), "x", &err)) << "a folder";
     EXPECT_FALSE(err.empty());
     EXPECT_FALSE(write_text_file(tmp.file("no/x"), "x", nullptr)) << "error pointer is optional";
+}
+
+namespace {
+// Files in `dir`, temporaries included.
+std::vector<std::string> names_in(const std::string& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+}  // namespace
+
+// The only copy is never truncated: a temporary that cannot be made or written
+// fails the save, and the old file stays whole with nothing left beside it.
+TEST(WriteTextFile, AFailedTemporaryKeepsTheOldFileWhole) {
+    struct Case {
+        WriteStep step;
+        int err;
+    };
+    for (const Case c : {Case{WriteStep::create_temp, ENOSPC}, Case{WriteStep::create_temp, EMFILE},
+                         Case{WriteStep::write_temp, ENOSPC}, Case{WriteStep::write_temp, EIO}}) {
+        SCOPED_TRACE(std::strerror(c.err));
+        TempDir tmp;
+        const std::string path = tmp.write("settings.json", "{\n  \"master_volume\": 70\n}");
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        fail_text_writes_for_tests(c.step, c.err);
+        std::string err;
+        const bool written = write_text_file(path, "{}", &err);
+        fail_text_writes_for_tests(WriteStep::none, 0);
+        EXPECT_FALSE(written);
+        EXPECT_EQ(err, std::strerror(c.err));
+        EXPECT_EQ(slurp(path), "{\n  \"master_volume\": 70\n}");
+        EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
+        // The next save goes through and keeps the file's mode.
+        ASSERT_TRUE(write_text_file(path, "{}", &err)) << err;
+        EXPECT_EQ(slurp(path), "{}");
+        EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        EXPECT_EQ(names_in(tmp.path()), std::vector<std::string>{"settings.json"});
+    }
+}
+
+// The same on a real file system with no inode left, where one can be mounted
+// (a private mount namespace in a child process, so nothing outlives the test).
+TEST(WriteTextFile, NoFreeInodeKeepsTheOldFileWhole) {
+    TempDir tmp;
+    const std::string mnt = tmp.file("small");
+    std::filesystem::create_directory(mnt);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,nr_inodes=16") != 0)
+            ::_exit(77);
+        const std::string path = mnt + "/settings.json";
+        const std::string old = "{\n  \"fullscreen\": true\n}";
+        if (!write_text_file(path, old, nullptr)) ::_exit(2);
+        for (int i = 0;; ++i) {  // use up every inode
+            const int fd =
+                ::open((mnt + "/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0600);
+            if (fd < 0) {
+                if (errno != ENOSPC) ::_exit(3);
+                break;
+            }
+            ::close(fd);
+        }
+        std::string err;
+        if (write_text_file(path, "{}", &err)) ::_exit(4);
+        if (err != std::strerror(ENOSPC)) ::_exit(5);
+        if (slurp(path) != old) ::_exit(6);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot mount a tmpfs here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "see the step numbers in the child";
 }
 
 TEST(Log, OneFlushedLinePerCallAndNestedCaptures) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/errors.h"
 #include "engine/paths.h"
 #include "net/codec_xor.h"
 #include "net/messages.h"
@@ -185,6 +186,33 @@ TEST_F(Lobbies, HostLobbyIsReadyOnConnectionThenTakesTheGreetingsName) {
     EXPECT_TRUE(lobby->host().connected());  // the map screen needs it
 }
 
+// A long click that opened a lobby is still held when it comes up: no control acts on it.
+TEST_F(Lobbies, AButtonHeldFromTheScreenBeforeDoesNothingOnTheLobbies) {
+    auto host = host_lobby();
+    NetworkClient peer(fast_timings());
+    peer.connect(loopback_code(host->host().port()));
+    ASSERT_TRUE(frames_until(*host, [&] { return host->_client_ready; }));
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    for (const Rect& r : {host->start_rect, host->back_rect}) {
+        fake.input.move_mouse(r.centerx(), r.centery());
+        frames(*host, 3);
+    }
+    EXPECT_TRUE(host->running);
+    EXPECT_EQ(host->next_screen, 4);
+
+    auto join = join_lobby();
+    join->_input_active = false;
+    for (const Rect& r : {join->field_rect, join->back_rect}) {
+        fake.input.move_mouse(r.centerx(), r.centery());
+        frames(*join, 3);
+    }
+    EXPECT_TRUE(join->running);
+    EXPECT_FALSE(join->_input_active);
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    click(*join, join->field_rect);  // a press made here does
+    EXPECT_TRUE(join->_input_active);
+}
+
 TEST_F(Lobbies, HostLobbyLeavingStopsTheTransport) {
     struct Case {
         const char* what;
@@ -232,7 +260,7 @@ TEST_F(Lobbies, JoinLobbyStartsFocusedAndTypesLettersAndNumbersOfAnyScript) {
     EXPECT_TRUE(lobby->_input_active);
     EXPECT_EQ(lobby->_status_msg, "Entrez le code fourni par le host");
     EXPECT_EQ(lobby->field_rect, Rect(360, 260, 560, 60));
-    EXPECT_EQ(lobby->connect_rect, Rect(520, 319, 240, 55));
+    EXPECT_EQ(lobby->connect_rect, Rect(520, 328, 240, 55));
 
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"abc12", "abc12"},
@@ -476,16 +504,156 @@ TEST_F(Lobbies, HostStartAndMapChoiceStartTheJoiningLobby) {
     ASSERT_EQ(host_screen->next_screen, 7);
 
     Map maps(1280, 720, host_screen->network, true);
-    fake.input.move_mouse(640, 420);  // "Varir Ur Idu Rizav"
-    fake.input.hold_button(SDL_BUTTON_LEFT);
-    maps.frame();
-    fake.input.release_button(SDL_BUTTON_LEFT);
+    click(maps, 640, 420);  // "Varir Ur Idu Rizav"
     EXPECT_EQ(maps.next_screen, 6);
     EXPECT_EQ(pauses, (std::vector<int>{200, 100}));
 
     ASSERT_TRUE(frames_until(*join, [&] { return !join->running; }));
     EXPECT_EQ(join->next_screen, 6);
     EXPECT_EQ(join->selected_map, "dotb");
+}
+
+// ---- layout: nothing touches --------------------------------------------------------------
+
+// The bands of rows with anything drawn on them, top to bottom: rows that differ from the
+// background somewhere between bands of rows that are background across the whole width.
+std::vector<std::pair<int, int>> ink_bands(const Image& shot) {
+    std::vector<std::pair<int, int>> bands;
+    int start = -1;
+    for (int y = 0; y <= shot.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; y < shot.height() && x < shot.width() && !ink; ++x)
+            ink = !test::ColorNear(shot.get_at(x, y), C_BG, 3);
+        if (ink && start < 0) start = y;
+        if (!ink && start >= 0) {
+            bands.emplace_back(start, y);  // [first row, row after the last]
+            start = -1;
+        }
+    }
+    return bands;
+}
+
+// One thing a lobby draws, and how many clear rows it needs above it: texts keep TEXT_GAP from
+// whatever is next to them; the table's header, line and rows, and the two buttons, are one
+// group each, whose parts need only not touch.
+struct Element {
+    std::string name;
+    int gap_before = TEXT_GAP;
+    static constexpr int TEXT_GAP = 8;
+};
+
+// Each element is a band of its own, clear of the one above by its gap.
+void expect_apart(const std::string& what, const std::vector<Element>& elements) {
+    const auto bands = ink_bands(Window::instance().canvas().read_pixels());
+    std::string seen;
+    for (auto [a, b] : bands) seen += " [" + std::to_string(a) + "," + std::to_string(b) + ")";
+    ASSERT_EQ(bands.size(), elements.size()) << what << ": two elements touch; bands" << seen;
+    for (size_t i = 1; i < bands.size(); ++i)
+        EXPECT_GE(bands[i].first - bands[i - 1].second, elements[i].gap_before)
+            << what << ": " << elements[i - 1].name << " and " << elements[i].name << ";" << seen;
+}
+
+TEST_F(Lobbies, NoTextTouchesAnotherOnEitherLobby) {
+    fake.input.move_mouse(0, 0);
+    const std::vector<Element> table = {{"JOUEURS"}, {"separator", 1}, {"row 1", 1}, {"row 2", 1}};
+    const auto join = [](std::vector<Element> a, const std::vector<Element>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Element> host_top =
+        join({{"SALON"}, {"CODE DE CONNEXION"}, {"code box"}, {"Communiquez ce code"}}, table);
+    const std::vector<Element> buttons = {{"START"}, {"Retour", 1}};
+
+    auto host = host_lobby();
+    host->frame();
+    test::save_screen("host_lobby_layout_waiting");
+    expect_apart("host lobby, waiting",
+                 join(join(host_top, {{"En attente du joueur 2"}}), buttons));
+    NetworkClient peer(fast_timings());
+    peer.connect(loopback_code(host->host().port()));
+    ASSERT_TRUE(frames_until(*host, [&] { return host->_client_ready; }));
+    host->frame();
+    test::save_screen("host_lobby_layout_ready");
+    expect_apart("host lobby, ready", join(host_top, buttons));
+
+    auto joining = join_lobby();
+    fake.input.type_text("abcde-12345");
+    joining->frame();
+    test::save_screen("join_lobby_layout_typing");
+    const std::vector<Element> join_top = {
+        {"REJOINDRE"}, {"CODE DE CONNEXION"}, {"code field"}, {"CONNECTER"}, {"status"}};
+    expect_apart("join lobby, typing", join(join_top, {{"Retour"}}));
+    joining->_input_text.clear();
+    auto listening = listening_host();
+    connect(*joining, loopback_code(listening->port()));
+    joining->frame();
+    test::save_screen("join_lobby_layout_connected");
+    expect_apart("join lobby, connected",
+                 join(join(join_top, table), {{"En attente du lancement"}, {"Retour"}}));
+}
+
+// ---- the code's face ------------------------------------------------------------------------
+
+// The code is read aloud or copied by eye: its face must tell 0 from o and 1 from l.
+TEST_F(Lobbies, TheCodeIsShownInAFaceThatTellsItsCharactersApart) {
+    const Font mono = Font::load(game_path(lobby::CODE_FONT), 32);
+    // Monospaced, and its zero carries a dot where the letter o is hollow.
+    EXPECT_EQ(mono.text_size("1").first, mono.text_size("m").first);
+    const auto centre_ink = [&](const char* s) {
+        const Image img = mono.render(s, C_TEXT);
+        return img.get_at(img.width() / 2, img.height() / 2 + (s[0] == '0' ? 0 : 4)).a > 128;
+    };
+    EXPECT_TRUE(centre_ink("0"));
+    EXPECT_FALSE(centre_ink("o"));
+
+    // The host's box and the join field draw the code in that face.
+    const auto drawn_in = [&](const Font& f, const std::string& text, const Rect& r) {
+        const Image img = f.render(text, C_TEXT);
+        const int x0 = r.centerx() - img.width() / 2, y0 = r.centery() - img.height() / 2;
+        int differ = 0, ink = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const bool want = img.get_at(x, y).a > 128;
+                ink += want;
+                differ += want != (pixel(x0 + x, y0 + y).r > 128);
+            }
+        return ink > 0 && differ * 10 < ink;  // the edges may round either way
+    };
+    auto host = host_lobby();
+    host->frame();
+    EXPECT_TRUE(drawn_in(mono, host->_code, Rect(640 - 300, 360 - 192, 600, 70))) << host->_code;
+    EXPECT_FALSE(drawn_in(Font::default_font(32), host->_code, Rect(340, 168, 600, 70)));
+    host.reset();
+
+    auto join = join_lobby();
+    join->_input_active = false;  // no cursor after the text
+    join->_input_text = "l01o-1lo0";
+    join->frame();
+    EXPECT_TRUE(
+        drawn_in(Font::load(game_path(lobby::CODE_FONT), 30), join->_input_text, join->field_rect));
+}
+
+// The face is shipped with the game like the default font: without it a lobby ends the game with
+// the error line that names the file.
+TEST_F(Lobbies, AMissingCodeFaceEndsTheGameNamingTheFile) {
+    test::TempDir bare;
+    fs::create_directories(bare.file("assets/font"));
+    for (const char* f : {"rubik.ttf", "default.ttf"})
+        fs::copy_file(test::game_dir() + "/assets/font/" + f,
+                      bare.file(std::string("assets/font/") + f), fs::copy_options::none);
+    set_game_dir(bare.path());
+    for (int screen = 0; screen < 2; ++screen) {
+        try {
+            if (screen == 0)
+                JoinLobby(1280, 720, std::make_shared<NetworkClient>(fast_timings()));
+            else
+                HostLobby(1280, 720, std::make_shared<NetworkHost>(fast_timings()));
+            ADD_FAILURE() << "no error on screen " << screen;
+        } catch (const AssetError& e) {
+            EXPECT_NE(std::string(e.what()).find("mono.ttf"), std::string::npos) << e.what();
+        }
+    }
+    set_game_dir(own.dir.path());
 }
 
 // ---- layout follows the window --------------------------------------------------------------
@@ -498,7 +666,7 @@ TEST_F(Lobbies, FullScreenLaysBothLobbiesOutOnTheDesktop) {
         ASSERT_EQ(Window::instance().width(), dw);
         ASSERT_EQ(Window::instance().height(), dh);
         EXPECT_EQ(join->field_rect, Rect(dw / 2 - 280, dh / 2 - 100, 560, 60));
-        EXPECT_EQ(join->connect_rect.center(), std::make_pair(dw / 2, dh / 2 - 14));
+        EXPECT_EQ(join->connect_rect.center(), std::make_pair(dw / 2, dh / 2 - 5));
         EXPECT_EQ(join->back_rect.center(), std::make_pair(dw / 2, dh - 40));
         join->frame();
         EXPECT_TRUE(test::ColorNear(pixel(dw / 2 - 180, dh / 2 - 100), C_ACCENT));

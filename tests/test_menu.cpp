@@ -33,7 +33,24 @@ class MenuScreens : public ::testing::Test {
     }
     void TearDown() override { set_screen_pause_hook(nullptr); }
     void settings(const std::string& json) { dir.write("settings.json", json); }
-    // Holds the left button at (x, y) and runs one frame.
+    // A click whose press and release fall in one frame, as a tap or `xdotool click` makes.
+    void click_at(Screen& s, int x, int y) {
+        fake.input.click(x, y);
+        InputEvent up;
+        up.type = EventType::MouseButtonUp;
+        up.button = SDL_BUTTON_LEFT;
+        up.x = x;
+        up.y = y;
+        fake.input.push(up);
+        s.frame();
+    }
+    // The left button goes down at (x, y) and stays held.
+    void press_at(Screen& s, int x, int y) {
+        fake.input.click(x, y);
+        fake.input.hold_button(SDL_BUTTON_LEFT);
+        s.frame();
+    }
+    // The left button held at (x, y) with no press this frame: one made on a screen before.
     void hold_at(Screen& s, int x, int y) {
         fake.input.move_mouse(x, y);
         fake.input.hold_button(SDL_BUTTON_LEFT);
@@ -86,31 +103,83 @@ TEST_F(MenuScreens, MenuButtonsLeaveTheirCodesAfterThePause) {
     for (auto [y, code] : cases) {
         Menu menu(1280, 720);
         pauses.clear();
-        hold_at(menu, 640, y);
+        click_at(menu, 640, y);  // down and up in one frame
         EXPECT_FALSE(menu.running) << y;
         EXPECT_EQ(menu.next_screen, code) << y;
         EXPECT_EQ(pauses, std::vector<int>{200}) << y;
-        fake.input.release_button(SDL_BUTTON_LEFT);
     }
 }
 
-TEST_F(MenuScreens, ClickIsTheLeftButtonHeldOverAButton) {
+TEST_F(MenuScreens, AButtonActsOnALeftPressMadeInsideIt) {
     Menu menu(1280, 720);
-    // Over "Maps" with no button, then with the right button: nothing.
+    // Over "Maps" with no button, then a right-button press: nothing.
     fake.input.move_mouse(640, 230);
     menu.frame();
-    fake.input.hold_button(SDL_BUTTON_RIGHT);
+    fake.input.click(640, 230, SDL_BUTTON_RIGHT);
     menu.frame();
-    fake.input.release_button(SDL_BUTTON_RIGHT);
-    // Left held outside every button (the right edge x = 800 is outside).
-    hold_at(menu, 800, 230);
-    hold_at(menu, 100, 230);
+    // Left presses outside every button (the right edge x = 800 is outside).
+    click_at(menu, 800, 230);
+    click_at(menu, 100, 230);
+    EXPECT_TRUE(menu.running);
+    // Pressed outside, then moved onto the button still held: the press was not on it.
+    press_at(menu, 100, 264);
+    hold_at(menu, 799, 264);
+    hold_at(menu, 640, 230);
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    menu.frame();
     EXPECT_TRUE(menu.running);
     EXPECT_TRUE(pauses.empty());
-    // Still held, moved onto the button: it fires.
-    hold_at(menu, 799, 264);
+    // A press on its last pixel fires it, once, whatever the press's length.
+    press_at(menu, 799, 264);
     EXPECT_FALSE(menu.running);
     EXPECT_EQ(menu.next_screen, 2);
+    EXPECT_EQ(pauses, std::vector<int>{200});
+}
+
+TEST_F(MenuScreens, APressHeldAcrossTheScreenChangeDoesNothingOnTheNextScreen) {
+    // A long press on "Maps" low enough to lie over the first map's button (rows 235 to 264).
+    Menu menu(1280, 720);
+    press_at(menu, 640, 250);
+    ASSERT_EQ(menu.next_screen, 2);
+    Map map(1280, 720);
+    for (int i = 0; i < 20; ++i) hold_at(map, 640, 250);  // still held after the pause
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    map.frame();
+    EXPECT_TRUE(map.running);
+    EXPECT_FALSE(map.selected_map.has_value());
+    // A new press there chooses the map.
+    click_at(map, 640, 250);
+    EXPECT_EQ(map.selected_map.value_or(""), "gdt");
+}
+
+// SDL's own queue: a press made while the screen before still showed (in its pause after a
+// click) waits there until the next screen polls, and must not count on that screen.
+TEST_F(MenuScreens, APressQueuedBeforeTheScreenWasBuiltDoesNothing) {
+    SdlInputSource sdl;
+    set_input_source(&sdl);
+    const auto push = [](Uint32 type) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = 640;
+        e.button.y = 230;  // "Maps"
+        SDL_PushEvent(&e);
+    };
+    push(SDL_MOUSEBUTTONDOWN);
+    push(SDL_MOUSEBUTTONUP);
+    Menu menu(1280, 720);
+    menu.frame();
+    menu.frame();
+    EXPECT_TRUE(menu.running);
+    // Down and up between two frames, made on this screen: it counts, once.
+    push(SDL_MOUSEBUTTONDOWN);
+    push(SDL_MOUSEBUTTONUP);
+    menu.frame();
+    set_input_source(&fake.input);
+    EXPECT_FALSE(menu.running);
+    EXPECT_EQ(menu.next_screen, 2);
+    EXPECT_EQ(pauses, std::vector<int>{200});
 }
 
 TEST_F(MenuScreens, MenuIgnoresKeysAndQuitsOnWindowClose) {
@@ -158,13 +227,11 @@ TEST_F(MenuScreens, MapButtonsChooseTheirMap) {
         int y;
         const char* code;
     };
-    // Row 250 is the lower part of "Maps" on the menu: a long press there
-    // lands on the first map as soon as the map screen is up.
     for (const Case& c :
-         {Case{250, "gdt"}, Case{270, "gdt"}, Case{420, "dotb"}, Case{554, "jnt"}}) {
+         {Case{236, "gdt"}, Case{270, "gdt"}, Case{420, "dotb"}, Case{554, "jnt"}}) {
         Map map(1280, 720);
         pauses.clear();
-        hold_at(map, 640, c.y);
+        press_at(map, 640, c.y);
         EXPECT_FALSE(map.running) << c.y;
         EXPECT_EQ(map.next_screen, 1) << c.y;
         ASSERT_TRUE(map.selected_map.has_value()) << c.y;
@@ -180,8 +247,7 @@ TEST_F(MenuScreens, MapScreenDrawsAndLeavesByEscapeOrClose) {
         EXPECT_EQ(map.buttons[0].text, "Vozu Rid Uvivu");
         EXPECT_EQ(map.buttons[1].text, "Varir Ur Idu Rizav");
         EXPECT_EQ(map.buttons[2].text, "Ravozu Zi Ruzid");
-        hold_at(map, 640, 640);  // held below every button: nothing
-        fake.input.release_button(SDL_BUTTON_LEFT);
+        click_at(map, 640, 640);  // below every button: nothing
         map.frame();
         test::save_screen("map");
         Canvas& c = Window::instance().canvas();
@@ -215,7 +281,7 @@ TEST_F(MenuScreens, CoopHostMapChoiceSendsStartAndLeavesSix) {
     auto net = std::make_shared<QueueOnlyNetwork>();
     {
         Map map(1280, 720, net, true);
-        hold_at(map, 640, 420);
+        press_at(map, 640, 420);
         EXPECT_EQ(map.next_screen, 6);
         EXPECT_FALSE(map.running);
         EXPECT_EQ(map.selected_map.value_or(""), "dotb");

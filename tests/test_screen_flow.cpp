@@ -9,6 +9,10 @@
 #include "app/screen_flow.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "engine/random.h"
+#include "game/game.h"
+#include "tests/support/test_support.h"
+#include "ui/menu.h"
 
 namespace fs = std::filesystem;
 using namespace mirelune;
@@ -192,4 +196,39 @@ TEST_F(ScreenFlow, LoopRecomputesTheMenuSizeAfterEveryScreen) {
     ASSERT_EQ(saving.sizes.size(), 2u);
     EXPECT_EQ(saving.sizes[0], (Size{1280, 720}));
     EXPECT_EQ(saving.sizes[1], (Size{800, 600}));
+}
+
+// The real screens: the game-over screen's "Back to menu" lies over the main menu's "Settings"
+// (rows 465 to 534), and an ordinary click is still held when the menu comes up.
+TEST(ScreenFlowRealScreens, GameOverClickLandsOnTheMainMenuAndStaysThere) {
+    test::setup();
+    test::OwnGameDir own;
+    test::FakePlatform fake{1};
+    seed_random(7);
+    auto game = std::make_unique<Game>(1280, 720, "gdt");
+    game->start();
+    game->player->health = 0;
+    fake.clock.advance(16);
+    game->frame();
+    ASSERT_TRUE(game->game_over);
+    const Rect button = game->game_over_button();
+    ASSERT_TRUE(button.collidepoint(640, 470));
+
+    // An 80 ms click: the press in one frame, the release five frames later.
+    fake.input.click(640, 470);
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    fake.clock.advance(16);
+    game->frame();
+    ASSERT_FALSE(game->running);
+    ASSERT_EQ(game->next_screen, 0);
+
+    const auto factory = make_game_screen_factory();
+    std::unique_ptr<Screen> next = build_next_screen(*game, Size{1280, 720}, *factory);
+    game.reset();
+    ASSERT_NE(dynamic_cast<Menu*>(next.get()), nullptr);
+    for (int i = 0; i < 4; ++i) next->frame();
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    for (int i = 0; i < 30; ++i) next->frame();
+    EXPECT_TRUE(next->running);
+    EXPECT_EQ(next->next_screen, 0);
 }

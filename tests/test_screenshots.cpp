@@ -5,7 +5,10 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <iostream>
+#include <vector>
 
 #include "game_fixture.h"
 
@@ -55,6 +58,7 @@ constexpr char GDT[] = "gdt";
 constexpr char DOTB[] = "dotb";
 using ShotsGdt = Shots<GDT>;
 using ShotsDotb = Shots<DOTB>;
+constexpr int UZI_ID = 31;
 
 }  // namespace
 
@@ -112,6 +116,49 @@ TEST_F(ShotsDotb, HeartBeingExtractedAndTheDebugOverlay) {
     EXPECT_EQ(game->perks_prompt_text(), "Extracting...  3s");
 }
 
+// The banner never covers what the player needs now: in dotb, standing above the Glock and
+// Uzi crates puts both under its place at the bottom, so it moves to the top; so it does for
+// the empty-magazine warning; with nothing in its way it stays at the bottom.
+TEST_F(ShotsDotb, TutorialBannerLeavesNearCratesAndTheWarningInView) {
+    park_zombies();
+    const Rect glock = zone_of(1).rect, uzi = zone_of(UZI_ID).rect;
+    const int size = static_cast<int>(32 * game->info.sprite_scale);
+    const int zoom = game->map_renderer->zoom();
+    // The crates' tops 600 window pixels down: the player's centre 240 above, in window pixels.
+    const double cx = (glock.centerx() + uzi.centerx()) / 2.0;
+    const double cy = glock.y - (600 - 360) / zoom;
+    put(player(), cx - size / 2, cy - size / 2);
+    step(2);
+    save("dotb_banner_over_crates.png");
+    const Rect bottom_place = Tutorial::banner_rect(game->tutorial.last_banner().w - 36,
+                                                    game->tutorial.last_banner().h - 20, 1280, 720);
+    Canvas& c = Window::instance().canvas();
+    for (const BuyZone* z : {&zone_of(1), &zone_of(UZI_ID)}) {
+        const auto [sx, sy] = on_screen(*game, z->rect.x, z->rect.y);
+        const Rect crate(sx, sy, z->rect.w * zoom, z->rect.h * zoom);
+        ASSERT_TRUE(crate.colliderect(bottom_place)) << "the crate lies under the usual place";
+        EXPECT_FALSE(crate.colliderect(game->tutorial.last_banner()));
+    }
+    EXPECT_EQ(game->tutorial.last_banner().y, Tutorial::TOP_PLACE);
+    EXPECT_EQ(c.read_pixel(640, Tutorial::TOP_PLACE), Tutorial::_TEXT_CLR) << "border at the top";
+
+    // Out in the open, then with an empty magazine.
+    player_in_open();
+    step(2);
+    EXPECT_EQ(game->tutorial.last_banner(), bottom_place);
+    player().weapon->current_ammo = 0;
+    step(2);
+    save("dotb_banner_over_warning.png");
+    const Rect warning = player().weapon->hud_area(1280, 720);
+    EXPECT_TRUE(warning.colliderect(bottom_place));
+    EXPECT_FALSE(warning.colliderect(game->tutorial.last_banner()));
+    int red = 0;
+    for (int y = warning.top(); y < warning.bottom(); ++y)
+        for (int x = warning.left(); x < warning.right(); ++x)
+            red += test::ColorNear(c.read_pixel(x, y), Color(220, 60, 60), 4);
+    EXPECT_GT(red, 100) << "the warning's red shows";
+}
+
 TEST_F(ShotsGdt, GameOverScreen) {
     park_zombies();
     game->round.round = 7;
@@ -123,3 +170,142 @@ TEST_F(ShotsGdt, GameOverScreen) {
     step();
     save("gdt_game_over.png");
 }
+
+namespace {
+
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double luminance(Color c) {
+    const auto lin = [](uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+}
+
+double mean_luminance(const Image& shot, const Rect& area) {
+    double sum = 0;
+    int n = 0;
+    for (int y = area.top(); y < area.bottom(); y += 2)
+        for (int x = area.left(); x < area.right(); x += 2, ++n)
+            sum += luminance(shot.get_at(x, y));
+    return n ? sum / n : 0;
+}
+
+// The contrast ratio ((L1 + 0.05) / (L2 + 0.05)) between a text's solid pixels inside `area`
+// (drawn in `ink`, absent from `under`, the same frame without the text) and the pixels
+// within two pixels of them: what the eye reads a glyph's edge against.
+double text_contrast(const Image& shot, const Image& under, const Rect& area, Color ink) {
+    const auto near = [](Color a, Color b, int tol) {
+        return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol &&
+               std::abs(a.b - b.b) <= tol;
+    };
+    const int w = area.w, h = area.h;
+    std::vector<char> core(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color c = shot.get_at(area.x + x, area.y + y);
+            core[size_t(y) * w + x] =
+                near(c, ink, 24) && !near(c, under.get_at(area.x + x, area.y + y), 30);
+        }
+    double in = 0, ring = 0;
+    int n_in = 0, n_ring = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double l = luminance(shot.get_at(area.x + x, area.y + y));
+            if (core[size_t(y) * w + x]) {
+                in += l;
+                ++n_in;
+                continue;
+            }
+            bool by_text = false;
+            for (int dy = -2; dy <= 2 && !by_text; ++dy)
+                for (int dx = -2; dx <= 2 && !by_text; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    by_text = xx >= 0 && yy >= 0 && xx < w && yy < h && core[size_t(yy) * w + xx];
+                }
+            if (by_text) {
+                ring += l;
+                ++n_ring;
+            }
+        }
+    if (n_in < 20 || n_ring == 0) return 0;
+    in /= n_in;
+    ring /= n_ring;
+    return (std::max(in, ring) + 0.05) / (std::min(in, ring) + 0.05);
+}
+
+class HudOverBrightFloor : public test::GameFixture,
+                           public ::testing::WithParamInterface<const char*> {
+  protected:
+    std::string map_code() const override { return GetParam(); }
+};
+
+}  // namespace
+
+// Every HUD text over the brightest floor of each map: the camera goes where the map under the
+// bottom-left corner is brightest, and each text's edge must stand out from what is around it.
+TEST_P(HudOverBrightFloor, HudTextsStandOutFromTheFloor) {
+    park_zombies();
+    Canvas& c = Window::instance().canvas();
+    const int size = static_cast<int>(32 * game->info.sprite_scale);
+    const Rect corner(0, 560, 320, 160), right(1100, 600, 180, 120);
+    double best = -1;
+    Vec2 best_at{};
+    const int mw = game->map_renderer->map_pixel_width(),
+              mh = game->map_renderer->map_pixel_height();
+    for (int y = 40; y < mh - size - 40; y += 96)
+        for (int x = 40; x < mw - size - 40; x += 96) {
+            if (Rect(x, y, size, size).collidelist(game->walls) != -1) continue;
+            game->group->center(x + size / 2, y + size / 2);
+            c.fill(Color(0, 0, 0));
+            game->group->draw(c);
+            const Image floor = c.read_pixels();
+            const double l = mean_luminance(floor, corner) + mean_luminance(floor, right) / 2;
+            if (l > best) {
+                best = l;
+                best_at = {double(x), double(y)};
+            }
+        }
+    ASSERT_GE(best, 0);
+    put(player(), best_at.x, best_at.y);
+    game->tutorial._finished = true;  // the banner is another test's subject
+    set_slots({"MP5", "", ""});
+    player().weapon->current_ammo = 0;  // the magazine warning shows
+    player().weapon->magazine = 3;
+    inv().points = 1730;
+    game->round.round = 8;
+    step();
+    game->show_buy_prompt = true;
+    game->buy_prompt_weapon = "Uzi";
+    game->buy_prompt_price = 1000;
+    game->buy_prompt_mode = "buy";
+
+    game->draw_frame();
+    save(std::string(GetParam()) + "_hud_bright.png");
+    const Image shot = c.read_pixels();
+    c.fill(Color(0, 0, 0));
+    game->group->draw(c);
+    const Image under = c.read_pixels();
+    std::cout << GetParam() << ": brightest HUD corner at (" << best_at.x << ", " << best_at.y
+              << "), mean luminance " << best / 1.5 << "\n";
+
+    const Color copper(184, 115, 51), red(187, 10, 30), warning(220, 60, 60);
+    struct Text {
+        const char* what;
+        Rect area;
+        Color ink;
+        double least = 3.0;  // the contrast the text's edge needs
+    };
+    const int line = 720 / 2 + 720 / 5;
+    for (const Text& t :
+         {Text{"points, ammunition, weapon name", Rect(0, 575, 320, 145), copper},
+          // A dark red peaks at 3.2 even against pure black.
+          Text{"round", right, red, 2.5}, Text{"buy prompt", Rect(300, line - 4, 680, 56), copper},
+          Text{"magazine warning", Rect(380, 620, 520, 40), warning}}) {
+        const double ratio = text_contrast(shot, under, t.area, t.ink);
+        std::cout << "  " << t.what << ": contrast " << ratio << "\n";
+        EXPECT_GE(ratio, t.least) << t.what << " over " << GetParam();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, HudOverBrightFloor, ::testing::Values("gdt", "dotb", "jnt"));

@@ -1,11 +1,12 @@
 // Where settings.json lives: the game directory while it is writable, the
-// player's own directory (XDG, through SDL) when it is read-only, as installed.
+// player's own directory (by the XDG rule) when it is read-only, as installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "engine/log.h"
@@ -31,12 +32,23 @@ class SettingsLocation : public ::testing::Test {
   protected:
     fs::path root, game, data_home;
     std::string saved_dir;
-    std::string saved_xdg;
-    bool had_xdg = false;
+    std::optional<std::string> saved_xdg, saved_home;
+
+    static std::optional<std::string> env(const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
+    static void put_env(const char* name, const std::optional<std::string>& value) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
 
     void SetUp() override {
         saved_dir = game_dir();
-        if (const char* x = std::getenv("XDG_DATA_HOME")) had_xdg = true, saved_xdg = x;
+        saved_xdg = env("XDG_DATA_HOME");
+        saved_home = env("HOME");
         root = fs::temp_directory_path() /
                ("mirelune_location_" + std::to_string(::getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -50,10 +62,8 @@ class SettingsLocation : public ::testing::Test {
     }
     void TearDown() override {
         set_game_dir(saved_dir);
-        if (had_xdg)
-            ::setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
+        put_env("XDG_DATA_HOME", saved_xdg);
+        put_env("HOME", saved_home);
         std::error_code ec;
         fs::permissions(game, fs::perms::owner_all, ec);
         fs::remove_all(root, ec);
@@ -110,4 +120,54 @@ TEST_F(SettingsLocation, WritableMeansTheDirectoryGrantsWriting) {
     EXPECT_FALSE(sm::dir_is_writable((root / "plain_file").string()));
     make_game_read_only();
     EXPECT_FALSE(sm::dir_is_writable(game.string()));
+}
+
+// XDG_DATA_HOME counts only when it holds an absolute path; otherwise the file
+// goes under $HOME/.local/share, never under the root or the current folder.
+TEST_F(SettingsLocation, DataHomeMustBeAnAbsolutePath) {
+    make_game_read_only();
+    const fs::path home = root / "home";
+    fs::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    const fs::path fallback = home / ".local/share/mirelune";
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"unset", std::nullopt, fallback},
+        {"empty", std::string(), fallback},
+        {"relative", std::string("rel/data"), fallback},
+        {"dot", std::string("."), fallback},
+        {"absolute", (root / "xdg/").string(), root / "xdg/mirelune"},
+    };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(root);  // where a relative value would land
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(home / ".local");
+        put_env("XDG_DATA_HOME", c.xdg);
+        EXPECT_EQ(sm::settings_path(), (c.expected / "settings.json").string());
+        // The folder is made at once, private to the player, with any folder above it.
+        for (fs::path p = c.expected; p != root && p != home; p = p.parent_path()) {
+            ASSERT_TRUE(fs::is_directory(p)) << p;
+            EXPECT_EQ(fs::status(p).permissions() & fs::perms::all, fs::perms::owner_all) << p;
+        }
+        sm::save(sm::DEFAULTS());
+        EXPECT_TRUE(fs::exists(c.expected / "settings.json"));
+    }
+    EXPECT_FALSE(fs::exists(root / "rel")) << "nothing relative to the current folder";
+    EXPECT_FALSE(fs::exists(root / "mirelune"));
+    fs::current_path(cwd);
+
+    // Without a home that is a path, the game directory stays and a save fails
+    // with the usual line, rather than writing under the root.
+    ::unsetenv("XDG_DATA_HOME");
+    for (const char* no_home : {"", "relative/home"}) {
+        ::setenv("HOME", no_home, 1);
+        EXPECT_EQ(sm::settings_path(), (game / "settings.json").string()) << no_home;
+    }
+    ::unsetenv("HOME");
+    EXPECT_EQ(sm::settings_path(), (game / "settings.json").string());
 }

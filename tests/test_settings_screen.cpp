@@ -165,6 +165,42 @@ TEST_F(SettingsScreen, TenFrameCooldownAfterAHandledPress) {
     EXPECT_EQ(s.current_tab, 2);
 }
 
+// The button still held from the menu's "Settings" click is no press on this screen.
+TEST_F(SettingsScreen, AButtonHeldFromTheScreenBeforeDoesNothingUntilPressedAgain) {
+    Settings s(1280, 720);
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    for (auto [x, y] : {std::pair{TAB_X, tab_y(1)}, std::pair{CONTROL_LEFT + 500, row_y(0)},
+                        std::pair{RESUME_X, RESUME_Y}}) {
+        fake.input.move_mouse(x, y);
+        idle(s, 3);
+    }
+    EXPECT_EQ(s.current_tab, 0);
+    EXPECT_EQ(volume(s).value, 25);
+    EXPECT_FALSE(s._slider_drag.has_value());
+    EXPECT_TRUE(s.running);
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    s.frame();
+    click(s, TAB_X, tab_y(1));
+    EXPECT_EQ(s.current_tab, 1);
+}
+
+// A window built under a held button leaves SDL believing the button held, and its next press
+// is lost: RESUME, whose next screen may switch full screen, leaves once the button is up.
+TEST_F(SettingsScreen, ResumeLeavesSavingOnceTheButtonIsUp) {
+    Settings s(1280, 720);
+    fake.input.click(RESUME_X, RESUME_Y);
+    fake.input.hold_button(SDL_BUTTON_LEFT);
+    idle(s, 30);
+    EXPECT_TRUE(s.running);
+    EXPECT_FALSE(saved_exists());
+    fake.input.move_mouse(700, 300);  // released anywhere: the press was on RESUME
+    fake.input.release_button(SDL_BUTTON_LEFT);
+    s.frame();
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.next_screen, 0);
+    EXPECT_TRUE(saved_exists());
+}
+
 TEST_F(SettingsScreen, ToggleHalvesAndTheGap) {
     Settings s(1280, 720);
     OptionRow& fs_row = *s.find_row("FULLSCREEN");
@@ -197,11 +233,22 @@ TEST_F(SettingsScreen, KeyCaptureAndEscapeRules) {
     EXPECT_FALSE(up(s).listening);
     EXPECT_EQ(up(s).key, SDLK_w);
 
-    // A key already bound elsewhere can be bound again.
+    // A key another action has swaps the two: MOVE UP's W for MOVE DOWN gives MOVE UP the S.
     idle(s, 10);
     click(s, CONTROL_LEFT + 300, row_y(1));
+    key(s, SDLK_w);
+    EXPECT_EQ(s.find_row("MOVE DOWN")->key, SDLK_w);
+    EXPECT_EQ(up(s).key, SDLK_s);
+    // A row given the key it has already keeps it, and so does every other row.
+    idle(s, 10);
+    click(s, CONTROL_LEFT + 300, row_y(2));
     key(s, SDLK_q);
-    EXPECT_EQ(s.find_row("MOVE DOWN")->key, SDLK_q);
+    const std::vector<SDL_Keycode> keys = {up(s).key, s.find_row("MOVE DOWN")->key,
+                                           s.find_row("MOVE LEFT")->key,
+                                           s.find_row("MOVE RIGHT")->key};
+    EXPECT_EQ(keys, (std::vector<SDL_Keycode>{SDLK_s, SDLK_w, SDLK_q, SDLK_d}));
+    s.frame();
+    test::save_screen("settings_controls_swapped");
 
     // Clicking a second field moves the wait to it.
     idle(s, 10);
@@ -220,8 +267,8 @@ TEST_F(SettingsScreen, KeyCaptureAndEscapeRules) {
     key(s, SDLK_ESCAPE);
     EXPECT_FALSE(s.running);
     EXPECT_EQ(s.next_screen, 0);
-    EXPECT_EQ(settings_manager::get_control("MOVE UP"), SDLK_w);
-    EXPECT_EQ(settings_manager::get_control("MOVE DOWN"), SDLK_q);
+    EXPECT_EQ(settings_manager::get_control("MOVE UP"), SDLK_s);
+    EXPECT_EQ(settings_manager::get_control("MOVE DOWN"), SDLK_w);
 }
 
 TEST_F(SettingsScreen, WaitingFieldSurvivesOtherTabs) {

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "ui/settings_manager.h"
@@ -64,16 +68,23 @@ TEST_F(SettingsStore, NoFileGivesTheDefaults) {
     EXPECT_EQ(controls[3], std::make_pair(std::string("MOVE RIGHT"), 100));
 }
 
+// Unknown keys stay when they hold plain values; nested ones are dropped, as
+// the store has no use for them and copying them costs one frame per level.
 TEST_F(SettingsStore, FileValuesLieOverTheDefaults) {
-    write(R"({"fullscreen": true, "controls": {"MOVE UP": 119, "JUMP": 32}, "extra": [1, 2]})");
+    write(R"({"fullscreen": true, "controls": {"MOVE UP": 119, "JUMP": 32, "PAD": {"a": 1}},
+              "extra": [1, 2], "note": "kept", "more": {"x": 1}, "none": null})");
     EXPECT_TRUE(sm::get_fullscreen());
     EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25);
     EXPECT_EQ(sm::get_control("MOVE UP"), 119);
     EXPECT_EQ(sm::get_control("MOVE LEFT"), 113);
     EXPECT_EQ(sm::get_control("JUMP"), 32);
     const ojson all = sm::load();
-    EXPECT_TRUE(all.contains("extra"));
+    EXPECT_EQ(all["note"], "kept");
+    EXPECT_TRUE(all.contains("none"));
+    EXPECT_FALSE(all.contains("extra"));
+    EXPECT_FALSE(all.contains("more"));
     EXPECT_EQ(all["controls"].size(), 5u);
+    EXPECT_FALSE(all["controls"].contains("PAD"));
 }
 
 TEST_F(SettingsStore, ValuesOfTheWrongTypeKeepTheirDefaults) {
@@ -207,4 +218,106 @@ TEST_F(SettingsStore, UnknownKeysVanishOnTheNextSaveOfTheFiveKeys) {
     sm::save(five);
     EXPECT_FALSE(sm::load().contains("extra"));
     EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.10);
+}
+
+// A file the store will not read (too long, nested too deep) gives the
+// defaults with one line, however often it is asked for, and stays on disk as
+// it was until the settings screen saves.
+TEST_F(SettingsStore, OversizedOrDeepFilesGiveTheDefaultsAndStayUntouched) {
+    const auto nested = [](size_t levels) {
+        return R"({"master_volume": 80, "x": )" + std::string(levels - 1, '[') +
+               std::string(levels - 1, ']') + "}";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* line;  // empty when the file is read
+    };
+    const Case cases[] = {
+        // 100,000 levels in 200 KB, the file that used to crash the game.
+        {"deep and long", nested(100000),
+         "[SETTINGS] settings.json ignoré (200026 octets, au plus 65536) : réglages par défaut"},
+        {"deep", nested(30000),
+         "[SETTINGS] settings.json ignoré (imbriqué sur plus de 32 niveaux) : réglages par défaut"},
+        {"one level too deep", nested(33),
+         "[SETTINGS] settings.json ignoré (imbriqué sur plus de 32 niveaux) : réglages par défaut"},
+        {"long", R"({"master_volume": 80, "pad": ")" + std::string(70000, 'a') + "\"}",
+         "[SETTINGS] settings.json ignoré (70032 octets, au plus 65536) : réglages par défaut"},
+        {"as deep as allowed", nested(32), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(c.text);
+        LogCapture log;
+        const bool accepted = *c.line == 0;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_DOUBLE_EQ(sm::get_master_volume(), accepted ? 0.80 : 0.25);
+            EXPECT_EQ(sm::get_resolution(), std::make_pair(1280, 720));
+            EXPECT_FALSE(sm::load().contains("x")) << "nested values are not kept";
+        }
+        if (accepted) {
+            EXPECT_TRUE(log.lines().empty());
+        } else {
+            EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+        }
+        EXPECT_EQ(read(), c.text);
+    }
+}
+
+// 200 MB in the file's place: refused from its size, never read into memory.
+TEST_F(SettingsStore, AHugeFileIsRefusedFromItsSize) {
+    write(R"({"fullscreen": true})");
+    fs::resize_file(dir / "settings.json", 200u << 20);
+    LogCapture log;
+    EXPECT_FALSE(sm::get_fullscreen());
+    EXPECT_EQ(sm::get_controls().size(), 4u);
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"[SETTINGS] settings.json ignoré (209715200 octets, au plus "
+                                       "65536) : réglages par défaut"});
+    EXPECT_EQ(fs::file_size(dir / "settings.json"), 200u << 20);
+    // Saving from the settings screen replaces it, and the line is not repeated.
+    sm::save(sm::DEFAULTS());
+    EXPECT_EQ(sm::load(), sm::DEFAULTS());
+    EXPECT_LT(fs::file_size(dir / "settings.json"), 1000u);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A save whose temporary file cannot be made or written (no inodes, no
+// descriptors, a full disk) logs the usual line and keeps the old file whole.
+TEST_F(SettingsStore, ASaveThatCannotWriteKeepsTheOldFile) {
+    const std::string old = "{\n  \"master_volume\": 70\n}";
+    for (const WriteStep step : {WriteStep::create_temp, WriteStep::write_temp}) {
+        write(old);
+        LogCapture log;
+        fail_text_writes_for_tests(step, step == WriteStep::create_temp ? EMFILE : ENOSPC);
+        EXPECT_NO_THROW(sm::save(sm::DEFAULTS()));
+        fail_text_writes_for_tests(WriteStep::none, 0);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{
+                                   std::string("[SETTINGS] Impossible d'écrire settings.json : ") +
+                                   (step == WriteStep::create_temp ? "Too many open files"
+                                                                   : "No space left on device")});
+        EXPECT_EQ(read(), old);
+        EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.70) << "the game goes on with the old file";
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+        EXPECT_EQ(files, 1u) << "no temporary left behind";
+    }
+}
+
+// Read once, yet never stale: a file the store has cached is read again as
+// soon as it changes, even in place and to the same size.
+TEST_F(SettingsStore, AChangedFileIsSeenAfterItWasCached) {
+    write(R"({"master_volume": 10})");
+    // Only a file left alone for a few seconds is cached (see is_settled).
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.10);
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.10);
+    write(R"({"master_volume": 20})");
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.20);
+    ojson s = sm::DEFAULTS();
+    s["master_volume"] = 30;
+    sm::save(s);
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.30);
+    fs::remove(dir / "settings.json");
+    EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25);
 }

@@ -372,7 +372,8 @@ TEST(Transport, ALostConnectionIsFinalTheHostTakesNoNewPeer) {
     std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(p.host.connected());
     EXPECT_TRUE(p.host.get_messages().empty());
-    EXPECT_TRUE(log.contains("plus aucune connexion acceptee pour cette partie"));
+    EXPECT_TRUE(wait_until(
+        [&] { return log.contains("plus aucune connexion acceptee pour cette partie"); }));
 }
 
 // A host with one hand-written client connected to it, the log captured from the start.
@@ -531,7 +532,8 @@ TEST(Transport, ClientFailuresGiveThePlayersTexts) {
         ASSERT_TRUE(wait_until([&] { return !client.connecting(); })) << c.error_start;
         EXPECT_FALSE(client.connected());
         EXPECT_EQ(client.error().value_or("(none)"), c.error_start);
-        EXPECT_TRUE(log.contains(c.log_start)) << c.log_start;
+        // The error text is set before the line is logged, on the client's thread.
+        EXPECT_TRUE(wait_until([&] { return log.contains(c.log_start); })) << c.log_start;
         ASSERT_TRUE(wait_until([&] { return log.contains("[NET][CLIENT] fin "); }));
         EXPECT_TRUE(log.contains("[NET][CLIENT] fin  connected=false  error=" + c.error_start));
     }
@@ -598,7 +600,8 @@ TEST(Transport, KeepAliveHoldsAHealthyPeerAndDropsASilentOne) {
     ASSERT_TRUE(silent.open());
     ASSERT_TRUE(wait_until([&] { return host.connected(); }));
     ASSERT_TRUE(wait_until([&] { return !host.connected(); }, 2000ms));
-    EXPECT_TRUE(log.contains("[NET] ws_receiver : connexion fermee (1011)"));
+    EXPECT_TRUE(
+        wait_until([&] { return log.contains("[NET] ws_receiver : connexion fermee (1011)"); }));
 }
 
 TEST(Transport, ASecondClientIsTurnedAwayWhileASessionIsOpen) {
@@ -608,7 +611,7 @@ TEST(Transport, ASecondClientIsTurnedAwayWhileASessionIsOpen) {
     NetworkClient second(fast_timings());
     second.connect(loopback_code(p.host.port()));
     ASSERT_TRUE(wait_until([&] { return !second.connecting() && !second.connected(); }));
-    EXPECT_TRUE(log.contains("un client est deja connecte"));
+    EXPECT_TRUE(wait_until([&] { return log.contains("un client est deja connecte"); }));
     EXPECT_TRUE(p.host.connected());
     p.client.send({{"type", "still_here"}});
     const auto got = collect(p.host, 1);
@@ -793,5 +796,6 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     EXPECT_LE(host._recv_weight(), mirelune::MAX_RECV_WEIGHT);
     EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
     EXPECT_EQ(count_lines(log, "[NET] trame binaire ignoree"), 1);
-    EXPECT_FALSE(host.listening());  // and no one else may join this game
+    // The host stops listening once the session has ended, a moment after the cut.
+    EXPECT_TRUE(wait_until([&] { return !host.listening(); }));  // no one else may join this game
 }

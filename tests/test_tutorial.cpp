@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/tmx.h"
+#include "game_fixture.h"
 #include "tests/support/test_support.h"
+#include "ui/settings_manager.h"
 #include "ui/tutorial.h"
 
 using namespace mirelune;
@@ -242,7 +244,7 @@ TEST(TutorialDrawing, BannerSitsCentredAboveTheBottom) {
     t.draw(c);
     test::save_screen("tutorial_banner");
     ASSERT_TRUE(t._font);
-    const auto [tw, th] = t._font.text_size(T::message(T::STEP_SHOOT));
+    const auto [tw, th] = t._font.text_size(t.text());
     const Rect b = T::banner_rect(tw, th, 1280, 720);
     EXPECT_EQ(b.y, 600);
     EXPECT_EQ(b.h, th + 20);
@@ -263,3 +265,32 @@ TEST(TutorialDrawing, BannerSitsCentredAboveTheBottom) {
 }
 
 }  // namespace
+
+// The first message says how to move: the keys bound in the settings, or the pad's stick while
+// the pad is the active device. The other messages are shown as written.
+TEST(TutorialMovement, FirstMessageNamesTheBoundKeysOrThePadStick) {
+    test::setup();
+    test::FakePlatform fake(1000);
+    test::OwnGameDir own;
+    const std::string shoot =
+        "Shoot zombies using the LEFT MOUSE BUTTON  \u2014  kill 5 to continue";
+    {
+        Game g(1280, 720, "gdt");
+        EXPECT_EQ(g.tutorial.text(), "Move with Z Q S D  \u2014  " + shoot);
+    }
+    ojson data = settings_manager::load();
+    data["controls"]["MOVE UP"] = SDLK_UP;
+    data["controls"]["MOVE LEFT"] = SDLK_LEFT;
+    data["controls"]["MOVE DOWN"] = SDLK_DOWN;
+    data["controls"]["MOVE RIGHT"] = SDLK_RIGHT;
+    settings_manager::save(data);
+    Game g(1280, 720, "gdt");
+    EXPECT_EQ(g.tutorial.text(), "Move with UP LEFT DOWN RIGHT  \u2014  " + shoot);
+    g.tutorial.pad_prompts = true;
+    EXPECT_EQ(g.tutorial.text(),
+              "Move with the LEFT STICK  \u2014  Shoot zombies using the RIGHT TRIGGER  \u2014  "
+              "kill 5 to continue");
+    g.tutorial.pad_prompts = false;
+    g.tutorial.advance(T::STEP_BUY_UZI);
+    EXPECT_EQ(g.tutorial.text(), T::message(T::STEP_BUY_UZI));
+}

@@ -39,7 +39,9 @@ TEST(Utf8, DecodesOnlyShortestFormsAndSpansBrokenSequencesAsOne) {
     for (const Case& c : CASES) {
         char32_t cp = 0;
         EXPECT_EQ(decode_utf8(c.bytes, 0, cp), c.decoded) << c.what;
-        if (c.decoded) EXPECT_EQ(cp, c.cp) << c.what;
+        if (c.decoded) {
+            EXPECT_EQ(cp, c.cp) << c.what;
+        }
         EXPECT_EQ(utf8_char_span(c.bytes, 0), c.span) << c.what;
     }
 }
@@ -61,7 +63,9 @@ TEST(Utf8, EveryReaderRefusesTheSameSequences) {
         const bool valid = c.decoded == c.bytes.size();
         EXPECT_EQ(join_text::valid_utf8(text) == text, valid) << c.what;
         EXPECT_EQ(utf8_prefix(text, 100) == text, valid) << c.what;
-        if (!valid && c.span == c.bytes.size()) EXPECT_EQ(ascii_fallback(text), "a?b") << c.what;
+        if (!valid && c.span == c.bytes.size()) {
+            EXPECT_EQ(ascii_fallback(text), "a?b") << c.what;
+        }
     }
 }
 

@@ -26,8 +26,25 @@ void Button::draw(Canvas& window) const {
     window.blit(label_, x, y);
 }
 
-bool Button::is_clicked(int mouse_x, int mouse_y, uint32_t held_buttons) const {
-    return rect.collidepoint(mouse_x, mouse_y) && (held_buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+bool Button::is_clicked(const std::vector<Press>& presses) const {
+    for (const Press& p : presses)
+        if (rect.collidepoint(p.x, p.y)) return true;
+    return false;
+}
+
+std::vector<Press> left_presses(const InputSnapshot& in) {
+    std::vector<Press> out;
+    for (const InputEvent& e : in.events)
+        if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT)
+            out.push_back(Press{e.x, e.y});
+    return out;
+}
+
+void drop_queued_presses() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    // The presses still in the window system's queue reach SDL's own queue first.
+    SDL_PumpEvents();
+    SDL_FlushEvent(SDL_MOUSEBUTTONDOWN);
 }
 
 }  // namespace mirelune

@@ -33,6 +33,7 @@ HostLobby::HostLobby(int /*screen_width*/, int /*screen_height*/, std::shared_pt
     start_rect = Rect(0, 0, 280, 60);
     start_rect.set_center(width / 2, height - 100);
     back_rect = lobby::back_rect(width, height);
+    drop_queued_presses();
 }
 
 HostLobby::~HostLobby() = default;
@@ -104,8 +105,9 @@ void HostLobby::draw(int mx, int my) {
     c.draw_rect(box, C_ACCENT, 2, 8);
     lobby::text_centred(c, tc, fonts_.code, _code, C_TEXT, box);
 
+    // 5 px above its first place, so that its descenders keep clear of "JOUEURS".
     lobby::text_top_centred(c, tc, fonts_.label, "Communiquez ce code au joueur distant",
-                            C_TEXT_DIM, cx, sh / 2 - 110);
+                            C_TEXT_DIM, cx, sh / 2 - 115);
 
     const int top = sh / 2 - 60;
     const lobby::PlayerRow me{PLAYER_1_NAME, C_TEXT, C_ONLINE, "HOST", C_ACCENT};

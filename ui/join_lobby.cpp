@@ -41,10 +41,12 @@ JoinLobby::JoinLobby(int /*screen_width*/, int /*screen_height*/,
 
     field_rect = Rect(width / 2 - 280, height / 2 - 100, 560, 60);
     connect_rect = Rect(0, 0, 240, 55);
-    connect_rect.set_center(width / 2, height / 2 - 14);
+    // 9 px below its first place, clear of the code field above it.
+    connect_rect.set_center(width / 2, height / 2 - 5);
     back_rect = lobby::back_rect(width, height);
     // Typed characters arrive as text events.
     input().start_text_input();
+    drop_queued_presses();
 }
 
 JoinLobby::~JoinLobby() {
@@ -203,7 +205,7 @@ void JoinLobby::draw(int mx, int my) {
         lobby::draw_player_table(c, tc, fonts_, sw, top, host, me);
         lobby::text_top_centred(c, tc, fonts_.status,
                                 "En attente du lancement par le host" + lobby::dots(_anim_dot),
-                                C_TEXT_DIM, cx, top + 160);
+                                C_TEXT_DIM, cx, top + 150);  // clear of Retour
     }
     lobby::draw_back_button(c, tc, fonts_, back_rect, mx, my);
 }

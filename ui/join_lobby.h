@@ -40,7 +40,7 @@ class JoinLobby : public Screen {
 
     int width = 0, height = 0;  // the window's actual size
     Rect field_rect;            // 560 x 60 at (sw // 2 - 280, sh // 2 - 100)
-    Rect connect_rect;          // 240 x 55 centred at (sw // 2, sh // 2 - 14)
+    Rect connect_rect;          // 240 x 55 centred at (sw // 2, sh // 2 - 5)
     Rect back_rect;             // as on the host lobby
 
     std::string _input_text;

@@ -20,7 +20,9 @@ Fonts Fonts::load(int code_size) {
         f.label = Font::default_font(20);
         f.status = Font::default_font(22);
     }
-    f.code = Font::default_font(code_size);
+    // A monospaced face whose 0 and O, 1 and l differ, so that a code reads back as it was
+    // given; shipped with the game like the default font, and as required.
+    f.code = Font::load(game_path(CODE_FONT), code_size);
     return f;
 }
 

@@ -25,8 +25,11 @@ inline constexpr int TABLE_W = 560;
 inline constexpr int ROW_H = 64;
 inline constexpr int ROW_STEP = 72;
 
-// Game font at 72/28/20/22 px and the default font for the code; all of them
-// the default font when the game font is missing.
+// The join code's face (DejaVu Sans Mono).
+inline constexpr const char* CODE_FONT = "assets/font/mono.ttf";
+
+// Game font at 72/28/20/22 px, all of them the default font when the game font is missing, and
+// the code's own face, which has no fallback (a missing file ends the game naming it).
 struct Fonts {
     Font title, body, label, status, code;
     static Fonts load(int code_size);

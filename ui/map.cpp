@@ -31,6 +31,7 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
     for (size_t i = 0; i < MAP_TABLE.size(); ++i)
         buttons.emplace_back(std::string(MAP_TABLE[i].name), centres[i],
                              std::string(MAP_TABLE[i].code), button_font, MENU_WHITE, win.canvas());
+    drop_queued_presses();
 }
 
 void Map::choose(const Button& b) {
@@ -61,9 +62,10 @@ void Map::frame() {
     canvas.fill(MENU_BLACK);
     canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 270);
 
+    const std::vector<Press> presses = left_presses(in);
     for (const Button& b : buttons) {
         b.draw(canvas);
-        if (b.is_clicked(in.mouse_x, in.mouse_y, in.buttons)) {
+        if (b.is_clicked(presses)) {
             choose(b);
             return;
         }

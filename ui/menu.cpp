@@ -47,6 +47,7 @@ Menu::Menu(int /*screen_width*/, int /*screen_height*/) {
     sound = std::make_unique<Sound>();
     sound->play_music();
     settings_manager::apply_audio();
+    drop_queued_presses();
 }
 
 Menu::~Menu() = default;
@@ -67,9 +68,10 @@ void Menu::frame() {
     canvas.fill(MENU_BLACK);
     canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 280);
 
+    const std::vector<Press> presses = left_presses(in);
     for (const Button& b : buttons) {
         b.draw(canvas);
-        if (b.is_clicked(in.mouse_x, in.mouse_y, in.buttons)) {
+        if (b.is_clicked(presses)) {
             activate(b);
             return;
         }

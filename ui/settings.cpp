@@ -68,6 +68,7 @@ Settings::Settings(int /*screen_width*/, int /*screen_height*/) {
 
     data = SETTINGS_DATA();  // a copy: the defaults stay as they are
     _load_from_file();
+    drop_queued_presses();
 }
 
 // ---- layout ---------------------------------------------------------------
@@ -134,12 +135,16 @@ void Settings::frame() {
             if (_handle_key(e.key)) return;  // Escape leaves at once
         } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
             if (_click_cd == 0) {
-                // Where the mouse was read this frame, not the event's position.
-                _handle_click(mx, my);
+                // Where the press was made: a click acts on what it went down on.
+                _handle_click(e.x, e.y);
                 _click_cd = CLICK_COOLDOWN;
             }
         }
     }
+    // RESUME leaves once the button is up: switching full screen builds a new window, and a
+    // window destroyed under a held button leaves SDL believing it held, so that it swallows
+    // the next press (the main menu's first click would do nothing).
+    if (running && _leave_on_release && !left_held) leave_saving();
     Window::instance().present();
 }
 
@@ -158,7 +163,7 @@ void Settings::_handle_click(int mx, int my) {
         }
     }
     if (_resume_rect().collidepoint(mx, my)) {
-        leave_saving();
+        _leave_on_release = true;
         return;
     }
     auto& rows = current_rows();
@@ -206,13 +211,21 @@ bool Settings::_handle_key(SDL_Keycode key) {
         if (row.type == "keybind" && row.listening) {
             // Escape cancels the wait and keeps the old key.
             row.listening = false;
-            if (key != SDLK_ESCAPE) row.key = key;
+            if (key != SDLK_ESCAPE) _bind_key(row, key);
             return false;
         }
     }
     if (key != SDLK_ESCAPE) return false;
     leave_saving();
     return true;
+}
+
+void Settings::_bind_key(OptionRow& row, SDL_Keycode key) {
+    // One key never moves two ways: the action that had it takes this row's old key.
+    for (auto& tab : data)
+        for (OptionRow& other : tab)
+            if (&other != &row && other.type == "keybind" && other.key == key) other.key = row.key;
+    row.key = key;
 }
 
 // ---- store ----------------------------------------------------------------

@@ -57,6 +57,8 @@ class Settings : public Screen {
     void _handle_slider_drag(int mx, int my);
     // True when the key left the screen (Escape with no field waiting).
     bool _handle_key(SDL_Keycode key);
+    // Gives `key` to a key row; the row that held it already gets the row's old key instead.
+    void _bind_key(OptionRow& row, SDL_Keycode key);
     // The settings object written by RESUME and Escape.
     ojson _settings_object() const;
     void _save_to_file();
@@ -81,6 +83,7 @@ class Settings : public Screen {
     int current_tab = 0;
     std::optional<int> _slider_drag;
     int _click_cd = 0;
+    bool _leave_on_release = false;  // RESUME was pressed: leave, saving, once the button is up
 
   private:
     void leave_saving();

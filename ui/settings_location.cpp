@@ -1,10 +1,11 @@
 #include "ui/settings_location.h"
 
-#include <SDL2/SDL_filesystem.h>
-#include <SDL2/SDL_stdinc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "engine/log.h"
@@ -25,6 +26,27 @@ bool in_group(gid_t gid) {
     return false;
 }
 
+// The variable's value when it is an absolute path, without trailing slashes.
+std::optional<std::string> absolute_env(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v || v[0] != '/') return std::nullopt;
+    std::string path = v;
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// Creates `dir` and each missing folder above it, private to the player (0700,
+// as the XDG rule asks); folders that exist keep their mode.
+bool make_private_dirs(const std::string& dir) {
+    for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        const std::string part = dir.substr(0, slash);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
 bool dir_is_writable(const std::string& dir) {
@@ -37,16 +59,21 @@ bool dir_is_writable(const std::string& dir) {
     return (st.st_mode & S_IWOTH) != 0;
 }
 
+std::string player_data_dir() {
+    // An unset, empty or relative variable is ignored, as the XDG rule says:
+    // a relative one would put the file wherever the game was started from.
+    if (const auto data = absolute_env("XDG_DATA_HOME")) return *data + "/mirelune";
+    if (const auto home = absolute_env("HOME")) return *home + "/.local/share/mirelune";
+    return {};
+}
+
 std::string settings_dir() {
     const std::string game = game_dir();
     if (dir_is_writable(game)) return game;
-    // SDL creates the folder; without a home it gives nothing and the game
-    // directory stays, where a save then fails with the store's usual line.
-    char* pref = SDL_GetPrefPath("", "mirelune");
-    if (!pref) return game;
-    std::string dir = pref;
-    SDL_free(pref);
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    // Without a home, or where the folder cannot be made, the game directory
+    // stays, where a save then fails with the store's usual line.
+    const std::string dir = player_data_dir();
+    if (dir.empty() || !make_private_dirs(dir)) return game;
     return dir;
 }
 

@@ -1,13 +1,17 @@
 #include "ui/settings_manager.h"
 
 #include <SDL2/SDL_mixer.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <mutex>
+#include <optional>
 
 #include "engine/log.h"
 
@@ -19,7 +23,9 @@ bool type_fits(const std::string& key, const ojson& v) {
     if (key == "music_enabled" || key == "fullscreen") return v.is_boolean();
     if (key == "resolution") return v.is_string();
     if (key == "controls") return v.is_object();
-    return true;  // keys the store does not know are kept as they are
+    // Keys the store does not know are kept when they are plain values: the
+    // store has no use for anything nested under them.
+    return !v.is_structured();
 }
 
 // A decimal integer with optional blanks around it ("1280", " 720 ").
@@ -44,6 +50,52 @@ bool parse_int(const std::string& s, int& out) {
     return true;
 }
 
+// What tells one state of the file from another: any change (a save, another
+// program's edit, a file put in its place) changes its size, times or inode.
+struct FileStamp {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+    bool operator==(const FileStamp& o) const {
+        auto same = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return dev == o.dev && ino == o.ino && size == o.size && same(mtime, o.mtime) &&
+               same(ctime, o.ctime);
+    }
+};
+
+FileStamp stamp_of(const struct stat& st) {
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// A file changed in the last two seconds may change again within the same
+// tick of the file system's clock without its times moving: read it again
+// next time rather than trust its stamp.
+bool is_settled(const FileStamp& stamp) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const auto latest = std::max(stamp.mtime.tv_sec, stamp.ctime.tv_sec);
+    return latest + 2 < now.tv_sec;
+}
+
+// Read once, not on every call: the last merged settings stay in memory with
+// the stamp of the file they came from.
+struct Cached {
+    std::string path;
+    FileStamp stamp;
+    ojson merged;
+};
+// The file last refused, so that it is logged once, not on every call.
+struct Refused {
+    std::string path;
+    FileStamp stamp;
+};
+std::mutex g_cache_mutex;
+std::optional<Cached> g_cache;
+std::optional<Refused> g_refused;
+
 }  // namespace
 
 ojson DEFAULT_CONTROLS() {
@@ -65,25 +117,62 @@ ojson DEFAULTS() {
     return d;
 }
 
-ojson load() {
+namespace {
+ojson merge_over_defaults(const ojson& file) {
     ojson merged = DEFAULTS();
-    auto file = read_json_file(settings_path());
-    if (!file || !file->is_object()) return merged;
-    for (auto it = file->begin(); it != file->end(); ++it) {
+    if (!file.is_object()) return merged;
+    for (auto it = file.begin(); it != file.end(); ++it) {
         if (type_fits(it.key(), it.value())) merged[it.key()] = it.value();
     }
     ojson controls = DEFAULT_CONTROLS();
-    auto fc = file->find("controls");
-    if (fc != file->end() && fc->is_object()) {
-        for (auto it = fc->begin(); it != fc->end(); ++it) controls[it.key()] = it.value();
+    auto fc = file.find("controls");
+    if (fc != file.end() && fc->is_object()) {
+        for (auto it = fc->begin(); it != fc->end(); ++it)
+            if (!it.value().is_structured()) controls[it.key()] = it.value();
     }
     merged["controls"] = controls;
+    return merged;
+}
+}  // namespace
+
+ojson load() {
+    const std::string path = settings_path();
+    std::lock_guard lock(g_cache_mutex);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        g_cache.reset();
+        return DEFAULTS();
+    }
+    const FileStamp stamp = stamp_of(st);
+    if (g_cache && g_cache->path == path && g_cache->stamp == stamp) return g_cache->merged;
+    g_cache.reset();
+
+    const BoundedJson file = read_json_file_bounded(path, MAX_FILE_BYTES, MAX_DEPTH);
+    ojson merged = file.value ? merge_over_defaults(*file.value) : DEFAULTS();
+    if (file.refusal == JsonRefusal::too_large || file.refusal == JsonRefusal::too_deep) {
+        // One line for each state of the file, however many times it is asked for.
+        if (!(g_refused && g_refused->path == path && g_refused->stamp == stamp)) {
+            g_refused = Refused{path, stamp};
+            log_line(file.refusal == JsonRefusal::too_large
+                         ? "[SETTINGS] settings.json ignoré (" + std::to_string(file.size) +
+                               " octets, au plus " + std::to_string(MAX_FILE_BYTES) +
+                               ") : réglages par défaut"
+                         : "[SETTINGS] settings.json ignoré (imbriqué sur plus de " +
+                               std::to_string(MAX_DEPTH) + " niveaux) : réglages par défaut");
+        }
+    }
+    if (is_settled(stamp)) g_cache = Cached{path, stamp, merged};
     return merged;
 }
 
 void save(const ojson& data) {
     std::string error;
-    if (!write_text_file(settings_path(), dump_json_pretty(data), &error)) {
+    const bool written = write_text_file(settings_path(), dump_json_pretty(data), &error);
+    {
+        std::lock_guard lock(g_cache_mutex);
+        g_cache.reset();
+    }
+    if (!written) {
         log_line("[SETTINGS] Impossible d'écrire settings.json : " + error);
     }
 }

@@ -1,8 +1,12 @@
 #pragma once
 // The one place that reads and writes settings.json (see settings_location.h)
-// and applies the audio settings to the mixer. Stateless: every call reads
-// the file anew. It sits with the screens, below the game and the entry
-// point, so every screen reads the stored values without reaching up.
+// and applies the audio settings to the mixer. The file is read again only
+// when it has changed (its size, times or identity), so a save is seen by the
+// next call and a hand edit too. A file over 64 KB or nested more than 32
+// levels is left alone and gives the defaults, with one log line. It sits
+// with the screens, below the game and the entry point, so every screen reads
+// the stored values without reaching up.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +17,11 @@
 
 namespace mirelune::settings_manager {
 
+// Bounds of a file the store reads: a longer or deeper one is not the game's
+// (a saved file is a few hundred bytes and nests two levels).
+constexpr std::size_t MAX_FILE_BYTES = 64 * 1024;
+constexpr int MAX_DEPTH = 32;
+
 // The five keys with their defaults, in the written order.
 ojson DEFAULTS();
 // Default movement bindings: "MOVE UP" 122, "MOVE DOWN" 115, "MOVE LEFT" 113, "MOVE RIGHT" 100.
@@ -21,7 +30,10 @@ ojson DEFAULT_CONTROLS();
 // settings.json in the folder chosen by settings_location.h.
 std::string settings_path();
 
+// The defaults with the file's values laid over them. Unknown keys are kept
+// when they hold plain values (not arrays or objects).
 ojson load();
+// On failure logs the "[SETTINGS]" line and leaves the old file as it was.
 void save(const ojson& data);
 
 double get_master_volume();

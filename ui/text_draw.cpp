@@ -19,4 +19,10 @@ void text_top_centred(Canvas& c, TextCache& cache, const Font& f, const std::str
     c.blit(img, centre_x - img.width() / 2, top);
 }
 
+void world_text_centred(Canvas& c, TextCache& cache, const Font& f, const std::string& s, Color col,
+                        int cx, int cy) {
+    const WorldText t(cache, f, s, col);
+    t.draw(c, cx - t.width() / 2, cy - t.height() / 2);
+}
+
 }  // namespace mirelune

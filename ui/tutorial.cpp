@@ -1,6 +1,10 @@
 #include "ui/tutorial.h"
 
+#include <SDL2/SDL_keyboard.h>
+
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 
 #include "engine/clock.h"
@@ -27,6 +31,24 @@ const std::string NO_MESSAGE;
 const std::string& Tutorial::message(int s) {
     if (s < 0 || s >= static_cast<int>(MESSAGES.size())) return NO_MESSAGE;
     return MESSAGES[s];
+}
+
+std::string Tutorial::text() const {
+    if (step != STEP_SHOOT) return pad_prompts ? pad_prompt_text(message(step)) : message(step);
+    const std::string how = pad_prompts ? "the LEFT STICK" : move_keys;
+    const std::string shoot = "Move with " + how + "  \u2014  " + message(STEP_SHOOT);
+    return pad_prompts ? pad_prompt_text(shoot) : shoot;
+}
+
+void Tutorial::set_move_keys(int up, int left, int down, int right) {
+    std::string names;
+    for (const int key : {up, left, down, right}) {
+        std::string name = SDL_GetKeyName(static_cast<SDL_Keycode>(key));
+        if (name.empty()) name = "?";
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        names += (names.empty() ? "" : " ") + name;
+    }
+    move_keys = names;
 }
 
 void Tutorial::advance(int next_step) {
@@ -78,20 +100,38 @@ Rect Tutorial::banner_rect(int tw, int th, int sw, int sh) {
     return Rect(sw / 2 - tw / 2 - 18, sh - 120, tw + 36, th + 20);
 }
 
-void Tutorial::draw(Canvas& screen) const {
+Rect Tutorial::place_banner(int tw, int th, int sw, int sh, const std::vector<Rect>& keep_clear) {
+    const auto covered = [&](const Rect& banner) {
+        int64_t area = 0;
+        for (const Rect& r : keep_clear) {
+            const int w = std::min(banner.right(), r.right()) - std::max(banner.left(), r.left());
+            const int h = std::min(banner.bottom(), r.bottom()) - std::max(banner.top(), r.top());
+            if (w > 0 && h > 0) area += int64_t(w) * h;
+        }
+        return area;
+    };
+    const Rect bottom = banner_rect(tw, th, sw, sh);
+    const int64_t at_bottom = covered(bottom);
+    if (at_bottom == 0) return bottom;
+    Rect top = bottom;
+    top.y = TOP_PLACE;
+    return covered(top) < at_bottom ? top : bottom;
+}
+
+void Tutorial::draw(Canvas& screen, const std::vector<Rect>& keep_clear) const {
     if (_finished) return;
     if (!_font) {
         _font = Font::try_load(game_path("assets/font/rubik.ttf"), 26);
         if (!_font) _font = Font::default_font(28);
     }
-    if (text_step_ != step || text_pad_ != pad_prompts) {
-        text_ =
-            _font.render(pad_prompts ? pad_prompt_text(message(step)) : message(step), _TEXT_CLR);
-        text_step_ = step;
-        text_pad_ = pad_prompts;
+    if (std::string shown = text(); !text_ || shown != text_shown_) {
+        text_ = _font.render(shown, _TEXT_CLR);
+        text_shown_ = std::move(shown);
     }
     if (!text_) return;
-    const Rect banner = banner_rect(text_.width(), text_.height(), screen.width(), screen.height());
+    const Rect banner =
+        place_banner(text_.width(), text_.height(), screen.width(), screen.height(), keep_clear);
+    banner_ = banner;
     screen.draw_rect(banner, Color(_BG_CLR.r, _BG_CLR.g, _BG_CLR.b, _BG_ALPHA));
     screen.draw_rect(banner, _TEXT_CLR, 2, 6);
     screen.blit(text_, banner.x + 18, banner.y + 10);

@@ -36,6 +36,11 @@ class Tutorial {
 
     // The banner text of a step (empty for an unknown step).
     static const std::string& message(int step);
+    // What the banner shows now: the step's message, the first one led by how to move (the
+    // bound keys, or the pad's stick while the pad is active), pad buttons named on the pad.
+    std::string text() const;
+    // The movement keys as bound (SDL key codes), named by the first message.
+    void set_move_keys(int up, int left, int down, int right);
 
     Tutorial() = default;
 
@@ -59,7 +64,11 @@ class Tutorial {
 
     // Once per frame: the pulse, and the end of the last message.
     void update();
-    void draw(Canvas& screen) const;
+    // `keep_clear`: screen rectangles the banner must not cover (prompts, the weapon's warning,
+    // crates the player is near); the banner goes where it covers none of them.
+    void draw(Canvas& screen, const std::vector<Rect>& keep_clear = {}) const;
+    // Where the banner was drawn last (an empty rectangle before the first draw).
+    Rect last_banner() const { return banner_; }
     // Buy zones are records with `rect` (the inflated rectangle, world
     // pixels) and `properties` (the map object's custom properties).
     template <class Zones>
@@ -72,6 +81,10 @@ class Tutorial {
     static bool sells_uzi(const TmxProperties& properties);
     // The banner's rectangle for a rendered text of tw x th on a sw x sh window.
     static Rect banner_rect(int tw, int th, int sw, int sh);
+    // The banner's place: banner_rect near the bottom; while that covers one of `keep_clear`,
+    // the same banner near the top; when both cover something, the one that covers less.
+    static Rect place_banner(int tw, int th, int sw, int sh, const std::vector<Rect>& keep_clear);
+    static constexpr int TOP_PLACE = 20;  // the top of the banner moved up out of the way
 
     int step = STEP_SHOOT;
     double _pulse = 0.0;
@@ -80,14 +93,16 @@ class Tutorial {
     mutable Font _font;  // loaded at the first draw
     // Set by the game while the pad is the active device: the banner names pad buttons.
     bool pad_prompts = false;
+    // The movement keys' names, "Z Q S D" by default.
+    std::string move_keys = "Z Q S D";
 
   private:
     // Kept apart from _done_timer: a clock reading of 0 is a valid start.
     bool done_started_ = false;
-    // The banner's text, rendered again only when the step or the prompt device changes.
+    // The banner's text, rendered again only when what it says changes.
     mutable Image text_;
-    mutable int text_step_ = -1;
-    mutable bool text_pad_ = false;
+    mutable std::string text_shown_;
+    mutable Rect banner_;
 };
 
 template <class Inventory>

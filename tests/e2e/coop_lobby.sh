@@ -90,9 +90,12 @@ sleep 1.5
 click 1940 410                                  # Join (window height // 2 + 50)
 window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
 sleep 0.5
-shot lobbies_waiting
-has_colour "$work/lobbies_waiting_host.png" 600x70+340+168 255,255,255 || fail "no code shown"
-[ "$(pixel "$work/lobbies_waiting_host.png" 384 404)" = "80,80,80" ] || fail "second row not waiting"
+waiting_shown() {
+  shot lobbies_waiting
+  has_colour "$work/lobbies_waiting_host.png" 600x70+340+168 255,255,255 || { why="no code shown"; return 1; }
+  [ "$(pixel "$work/lobbies_waiting_host.png" 384 404)" = "80,80,80" ] || { why="second row not waiting"; return 1; }
+}
+within 5 waiting_shown || fail "$why"
 echo "ok: join lobby"
 
 code=$("$join_code" 127.0.0.1 "$port") || fail "no code for port $port"
@@ -104,11 +107,14 @@ xdotool key Return
 wait_log "$work/join.log" "handshake WebSocket reussi" || fail "the joining game did not connect"
 wait_log "$work/host.log" "client connecte depuis 127.0.0.1" || fail "the host saw no client"
 sleep 0.5
-shot lobbies_connected
 # "Connecté au salon !" in green on the joining side; "PRÊT" and a green dot on the host's second row.
-has_colour "$work/lobbies_connected_join.png" 400x30+440+412 50,200,90 || fail "not shown as connected"
-[ "$(pixel "$work/lobbies_connected_host.png" 384 404)" = "50,200,90" ] || fail "host row 2 not ready"
-has_colour "$work/lobbies_connected_host.png" 120x40+790+384 50,200,90 || fail "no PRÊT on the host"
+connected_shown() {
+  shot lobbies_connected
+  has_colour "$work/lobbies_connected_join.png" 400x30+440+412 50,200,90 || { why="not shown as connected"; return 1; }
+  [ "$(pixel "$work/lobbies_connected_host.png" 384 404)" = "50,200,90" ] || { why="host row 2 not ready"; return 1; }
+  has_colour "$work/lobbies_connected_host.png" 120x40+790+384 50,200,90 || { why="no PRÊT on the host"; return 1; }
+}
+within 5 connected_shown || fail "$why"
 echo "ok: connected, code $code typed"
 
 # ---- START, then a map: both games go on into the co-op game
@@ -123,11 +129,13 @@ for side in host join; do
   grep -qF "session WS terminee" "$work/$side.log" && fail "$side: the connection ended"
 done
 kill -0 $hpid 2>/dev/null && kill -0 $jpid 2>/dev/null || fail "a game ended"
-shot coop
-for side in host join; do
-  sd=$(convert "$work/coop_$side.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-  awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "$side: blank co-op screen"
-done
+coop_shown() {
+  shot coop
+  for side in host join; do
+    not_blank "$work/coop_$side.png" || { why="$side: blank co-op screen"; return 1; }
+  done
+}
+within 5 coop_shown || fail "$why"
 echo "ok: start received, both lobbies left for the co-op game"
 
 # ---- Escape on each game, then Quit from the main menu

@@ -67,10 +67,9 @@ wid=""
 for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
 [ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1.5
-import -window root "$work/menu.png" || fail "screenshot"
-sd=$(convert "$work/menu.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "the menu is blank (deviation $sd)"
-grep -qF "[SETTINGS] Fichier des réglages : $player_file" "$work/log.txt" \
+menu_shown() { import -window root "$work/menu.png" && not_blank "$work/menu.png"; }
+within 5 menu_shown || fail "the menu is blank"
+within 5 grep -qF "[SETTINGS] Fichier des réglages : $player_file" "$work/log.txt" \
   || fail "no [SETTINGS] line naming $player_file"
 echo "ok: menu shown, settings in $player_file"
 
@@ -79,7 +78,7 @@ sleep 1.5
 click 160 630                    # RESUME saves and goes back to the menu
 for _ in $(seq 50); do [ -f "$player_file" ] && break; sleep 0.1; done
 [ -f "$player_file" ] || fail "no settings.json in the player's directory"
-grep -q '"master_volume": 25' "$player_file" || fail "settings.json is: $(cat "$player_file")"
+within 5 grep -q '"master_volume": 25' "$player_file" || fail "settings.json is: $(cat "$player_file")"
 [ -e "$game_dir/settings.json" ] && fail "settings.json appeared in the game directory"
 echo "ok: the settings screen saved into the player's directory only"
 

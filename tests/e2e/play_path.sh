@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the real game under a virtual X server and plays the first path a
-# player takes: Maps -> a map -> walk and fire -> Escape -> Quit. Checks the
-# window title and size, that no step shows a blank screen, and exit status 0.
+# player takes: Maps (a long press) -> a map (an instant click) -> walk and fire
+# -> Escape -> Quit. Checks the window title and size, that no step shows a
+# blank screen, that each click lands on the screen it was made on, and exit
+# status 0.
 # Skips (exit 77) where no X server can be started.
 set -u
 game="$1"
@@ -26,20 +28,26 @@ for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | h
 geom=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geom" = "1280x720" ] || fail "window is $geom, expected 1280x720"
 
-shot() {  # a screenshot that is not one flat colour
+snap() { import -window root "$work/$1.png" && not_blank "$work/$1.png"; }
+shot() {  # a screenshot that is not one flat colour, within a few seconds of the step
   sleep "${2:-1}"
-  import -window root "$work/$1.png" || fail "screenshot $1"
-  sd=$(convert "$work/$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:)
-  awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }' || fail "screen blank at $1 (deviation $sd)"
-  echo "ok: $1 (deviation $sd)"
+  within 5 snap "$1" || fail "screen blank at $1"
+  echo "ok: $1 (deviation $(convert "$work/$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:))"
 }
-click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
+click() { xdotool mousemove "$1" "$2" mousedown 1 sleep "${3:-0.12}" mouseup 1; }
+# The menus are white on black, a map is not: tells the map list from a game.
+mean() { convert "$work/$1.png" -colorspace Gray -format '%[fx:mean]' info:; }
+menu_like() { awk -v m="$(mean "$1")" 'BEGIN { exit !(m < 0.08) }' || fail "$1 is not a menu screen (mean $(mean "$1"))"; }
 
 shot menu 1.5
-click 640 230          # Maps (window height // 2 - 130)
+# A long press on the lower part of Maps, which lies over the first map's button: the map list
+# must not take the press still held when it comes up.
+click 640 255 0.45     # Maps (window height // 2 - 130)
 shot maps
-click 640 270          # the first map (window height // 2 - 90)
+menu_like maps
+xdotool mousemove 640 270 click 1   # the first map (window height // 2 - 90), press and release at once
 shot game 3
+awk -v m="$(mean game)" 'BEGIN { exit !(m >= 0.08) }' || fail "no game after the map's click (mean $(mean game))"
 xdotool mousemove 900 300
 xdotool keydown d; sleep 0.8; xdotool keyup d
 xdotool keydown z; sleep 0.5; xdotool keyup z

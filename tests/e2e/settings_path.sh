@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The settings screen in a real window: change the volume, full screen and the
-# MOVE UP binding, RESUME, check the saved file, then check that the next game
+# The settings screen in a real window, started over a settings file nested too
+# deep to read: change the volume, full screen and the MOVE UP binding, RESUME,
+# check the saved file (which replaces the deep one), then check that the next game
 # moves the player with the new key. Runs on a copy of the game directory so
 # the build's own settings stay untouched. Skips (77) without an X server.
 set -u
@@ -12,7 +13,11 @@ for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 cp -r "$game_dir" "$work/game"
-rm -f "$work/game/settings.json"
+# A file nested 100,000 levels deep (200 KB) in place: the game starts with the
+# defaults and one line, and the file stays as it is until the screen saves.
+python3 -c 'import sys; n = 100000; sys.stdout.write("{\"x\": " + "[" * n + "]" * n + "}")' \
+  >"$work/deep.json"
+cp "$work/deep.json" "$work/game/settings.json"
 source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
 start_xvfb 1280x720
 unset SDL_VIDEODRIVER
@@ -26,6 +31,10 @@ wid=""
 for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
 [ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1
+[ "$(grep -c '^\[SETTINGS\] settings.json ignor' "$work/log.txt")" = 1 ] \
+  || fail "not one line about the deep settings file"
+cmp -s "$work/deep.json" "$work/game/settings.json" || fail "the deep settings file was changed"
+echo "ok: a deep settings file gives the defaults and stays until saved"
 
 click 640 500                    # Settings (window height // 2 + 140)
 sleep 1.5
@@ -41,7 +50,7 @@ click 890 116                    # MOVE UP key field: listen
 xdotool key w; sleep 0.3
 import -window root "$work/settings.png"
 click 160 630                    # RESUME
-for _ in $(seq 50); do [ -f "$work/game/settings.json" ] && break; sleep 0.1; done
+for _ in $(seq 50); do cmp -s "$work/deep.json" "$work/game/settings.json" || break; sleep 0.1; done
 sleep 1
 expected='{
   "master_volume": 75,
@@ -56,8 +65,8 @@ expected='{
   }
 }'
 [ -f "$work/game/settings.json" ] || fail "no settings.json after RESUME"
-actual="$(cat "$work/game/settings.json"; printf x)"
-[ "$actual" = "${expected}x" ] || fail "settings.json is: $(cat "$work/game/settings.json")"
+saved_as_expected() { [ "$(cat "$work/game/settings.json"; printf x)" = "${expected}x" ]; }
+within 5 saved_as_expected || fail "settings.json is: $(cat "$work/game/settings.json")"
 echo "ok: settings.json holds the written form"
 
 click 640 230                    # Maps

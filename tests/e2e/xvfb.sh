@@ -29,3 +29,21 @@ diagnose_windows() {  # pid...
     echo "window $w: '$(xdotool getwindowname "$w" 2>/dev/null)' pid $(xdotool getwindowpid "$w" 2>/dev/null)"
   done | sort -u | head -20
 }
+
+# A bounded wait for a condition on the game, in place of one look after a fixed sleep:
+# runs the command until it succeeds, at most the given seconds.
+within() {  # seconds command...
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
+
+# Whether a screenshot is not one flat colour (a window that draws nothing, or has not yet).
+not_blank() {  # png
+  local sd
+  sd=$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:) || return 1
+  awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }'
+}

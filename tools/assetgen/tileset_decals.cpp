@@ -72,8 +72,8 @@ void draw_decals(Pixels& sheet, const ThemeDef& d) {
                 if (r < rad * (0.7f + 0.8f * n)) im.put(x, y, r < rad * 0.6f ? kBloodDark : kBlood);
             }
         for (int k = 0; k < 5; ++k) {
-            float a = rnd(k, i, 773) * 6.283f, d = rad * (1.3f + 1.2f * rnd(k, i, 774));
-            int x = int(cx + std::cos(a) * d), y = int(cy + std::sin(a) * d);
+            float a = rnd(k, i, 773) * 6.283f, reach = rad * (1.3f + 1.2f * rnd(k, i, 774));
+            int x = int(cx + std::cos(a) * reach), y = int(cy + std::sin(a) * reach);
             im.put(x, y, kBlood);
             if (k % 2 && T >= 32) im.put(x + 1, y, kBloodDark);
         }
@@ -187,12 +187,12 @@ void draw_decals(Pixels& sheet, const ThemeDef& d) {
             for (int x = 0; x < T; ++x) {
                 float dx = (x + 0.5f - t * 0.5f) / (t * 0.42f),
                       dy = (y + 0.5f - t * 0.5f) / (t * 0.36f);
-                float d = dx * dx + dy * dy + 0.3f * (pnoise(x, y, T, 4, 870) - 0.5f);
-                if (d < 0.35f)
+                float e = dx * dx + dy * dy + 0.3f * (pnoise(x, y, T, 4, 870) - 0.5f);
+                if (e < 0.35f)
                     im.put(x, y, dy < 0 ? kNight : kSlate);
-                else if (d < 0.6f)
+                else if (e < 0.6f)
                     im.put(x, y, dy < 0 ? kSlate : with_alpha(kInk, 0x80));
-                else if (d < 0.9f && rnd(x, y, 871) < 0.4f)
+                else if (e < 0.9f && rnd(x, y, 871) < 0.4f)
                     im.put(x, y, with_alpha(kInk, 0x60));
             }
     }

@@ -426,10 +426,10 @@ void draw_stamps(Pixels& sheet, const ThemeDef& d) {
         for (int y = 0; y < im.h; ++y)
             for (int x = 0; x < im.w; ++x) {
                 float dx = x + 0.5f - cx, dy = (y + 0.5f - cy) * 1.15f;
-                float d = std::sqrt(dx * dx + dy * dy) / r +
+                float e = std::sqrt(dx * dx + dy * dy) / r +
                           0.25f * (pnoise(x, y, im.w, 6, 900 + k) - 0.5f);
                 float dither = (float(kBayer[y & 3][x & 3]) + 0.5f) / 16.0f;
-                if (d < 0.85f || (d < 1.0f && dither > (d - 0.85f) / 0.15f))
+                if (e < 0.85f || (e < 1.0f && dither > (e - 0.85f) / 0.15f))
                     im.put(x, y, with_alpha(kInk, 0x58));
             }
     }

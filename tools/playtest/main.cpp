@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
             for (int r : stand) {
                 const auto s = playtest::stand_at_start(m, r, 1500, cfg.seed, clock);
                 std::printf("%-5s %6d %8d %7d %13d/%-2d %8lld\n", m.c_str(), r, s.zombies, s.stuck,
-                            s.spawns_reaching, s.spawns, (long long)s.unstuck);
+                            s.spawns_reaching, s.spawns, static_cast<long long>(s.unstuck));
                 ok = ok && s.stuck == 0 && s.spawns_reaching == s.spawns;
             }
         return ok ? 0 : 1;

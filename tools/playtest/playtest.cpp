@@ -349,10 +349,10 @@ std::vector<Reach_target> reach_targets(Game& g) {
         const Vec2 off = feet_offset(p);
         for (const Vec2& at : sides) {
             if (!g.footing.is_free_at(p, at)) continue;
-            const Cell c = steer_cell(g.nav, at, off);
-            if (!g.nav.is_free(c.col, c.row)) continue;
+            const Cell cell = steer_cell(g.nav, at, off);
+            if (!g.nav.is_free(cell.col, cell.row)) continue;
             const int t = g.nav.tile;
-            const double d = dist({double(c.col * t + t / 2), double(c.row * t + t / 2)},
+            const double d = dist({double(cell.col * t + t / 2), double(cell.row * t + t / 2)},
                                   {at.x + off.x, at.y + off.y});
             if (!best || d < best_d) {
                 best = at;
@@ -560,8 +560,9 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             if (std::getenv("PLAYTEST_DEBUG"))
                 std::fprintf(stderr,
                              "round %d: %lld frames (bound %lld): near %d mid %d far %d none %d\n",
-                             round, (long long)(frame - round_start), (long long)bound,
-                             near_frames[0], near_frames[1], near_frames[2], near_frames[3]);
+                             round, static_cast<long long>(frame - round_start),
+                             static_cast<long long>(bound), near_frames[0], near_frames[1],
+                             near_frames[2], near_frames[3]);
             near_frames[0] = near_frames[1] = near_frames[2] = near_frames[3] = 0;
             rep.frames_per_round.push_back(frame - round_start);
             rep.rounds_cleared = round;
@@ -582,7 +583,8 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                 for (const auto& z : g->zombies->zombies)
                     std::fprintf(stderr, "  zombie at %.0f,%.0f (%.0f from the player) hp %lld\n",
                                  z->position.x, z->position.y,
-                                 dist(z->position, g->player->position), (long long)z->hp);
+                                 dist(z->position, g->player->position),
+                                 static_cast<long long>(z->hp));
             }
         }
 
@@ -666,7 +668,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             g->player->weapon ? g->player->weapon->magazine : 0, g->player->inventory->points);
         for (const auto& z : g->zombies->zombies)
             std::fprintf(stderr, "  zombie at %.0f,%.0f hp %lld\n", z->position.x, z->position.y,
-                         (long long)z->hp);
+                         static_cast<long long>(z->hp));
     }
     rep.rounds_reached = std::min(round, cfg.rounds);
     if (rep.rounds_cleared >= cfg.rounds) rep.rounds_reached = cfg.rounds;
@@ -693,8 +695,9 @@ std::string table(const std::vector<Play_report>& reports) {
             r.frames_per_round.empty() ? 0 : double(sum) / r.frames_per_round.size();
         std::snprintf(line, sizeof line,
                       "%-5s %7d %8d %9lld %9.0f %6lld %6d %7d %8lld %8d %8d %5d %7.2fms%s\n",
-                      r.map.c_str(), r.rounds_reached, r.rounds_cleared, (long long)r.frames, mean,
-                      (long long)mx, r.kills, r.stuck, (long long)r.unstuck, r.in_wall_frames,
+                      r.map.c_str(), r.rounds_reached, r.rounds_cleared,
+                      static_cast<long long>(r.frames), mean, static_cast<long long>(mx), r.kills,
+                      r.stuck, static_cast<long long>(r.unstuck), r.in_wall_frames,
                       r.outside_frames, r.late_rounds, r.worst_sim_ms, r.died ? "  (died)" : "");
         o << line;
     }
