@@ -7,7 +7,16 @@ set(MIRELUNE_LAYERS
   net:1
   actors:2
   pickups:3
+  world:4
   ui:4
   game:5
   app:6
 )
+# Headers a folder may not include whatever its rank, as resolved from the root: the world's
+# rules know nothing of the window, the picture, fonts, sound, input devices, nor SDL's video,
+# audio and events.
+set(MIRELUNE_FORBIDDEN_world
+  engine/window.h engine/font.h engine/texture_cache.h engine/image_cache.h engine/map_renderer.h
+  engine/input.h engine/gamepad.h audio/sound.h
+  SDL2/SDL.h SDL2/SDL_video.h SDL2/SDL_render.h SDL2/SDL_events.h SDL2/SDL_audio.h
+  SDL2/SDL_mixer.h SDL2/SDL_ttf.h SDL2/SDL_image.h SDL2/SDL_gamecontroller.h)

@@ -1,5 +1,5 @@
 # One static library per source folder, each linking only the layer below it:
-#   engine -> audio, net -> actors -> pickups -> ui -> game -> app
+#   engine -> audio, net -> actors -> pickups -> world, ui -> game -> app
 # Every .cpp of a folder (found anew when files are added) goes into its library. The include
 # scan below runs at every build that touches a source, so an upward include fails the build.
 include(cmake/layer_table.cmake)
@@ -34,8 +34,9 @@ mirelune_layer(audio mirelune_engine)
 mirelune_layer(net mirelune_engine Boost::headers Threads::Threads)
 mirelune_layer(actors mirelune_audio mirelune_net)
 mirelune_layer(pickups mirelune_actors)
+mirelune_layer(world mirelune_pickups)
 mirelune_layer(ui mirelune_pickups)
-mirelune_layer(game mirelune_ui)
+mirelune_layer(game mirelune_ui mirelune_world)
 mirelune_layer(app mirelune_game)
 
 # Everything under the entry point, for the game, the tests, the benchmarks and the tools.

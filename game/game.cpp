@@ -21,31 +21,6 @@ MapInfo map_info(const std::optional<std::string>& code) {
     return {std::string(row->code), row->zoom, row->sprite_scale, row->player_layer};
 }
 
-std::optional<int> BuyZone::weapon_id() const {
-    // Untyped properties come as text; a whole number still names a weapon.
-    return property_as_int(properties, "weapons");
-}
-
-MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects) {
-    MapObstacles out;
-    for (const TmxObject& o : objects) {
-        if (o.type == "collision") {
-            out.walls.push_back(Rect::from_floats(o.x, o.y, o.width, o.height));
-        } else if (o.type == "buy_zone") {
-            // Truncate the crate first, then grow it: 2 pixels left and top, 4 right and bottom.
-            const Rect crate = Rect::from_floats(o.x, o.y, o.width, o.height);
-            out.buy_zone.push_back(
-                BuyZone{Rect(crate.x - 2, crate.y - 2, crate.w + 6, crate.h + 6), o.properties});
-            out.buy_zone_collid.push_back(crate);
-        }
-    }
-    return out;
-}
-
-Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls) {
-    return build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, walls);
-}
-
 Image build_damage_flash(int width, int height) {
     Image img = Image::create(width, height, false);
     img.fill(Color(0, 0, 0));
@@ -90,6 +65,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     // The map, its renderer and the sprite group at the player layer.
     const std::string map_path = game_path("assets/map/" + info.code + "/map.tmx");
     tmx = std::make_unique<TmxMap>(TmxMap::load(map_path));
+    world = std::make_unique<World>(*tmx, map_path, new_world_seed());
     map_renderer = std::make_unique<MapRenderer>(*tmx, screen_width, screen_height);
     map_renderer->set_zoom(info.zoom);
     group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer);
@@ -104,7 +80,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     player->set_controls(Controls{
         settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
         settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")});
-    player->inventory->clock = &world_clock;
+    player->inventory->clock = &world->clock;
     group->add(player);
 
     // Death strips: optional.
@@ -121,33 +97,18 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     current_weapon_index = 0;
 
     // The extractor's hidden spot.
-    for (const TmxObject& o : tmx->objects)
-        if (o.name == "tool") tool_spawner.push_back(o);
-    if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
-    tool_position = tool_spawner[rng.randint(0, static_cast<int>(tool_spawner.size()) - 1)];
+    const std::vector<TmxObject>& spots = world->tool_spawner;
+    tool_position = spots[world->rng.randint(0, static_cast<int>(spots.size()) - 1)];
     tool_sprite = image_cache::get(game_path("assets/perks/extractor.png"));
     tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
 
     // The zombie director and its spawn points.
     zombies = std::make_unique<Zombies_global>(sound.get());
-    zombies->clock = &world_clock;
-    for (const TmxObject& o : tmx->objects)
-        if (o.type == "spawners") zombies->spawners.push_back(Vec2{o.x, o.y});
+    zombies->clock = &world->clock;
+    zombies->spawners = world->spawners;
     zombies->update_spawner_number();
 
-    // Walls and buy zones in one pass.
-    MapObstacles obstacles = collect_map_obstacles(tmx->objects);
-    walls = std::move(obstacles.walls);
-    buy_zone = std::move(obstacles.buy_zone);
-    buy_zone_collid = std::move(obstacles.buy_zone_collid);
-
-    // Navigation grid.
-    nav = build_game_nav_grid(*tmx, walls);
-    footing =
-        Zombie_footing(Rect(map_renderer->map_pixel_left(), map_renderer->map_pixel_top(),
-                            map_renderer->map_pixel_width(), map_renderer->map_pixel_height()),
-                       walls, buy_zone_collid, &nav);
-    zombies->set_nav_data(nav);
+    zombies->set_nav_data(world->nav);
     zombies->set_sprite_scale(info.sprite_scale);
 
     // Debug overlay off, the zombie growl timer, the damage flash, nobody dead.
@@ -161,8 +122,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     sound->play_background();
 
     // The power-up director, the kill and regeneration counters, the tutorial, the heart.
-    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, *bonus_data, *sound, rng,
-                                           info.sprite_scale);
+    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, *bonus_data, *sound,
+                                           world->rng, info.sprite_scale);
     // Every power-up's image now, so that no drop reads the disk during play. A missing one
     // still ends the game when an item of its kind first appears, as any required asset does.
     for (const BonusRow& row : bonus_data->rows) {

@@ -25,12 +25,12 @@
 #include "engine/random.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
-#include "game/zombie_footing.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
 #include "ui/screen.h"
 #include "ui/tutorial.h"
+#include "world/world.h"
 
 namespace mirelune {
 
@@ -43,12 +43,6 @@ struct MapInfo {
 // The row of a map code; any other code (or none) gives DEFAULT_MAP.
 MapInfo map_info(const std::optional<std::string>& code);
 
-struct BuyZone {
-    Rect rect;  // the crate grown by 2 on the left and top, 4 on the right and bottom
-    TmxProperties properties;
-    std::optional<int> weapon_id() const;  // the integer "weapons" property
-};
-
 // Zombie kills not yet reported to the co-op client.
 struct DeathRecord {
     double x = 0, y = 0;
@@ -56,17 +50,6 @@ struct DeathRecord {
     double ss = 1.0;
 };
 
-// Walls and weapon crates, read from the map objects in file order.
-struct MapObstacles {
-    std::vector<Rect> walls;
-    std::vector<BuyZone> buy_zone;
-    std::vector<Rect> buy_zone_collid;
-};
-MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects);
-
-// Grid of the map for zombie path-finding: a wall blocks every cell that
-// overlaps it grown by one cell on every side.
-Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
 
@@ -144,7 +127,7 @@ class Game : public Screen, public Pickup_world {
     virtual void award_kill_points(const Bullet& bullet);
     void del_bonus(Bonus& bonus) override;
     void add_effect(const ActiveEffect& effect) override;
-    int64_t world_ms() const override { return world_clock.ticks_ms(); }
+    int64_t world_ms() const override { return world->now_ms(); }
 
     // Map interactions.
     bool _near_object(double x, double y, double threshold = 30) const;
@@ -208,10 +191,9 @@ class Game : public Screen, public Pickup_world {
     int screen_width = 0, screen_height = 0;
     MapInfo info;
     std::unique_ptr<Sound> sound;
-    // The rules' one generator (power-ups, perks, the extractor's spot, the lost perk).
-    Rng rng{new_world_seed()};
-    // The rules' clock: one tick per step, every rules timer reads it.
-    Tick_clock world_clock;
+    // The map's world model, the rules' one generator (power-ups, perks, the extractor's spot,
+    // the lost perk) and their tick clock (one tick a step, every rules timer reads it).
+    std::unique_ptr<World> world;
     Tick_pacer _pacer;
     Round round;
     int64_t couldown_round = 3000;
@@ -237,7 +219,6 @@ class Game : public Screen, public Pickup_world {
     std::vector<DeathRecord> _pending_deaths;
     int current_weapon_index = 0;
     std::vector<Bullet> bullets;
-    std::vector<TmxObject> tool_spawner;
     TmxObject tool_position;
     Image tool_sprite;
     bool tool_is_recup = false;
@@ -245,11 +226,6 @@ class Game : public Screen, public Pickup_world {
     bool show_perks_prompt = false;
     bool perks_on_map = false;
     std::unique_ptr<Zombies_global> zombies;
-    std::vector<Rect> walls;
-    std::vector<BuyZone> buy_zone;
-    std::vector<Rect> buy_zone_collid;
-    Nav_grid nav;
-    Zombie_footing footing;
     int64_t unstuck_count = 0;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;

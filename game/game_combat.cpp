@@ -34,7 +34,7 @@ void Game::_check_bullet_hits() {
                 }
                 if (zombie->type == "boss") {
                     perks_utils->position = {bx, by};
-                    perks_utils->generate_perks(rng);
+                    perks_utils->generate_perks(world->rng);
                     perks_utils->set_info();
                     group->add(perks_utils);
                     perks_on_map = true;

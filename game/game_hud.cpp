@@ -136,7 +136,7 @@ std::vector<Rect> Game::banner_keep_clear() const {
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
     const Rect around = player->rect.inflate(2 * NEAR, 2 * NEAR);
-    for (const Rect& crate : buy_zone_collid)
+    for (const Rect& crate : world->buy_zone_collid)
         if (around.colliderect(crate))
             out.emplace_back((crate.x - view.left()) * zoom, (crate.y - view.top()) * zoom,
                              crate.w * zoom, crate.h * zoom);
@@ -172,9 +172,11 @@ void Game::draw_debug_info(std::pair<int, int> c) const {
         return Rect(static_cast<int>((r.x - view.left()) * zoom),
                     static_cast<int>((r.y - view.top()) * zoom), r.w * zoom, r.h * zoom);
     };
-    for (const Rect& r : walls) canvas.draw_rect(to_screen(r), Color(220, 50, 50), 1);
-    for (const BuyZone& z : buy_zone) canvas.draw_rect(to_screen(z.rect), Color(255, 220, 0), 1);
-    for (const Rect& r : buy_zone_collid) canvas.draw_rect(to_screen(r), Color(255, 140, 0), 1);
+    for (const Rect& r : world->walls) canvas.draw_rect(to_screen(r), Color(220, 50, 50), 1);
+    for (const BuyZone& z : world->buy_zone)
+        canvas.draw_rect(to_screen(z.rect), Color(255, 220, 0), 1);
+    for (const Rect& r : world->buy_zone_collid)
+        canvas.draw_rect(to_screen(r), Color(255, 140, 0), 1);
     const std::pair<const char*, Color> legend[] = {{"Collision mur", Color(220, 50, 50)},
                                                     {"Buy zone (proximite)", Color(255, 220, 0)},
                                                     {"Buy zone (collision)", Color(255, 140, 0)}};

@@ -61,7 +61,7 @@ void Game::update_buy_prompt() {
 
 void Game::_for_each_crate_weapon(const std::function<void(const WeaponRow&)>& visit) {
     // Every crate the feet stand in, every table row with its id, in map and table order.
-    for (const BuyZone& zone : buy_zone) {
+    for (const BuyZone& zone : world->buy_zone) {
         if (!player->feet.colliderect(zone.rect)) continue;
         const auto id = zone.weapon_id();
         if (!id) continue;
@@ -162,7 +162,7 @@ bool Game::_try_resurrection() {
     for (size_t i = 0; i < slots.size(); ++i)
         if (slots[i]) others.push_back(static_cast<int>(i));
     if (!others.empty()) {
-        const int lost = others[rng.randint(0, static_cast<int>(others.size()) - 1)];
+        const int lost = others[world->rng.randint(0, static_cast<int>(others.size()) - 1)];
         slots[lost]->stop_perks();
         slots[lost].reset();
         _reseat_weapon_in_hand();

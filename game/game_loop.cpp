@@ -61,7 +61,7 @@ void Game::frame() {
 }
 
 void Game::step_tick() {
-    world_clock.advance();
+    world->clock.advance();
     if (!game_over) {
         player->save_location();
         update_round();
@@ -102,7 +102,7 @@ void Game::draw_frame() const {
     draw_hud();
     _draw_start_hold_ring();
     if (tutorial.is_active()) {
-        tutorial.draw_uzi_highlight(canvas, buy_zone, view, zoom);
+        tutorial.draw_uzi_highlight(canvas, world->buy_zone, view, zoom);
         tutorial.draw(canvas, banner_keep_clear());
     }
     if (debug) draw_debug_info(get_player_screen_center());
@@ -239,24 +239,24 @@ void Game::update() {
     for (const auto& s : sprites) {
         const Vec2 step{s->position.x - s->old_position().x, s->position.y - s->old_position().y};
         bool held = false;
-        if (s->feet.collidelist(walls) != -1) {
+        if (s->feet.collidelist(world->walls) != -1) {
             s->move_back();
             held = true;
         }
-        for (const BuyZone& z : buy_zone) {
+        for (const BuyZone& z : world->buy_zone) {
             if (s->feet.colliderect(z.rect)) {
                 update_buy_prompt();
                 break;
             }
         }
-        if (s->feet.collidelist(buy_zone_collid) != -1) {
+        if (s->feet.collidelist(world->buy_zone_collid) != -1) {
             s->move_back();
             held = true;
         }
         // A zombie keeps the part of its step along a wall or crate: steered past a corner (or
         // back to its grid from beside a crate) it would otherwise lose every step for good.
         if (held && s.get() != player.get() && dynamic_cast<Zombie_entity*>(s.get())) {
-            footing.push(*s, step.x, step.y);
+            world->footing.push(*s, step.x, step.y);
             s->sync_rect();
         }
     }
@@ -340,8 +340,8 @@ void Game::_separate_zombies() {
             if (d >= 28.0) continue;
             if (d > 0) {
                 const double push = (28.0 - d) * 0.5;
-                footing.push(a, dx / d * push, dy / d * push);
-                footing.push(b, -dx / d * push, -dy / d * push);
+                world->footing.push(a, dx / d * push, dy / d * push);
+                world->footing.push(b, -dx / d * push, -dy / d * push);
             } else {
                 // Zombies of one wave start stacked on their spawn point and, moving alike,
                 // would stay one sprite for good. A small nudge along a direction of the pair's
@@ -349,8 +349,8 @@ void Game::_separate_zombies() {
                 // Big fixed-angle shoves here added up over a stack and threw zombies into walls.
                 const double a_dir = 2.399963229728653 * static_cast<double>(j);
                 const double ux = std::cos(a_dir) * STACK_NUDGE, uy = std::sin(a_dir) * STACK_NUDGE;
-                footing.push(a, ux, uy);
-                footing.push(b, -ux, -uy);
+                world->footing.push(a, ux, uy);
+                world->footing.push(b, -ux, -uy);
             }
         }
     }
@@ -358,8 +358,8 @@ void Game::_separate_zombies() {
 
 void Game::_unstick_zombies() {
     for (const auto& z : zombies->zombies) {
-        if (footing.is_free_at(*z, z->position)) continue;
-        const std::optional<Vec2> to = footing.nearest_free_position(*z);
+        if (world->footing.is_free_at(*z, z->position)) continue;
+        const std::optional<Vec2> to = world->footing.nearest_free_position(*z);
         if (!to) continue;
         ++unstuck_count;
         z->position = *to;

@@ -56,7 +56,7 @@ void GameMultiplayer::frame() {
     start_coop();
     ++_tick;
     // One tick of the rules a co-op frame.
-    world_clock.advance();
+    world->clock.advance();
     frame_input = input().poll();
     _apply_pad_input();
 

@@ -16,13 +16,13 @@ namespace mirelune {
 void GameMultiplayer::_client_update() {
     if (!player_dead) {
         player->update();
-        if (player->feet.collidelist(walls) != -1) player->move_back();
-        if (player->feet.collidelist(buy_zone_collid) != -1) player->move_back();
+        if (player->feet.collidelist(world->walls) != -1) player->move_back();
+        if (player->feet.collidelist(world->buy_zone_collid) != -1) player->move_back();
     }
     show_buy_prompt = false;
     buy_prompt_weapon.clear();
     buy_prompt_price = 0;
-    for (const BuyZone& z : buy_zone) {
+    for (const BuyZone& z : world->buy_zone) {
         if (player->feet.colliderect(z.rect)) {
             update_buy_prompt();
             break;

@@ -112,7 +112,7 @@ void zombie(State_hasher& h, const Zombie_entity& z) {
 
 uint64_t world_hash(const Game& g) {
     State_hasher h;
-    h.i64(g.world_clock.tick);
+    h.i64(g.world->clock.tick);
     h.i64(g.round.round);
     h.i64(g.couldown_round);
     h.i64(g.last_couldown_time);
@@ -131,7 +131,7 @@ uint64_t world_hash(const Game& g) {
     h.flag(g.game_over);
     h.flag(g.is_started());
     h.i64(g.current_weapon_index);
-    h.u64(g.rng.state());
+    h.u64(g.world->rng.state());
 
     player(h, *g.player);
 

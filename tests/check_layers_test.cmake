@@ -16,6 +16,11 @@ file(WRITE "${tree}/game/game.h" "#pragma once\n")
 file(WRITE "${tree}/ui/lobby.cpp"
   "#include <game/game.h>\n#include \"../game/game.h\"\n#include \"menu.h\"\n"
   "#include \"../engine/log.h\"\n#include <vector>\n#include \"../../elsewhere/game/x.h\"\n")
+# The world may include what lies below it, but nothing of the window, the mixer or SDL's events.
+file(WRITE "${tree}/world/world.cpp"
+  "#include \"world/world.h\"\n#include \"actors/player.h\"\n#include \"engine/window.h\"\n"
+  "#include <SDL2/SDL_mixer.h>\n#include \"../audio/sound.h\"\n#include <SDL2/SDL_rect.h>\n"
+  "#include \"ui/menu.h\"\n")
 file(WRITE "${tree}/pickups/sub/heart.cpp"
   "#include \"../../app/main.h\"\n#include \"engine/../game/game.h\"\n#include \"../../actors/a.h\"\n"
   "# include <./ui/../ui/menu.h>\n")
@@ -34,7 +39,11 @@ foreach(expected
     "ui/lobby.cpp:2: ui/ may not include game/ (\"../game/game.h\")"
     "pickups/sub/heart.cpp:1: pickups/ may not include app/"
     "pickups/sub/heart.cpp:2: pickups/ may not include game/"
-    "pickups/sub/heart.cpp:4: pickups/ may not include ui/")
+    "pickups/sub/heart.cpp:4: pickups/ may not include ui/"
+    "world/world.cpp:3: world/ may not include \"engine/window.h\""
+    "world/world.cpp:4: world/ may not include <SDL2/SDL_mixer.h>"
+    "world/world.cpp:5: world/ may not include \"../audio/sound.h\""
+    "world/world.cpp:7: world/ may not include ui/")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the scan did not name \"${expected}\":\n${out}")
@@ -42,8 +51,8 @@ foreach(expected
 endforeach()
 string(REGEX MATCHALL "may not include" named "${out}")
 list(LENGTH named count)
-if(NOT count EQUAL 9)
-  message(FATAL_ERROR "the scan named ${count} includes, expected the 9 upward ones:\n${out}")
+if(NOT count EQUAL 13)
+  message(FATAL_ERROR "the scan named ${count} includes, expected the 13 wrong ones:\n${out}")
 endif()
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${SOURCE_DIR} -P "${check}"

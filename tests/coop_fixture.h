@@ -98,8 +98,8 @@ class CoopPair : public ::testing::Test {
     }
     // Both worlds' time moved on by `ms` with no tick stepped (a long wait, for the rules).
     void pass_ms(int64_t ms) {
-        host->world_clock.set_ms(host->world_ms() + ms);
-        client->world_clock.set_ms(client->world_ms() + ms);
+        host->world->clock.set_ms(host->world_ms() + ms);
+        client->world->clock.set_ms(client->world_ms() + ms);
     }
     // Every host zombie far away and still.
     void park_zombies() {
@@ -139,10 +139,11 @@ class CoopPair : public ::testing::Test {
         for (int y = from_y; y < bottom; y += 16)
             for (int x = from_x; x < right; x += 16) {
                 Rect area(x - 40, y - 40, size + 80, size + 80);
-                if (area.collidelist(g.walls) != -1 || area.collidelist(g.buy_zone_collid) != -1)
+                if (area.collidelist(g.world->walls) != -1 ||
+                    area.collidelist(g.world->buy_zone_collid) != -1)
                     continue;
                 bool zone = false;
-                for (const BuyZone& z : g.buy_zone) zone |= area.colliderect(z.rect);
+                for (const BuyZone& z : g.world->buy_zone) zone |= area.colliderect(z.rect);
                 if (zone) continue;
                 if (std::abs(x - g.tool_position.x) < 80 && std::abs(y - g.tool_position.y) < 80)
                     continue;

@@ -40,11 +40,11 @@ class GameFixture : public ::testing::Test {
     }
     // One frame whose tick falls on the world's last tick at or before `ms`.
     void frame_at(int64_t ms) {
-        game->world_clock.tick = Tick_clock::tick_at(ms) - 1;
+        game->world->clock.tick = Tick_clock::tick_at(ms) - 1;
         step();
     }
     // The world's time moved on by `ms` with no tick stepped (as a long pause would).
-    void pass_ms(int64_t ms) { game->world_clock.set_ms(game->world_ms() + ms); }
+    void pass_ms(int64_t ms) { game->world->clock.set_ms(game->world_ms() + ms); }
     Player& player() { return *game->player; }
     Inventory& inv() { return *game->player->inventory; }
     std::vector<std::shared_ptr<Zombie_entity>>& zombies() { return game->zombies->zombies; }
@@ -81,11 +81,11 @@ class GameFixture : public ::testing::Test {
         for (int y = from_y; y < bottom; y += 16)
             for (int x = from_x; x < right; x += 16) {
                 Rect area(x - 40, y - 40, size + 80, size + 80);
-                if (area.collidelist(game->walls) != -1 ||
-                    area.collidelist(game->buy_zone_collid) != -1)
+                if (area.collidelist(game->world->walls) != -1 ||
+                    area.collidelist(game->world->buy_zone_collid) != -1)
                     continue;
                 bool zone = false;
-                for (const BuyZone& z : game->buy_zone) zone |= area.colliderect(z.rect);
+                for (const BuyZone& z : game->world->buy_zone) zone |= area.colliderect(z.rect);
                 if (zone) continue;
                 if (std::abs(x - game->tool_position.x) < 80 &&
                     std::abs(y - game->tool_position.y) < 80)
@@ -121,7 +121,7 @@ class GameFixture : public ::testing::Test {
     // The buy zone selling weapon `id`, and the player standing just below
     // its crate: feet inside the grown rectangle, clear of the crate itself.
     const BuyZone& zone_of(int id) {
-        for (const BuyZone& z : game->buy_zone)
+        for (const BuyZone& z : game->world->buy_zone)
             if (z.weapon_id() == id) return z;
         throw std::runtime_error("no buy zone for weapon " + std::to_string(id));
     }

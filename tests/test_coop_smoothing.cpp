@@ -70,7 +70,7 @@ TEST_F(CoopSmoothing, StraightWalksShowWithoutJumpsAndEndWhereTheyStopped) {
     // A line of free floor for the walk: feet pushed into a wall would be put back by the host.
     const auto line_is_free = [&](Vec2 from) {
         for (int f = 0; f <= 90; ++f)
-            if (!host->footing.is_free_at(*z, {from.x + f * SPEED, from.y})) return false;
+            if (!host->world->footing.is_free_at(*z, {from.x + f * SPEED, from.y})) return false;
         return true;
     };
     bool found = false;

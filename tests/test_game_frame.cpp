@@ -31,7 +31,7 @@ class GameFrame : public ::testing::Test {
     }
     // One frame whose tick falls at the world's last tick at or before `ms`.
     void frame_at(int64_t ms) {
-        game->world_clock.tick = Tick_clock::tick_at(ms) - 1;
+        game->world->clock.tick = Tick_clock::tick_at(ms) - 1;
         step();
     }
     // Moves every zombie far from the player so that nothing interferes.
@@ -51,10 +51,11 @@ class GameFrame : public ::testing::Test {
         for (int y = 40; y < bottom; y += 16)
             for (int x = 40; x < right; x += 16) {
                 Rect area(x - 40, y - 40, 32 + 80, 32 + 80);
-                if (area.collidelist(game->walls) == -1 &&
-                    area.collidelist(game->buy_zone_collid) == -1) {
+                if (area.collidelist(game->world->walls) == -1 &&
+                    area.collidelist(game->world->buy_zone_collid) == -1) {
                     bool crate_near = false;
-                    for (const BuyZone& z : game->buy_zone) crate_near |= area.colliderect(z.rect);
+                    for (const BuyZone& z : game->world->buy_zone)
+                        crate_near |= area.colliderect(z.rect);
                     if (crate_near) continue;
                     p.position = {double(x), double(y)};
                     p.sync_rect();
@@ -99,10 +100,11 @@ TEST_F(GameFrame, WallsStopTheWholeStepOnBothAxes) {
     const int fx = p.feet.x - p.rect.x, fy = p.feet.y - p.rect.y;
     const auto blocked = [&](double x, double y) {
         const Rect f(int(x) + fx, int(y) + fy, p.feet.w, p.feet.h);
-        return f.collidelist(game->walls) != -1 || f.collidelist(game->buy_zone_collid) != -1;
+        return f.collidelist(game->world->walls) != -1 ||
+               f.collidelist(game->world->buy_zone_collid) != -1;
     };
     std::optional<Vec2> start;
-    for (const Rect& wall : game->walls) {
+    for (const Rect& wall : game->world->walls) {
         // Feet 1 pixel left of the wall's face, a little below its top.
         const Vec2 at{double(wall.left() - 1 - fx - p.feet.w + 1), double(wall.top() + 4 - fy)};
         if (wall.h < 40 || at.x < 40 || blocked(at.x, at.y)) continue;
@@ -134,11 +136,12 @@ TEST_F(GameFrame, AZombieKeepsThePartOfItsStepAlongAWall) {
     const int fx = z.feet.x - z.rect.x, fy = z.feet.y - z.rect.y;
     const auto blocked = [&](double x, double y) {
         const Rect f(int(x) + fx, int(y) + fy, z.feet.w, z.feet.h);
-        return f.collidelist(game->walls) != -1 || f.collidelist(game->buy_zone_collid) != -1;
+        return f.collidelist(game->world->walls) != -1 ||
+               f.collidelist(game->world->buy_zone_collid) != -1;
     };
     const double speed = 1.0;
     std::optional<Vec2> start;
-    for (const Rect& wall : game->walls) {
+    for (const Rect& wall : game->world->walls) {
         // Feet just left of the wall's face (a part of a pixel to spare), a little below its top.
         const Vec2 at{wall.left() - fx - z.feet.w + 0.5, double(wall.top() + 4 - fy)};
         if (wall.h < 40 || at.x < 40 || blocked(at.x, at.y)) continue;
@@ -229,8 +232,9 @@ TEST_F(GameFrame, SeparationNeverPushesFeetIntoWallsCratesOrOutOfTheMap) {
     const int map_h = game->map_renderer->map_pixel_height();
     const auto feet_ok = [&](const Zombie_entity& z) {
         const Rect f(int(z.position.x) + fx, int(z.position.y) + fy, z.feet.w, z.feet.h);
-        return f.collidelist(game->walls) == -1 && f.collidelist(game->buy_zone_collid) == -1 &&
-               f.x >= 0 && f.y >= 0 && f.right() <= map_w && f.bottom() <= map_h;
+        return f.collidelist(game->world->walls) == -1 &&
+               f.collidelist(game->world->buy_zone_collid) == -1 && f.x >= 0 && f.y >= 0 &&
+               f.right() <= map_w && f.bottom() <= map_h;
     };
     struct Spot {
         const char* what;
@@ -238,16 +242,16 @@ TEST_F(GameFrame, SeparationNeverPushesFeetIntoWallsCratesOrOutOfTheMap) {
     };
     std::vector<Spot> spots;
     // Feet touching a crate from below, and the top wall's face from below (the map edge above).
-    for (const Rect& c : game->buy_zone_collid) {
+    for (const Rect& c : game->world->buy_zone_collid) {
         const Vec2 at{double(c.centerx() - model.rect.w / 2), double(c.bottom() - fy)};
-        if (game->footing.is_free_at(model, at)) {
+        if (game->world->footing.is_free_at(model, at)) {
             spots.push_back({"below a crate", at});
             break;
         }
     }
-    for (const Rect& w : game->walls) {
+    for (const Rect& w : game->world->walls) {
         const Vec2 at{double(w.centerx() - model.rect.w / 2), double(w.bottom() - fy)};
-        if (w.top() == 0 && w.w > 200 && game->footing.is_free_at(model, at)) {
+        if (w.top() == 0 && w.w > 200 && game->world->footing.is_free_at(model, at)) {
             spots.push_back({"below the top wall", at});
             break;
         }
@@ -277,9 +281,9 @@ TEST_F(GameFrame, AZombieInsideAWallOrCrateIsPutOnTheNearestFreeSpot) {
     park_zombies();
     auto& z = *game->zombies->zombies[0];
     const int fy = z.feet.y - z.rect.y, fx = z.feet.x - z.rect.x;
-    const Rect wall = *std::find_if(game->walls.begin(), game->walls.end(),
+    const Rect wall = *std::find_if(game->world->walls.begin(), game->world->walls.end(),
                                     [](const Rect& w) { return w.w >= 48 && w.h >= 48; });
-    const Rect crate = game->buy_zone_collid.front();
+    const Rect crate = game->world->buy_zone_collid.front();
     for (const Rect& inside : {wall, crate}) {
         SCOPED_TRACE(inside.x);
         // Feet a few pixels into its top-left corner.
@@ -287,13 +291,14 @@ TEST_F(GameFrame, AZombieInsideAWallOrCrateIsPutOnTheNearestFreeSpot) {
         z.position = in;
         z.speed = 0;
         z.sync_rect();
-        ASSERT_FALSE(game->footing.is_free(z.feet));
+        ASSERT_FALSE(game->world->footing.is_free(z.feet));
         const int64_t before = game->unstuck_count;
         step();
-        EXPECT_EQ(z.feet.collidelist(game->walls), -1);
-        EXPECT_EQ(z.feet.collidelist(game->buy_zone_collid), -1);
+        EXPECT_EQ(z.feet.collidelist(game->world->walls), -1);
+        EXPECT_EQ(z.feet.collidelist(game->world->buy_zone_collid), -1);
         EXPECT_EQ(game->unstuck_count, before + 1);
-        EXPECT_LT(std::hypot(z.position.x - in.x, z.position.y - in.y), 3.0 * game->nav.tile);
+        EXPECT_LT(std::hypot(z.position.x - in.x, z.position.y - in.y),
+                  3.0 * game->world->nav.tile);
         step(5);
         EXPECT_EQ(game->unstuck_count, before + 1);
     }
@@ -306,11 +311,11 @@ TEST_F(GameFrame, RegenerationTicksEveryTwoSeconds) {
     int64_t t = 10000;
     for (auto [before, after] : cases) {
         p.health = before;
-        game->world_clock.set_ms(t);
+        game->world->clock.set_ms(t);
         game->_regen_health();
         EXPECT_EQ(p.health, after) << before;
         p.health = before;
-        game->world_clock.set_ms(t + 1999);
+        game->world->clock.set_ms(t + 1999);
         game->_regen_health();
         EXPECT_EQ(p.health, before) << "no tick before 2000 ms";
         t += 2000;
@@ -477,22 +482,22 @@ TEST_F(GameFrame, ScriptedFightKillsAWaveWithAimedShots) {
 TEST_F(GameFrame, TicksFollowRealTimeAndInputWaitsForTheNextTick) {
     step();
     park_zombies();
-    const int64_t tick = game->world_clock.tick;
+    const int64_t tick = game->world->clock.tick;
     // A frame 5 ms after the last is drawn with no tick due: the wheel turned in it waits.
     fake.input.wheel(1);
     fake.clock.advance(5);
     game->frame();
-    EXPECT_EQ(game->world_clock.tick, tick);
+    EXPECT_EQ(game->world->clock.tick, tick);
     EXPECT_EQ(game->current_weapon_index, 0);
     fake.clock.advance(12);
     game->frame();
-    EXPECT_EQ(game->world_clock.tick, tick + 1);
+    EXPECT_EQ(game->world->clock.tick, tick + 1);
     EXPECT_EQ(game->current_weapon_index, 1) << "the wheel of the frame before, stepped now";
     // A frame of 50 ms runs the three ticks of its time; a stall of a second runs only a few.
     fake.clock.advance(50);
     game->frame();
-    EXPECT_EQ(game->world_clock.tick, tick + 4);
+    EXPECT_EQ(game->world->clock.tick, tick + 4);
     fake.clock.advance(1000);
     game->frame();
-    EXPECT_EQ(game->world_clock.tick, tick + 4 + Tick_pacer::MAX_TICKS);
+    EXPECT_EQ(game->world->clock.tick, tick + 4 + Tick_pacer::MAX_TICKS);
 }

@@ -150,8 +150,8 @@ TEST_P(ShippedMap, GameIsBuiltReadyToRun) {
     EXPECT_EQ(game.round.round, 1);
     EXPECT_TRUE(game.zombies->zombies.empty());  // the first wave comes with the first frame
     EXPECT_GE(game.zombies->spawners.size(), 4u);
-    EXPECT_FALSE(game.walls.empty());
-    EXPECT_EQ(game.buy_zone.size(), game.buy_zone_collid.size());
+    EXPECT_FALSE(game.world->walls.empty());
+    EXPECT_EQ(game.world->buy_zone.size(), game.world->buy_zone_collid.size());
     ASSERT_EQ(game.group->sprites().front().get(), game.player.get());
     const TmxObject* start = game.tmx->find_object_by_name("player");
     ASSERT_NE(start, nullptr);
@@ -162,7 +162,7 @@ TEST_P(ShippedMap, GameIsBuiltReadyToRun) {
     ASSERT_NE(game.player->weapon, nullptr);
     EXPECT_EQ(game.player->weapon->name, "Glock 17");
     bool tool_is_a_spot = false;
-    for (const TmxObject& t : game.tool_spawner)
+    for (const TmxObject& t : game.world->tool_spawner)
         tool_is_a_spot |= t.x == game.tool_position.x && t.y == game.tool_position.y;
     EXPECT_TRUE(tool_is_a_spot);
     EXPECT_EQ(game._flash_surf.width(), 1280);
@@ -187,7 +187,7 @@ TEST(ExtractorSpot, EachToolSpotIsChosen) {
         Game game(1280, 720, "gdt");
         ++seen[{game.tool_position.x, game.tool_position.y}];
         if (i == 0) {
-            ASSERT_GE(game.tool_spawner.size(), 2u);
+            ASSERT_GE(game.world->tool_spawner.size(), 2u);
         }
     }
     EXPECT_GE(seen.size(), 2u);

@@ -190,7 +190,7 @@ TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
     // Two zones under the feet: the later one names the prompt, and E tries both.
     set_slots({"Glock 17", "", ""});
     const Rect uzi_zone = zone_of(UZI).rect;
-    game->buy_zone.push_back(make_zone(uzi_zone, 32));  // MP5, 1750
+    game->world->buy_zone.push_back(make_zone(uzi_zone, 32));  // MP5, 1750
     stand_at_crate(UZI);
     step();
     EXPECT_EQ(game->buy_prompt_weapon, "MP5");
@@ -203,7 +203,7 @@ TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
 
 TEST_F(Interactions, AZoneSellingNoKnownWeaponDoesNothing) {
     stand_at_crate(UZI);
-    game->buy_zone = {make_zone(zone_of(UZI).rect, 999)};
+    game->world->buy_zone = {make_zone(zone_of(UZI).rect, 999)};
     step();
     EXPECT_FALSE(game->show_buy_prompt);
     const int points = inv().points;
@@ -261,7 +261,7 @@ TEST_F(Interactions, OneEPressBuysPicksUpTheToolAndStartsTheExtraction) {
     const std::vector<std::pair<int64_t, std::string>> texts = {
         {0, "5s"}, {999, "5s"}, {1000, "4s"}, {3999, "2s"}, {4000, "1s"}, {4999, "1s"}};
     for (auto [elapsed, shown] : texts) {
-        game->world_clock.set_ms(t + elapsed);
+        game->world->clock.set_ms(t + elapsed);
         EXPECT_EQ(game->perks_prompt_text(), "Extracting...  " + shown) << elapsed;
     }
     player_in_open();
@@ -379,7 +379,7 @@ TEST_F(Interactions, TheLostPerkIsChosenAtRandomAmongTheOthers) {
         ASSERT_TRUE(inv().add_perks(2));  // speed
         ASSERT_TRUE(inv().add_perks(1));  // resurrection, between the two
         ASSERT_TRUE(inv().add_perks(3));  // double shoot: Glock 35 -> 70
-        game->rng.seed(seed);
+        game->world->rng.seed(seed);
         ASSERT_TRUE(game->_try_resurrection());
         std::vector<int> left;
         for (const auto& p : inv().perks_inventory)

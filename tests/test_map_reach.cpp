@@ -27,26 +27,27 @@ TEST_P(MapReach, EveryObjectStandsClearOfWallsAndCrates) {
     Game& g = *game;
     g.start();
     const Player& p = *g.player;
-    EXPECT_TRUE(g.footing.is_free(p.feet)) << "the player starts inside a wall or crate";
+    EXPECT_TRUE(g.world->footing.is_free(p.feet)) << "the player starts inside a wall or crate";
     const Zombie_entity& z = *g.zombies->zombies.front();
     for (const Vec2& s : g.zombies->spawners)
-        EXPECT_TRUE(g.footing.is_free_at(z, s)) << "spawn point " << s.x << "," << s.y;
-    for (const TmxObject& t : g.tool_spawner) {
+        EXPECT_TRUE(g.world->footing.is_free_at(z, s)) << "spawn point " << s.x << "," << s.y;
+    for (const TmxObject& t : g.world->tool_spawner) {
         const Rect r = Rect::from_floats(t.x, t.y, std::max(1.0, t.width), std::max(1.0, t.height));
-        EXPECT_EQ(r.collidelist(g.walls), -1) << "extractor spot " << t.x << "," << t.y;
-        EXPECT_EQ(r.collidelist(g.buy_zone_collid), -1) << "extractor spot " << t.x << "," << t.y;
+        EXPECT_EQ(r.collidelist(g.world->walls), -1) << "extractor spot " << t.x << "," << t.y;
+        EXPECT_EQ(r.collidelist(g.world->buy_zone_collid), -1)
+            << "extractor spot " << t.x << "," << t.y;
     }
     EXPECT_EQ(playtest::reach_targets(g).size(),
-              1 + g.buy_zone_collid.size() + g.tool_spawner.size())
+              1 + g.world->buy_zone_collid.size() + g.world->tool_spawner.size())
         << "a crate with no side to stand at";
 }
 
 // Crates stop feet but are not on the zombies' grid: a crate standing in cells the zombies walk
 // holds every zombie whose path leads through it. So every crate lies in cells its walls block.
 TEST_P(MapReach, EveryCrateLiesInCellsTheWallsBlock) {
-    const Nav_grid& nav = game->nav;
-    for (size_t i = 0; i < game->buy_zone_collid.size(); ++i) {
-        const Rect& c = game->buy_zone_collid[i];
+    const Nav_grid& nav = game->world->nav;
+    for (size_t i = 0; i < game->world->buy_zone_collid.size(); ++i) {
+        const Rect& c = game->world->buy_zone_collid[i];
         const Cell a = world_to_cell(nav, c.x, c.y),
                    b = world_to_cell(nav, c.right() - 1, c.bottom() - 1);
         for (int r = a.row; r <= b.row; ++r)
@@ -59,7 +60,7 @@ TEST_P(MapReach, EveryCrateLiesInCellsTheWallsBlock) {
 
 // Free cells the path search can never reach from the start are pockets walled in by accident.
 TEST_P(MapReach, NoFreeCellIsCutOffFromTheStart) {
-    const Nav_grid& nav = game->nav;
+    const Nav_grid& nav = game->world->nav;
     const Vec2 s = game->player->position;
     const Cell start = nearest_free_cell(nav, world_to_cell(nav, s.x, s.y));
     std::vector<char> seen(size_t(nav.cols) * nav.rows, 0);

@@ -145,7 +145,7 @@ TEST_F(Playthrough, TheWholeTutorialThenDeath) {
     ASSERT_TRUE(inv()._extracting);
     const int64_t pressed = game->world_ms();
     put(player(), arena.x, arena.y);
-    game->world_clock.set_ms(pressed + 4990);
+    game->world->clock.set_ms(pressed + 4990);
     step();
     EXPECT_FALSE(game->perks_on_map);
     ASSERT_TRUE(inv().perks_inventory[0]);

@@ -126,7 +126,7 @@ TEST_F(PowerUps, OverlappingEffectsEachEndOnTheirOwn) {
     game->zombies->hp = 100;
     const int64_t t1 = take("carnage");
     for (const auto& z : zombies()) z->hp = 1;
-    game->world_clock.set_ms(t1 + 10000);
+    game->world->clock.set_ms(t1 + 10000);
     const int64_t t2 = take("carnage");
     ASSERT_EQ(game->bonus->active_effects.size(), 2u);
     at(t1 + 30000);
@@ -140,16 +140,16 @@ TEST_F(PowerUps, OverlappingEffectsEachEndOnTheirOwn) {
     player().health = 40;
     const int64_t i1 = take("invicible");
     player().health -= 25;  // a strike while invincible
-    game->world_clock.set_ms(i1 + 1000);
+    game->world->clock.set_ms(i1 + 1000);
     const int64_t i2 = take("invicible");
     EXPECT_EQ(player().health, 999999999999LL);
     // Straight to the effect check: a frame would also run the regeneration tick.
-    game->world_clock.set_ms(i1 + 60000);
+    game->world->clock.set_ms(i1 + 60000);
     game->bonus->check_effects();
     EXPECT_EQ(player().health, 40);  // the first restores its own saved health
     EXPECT_EQ(game->bonus->active_effects.size(), 1u);
     player().health = 70;
-    game->world_clock.set_ms(i2 + 60000);
+    game->world->clock.set_ms(i2 + 60000);
     game->bonus->check_effects();
     EXPECT_EQ(player().health, 100);  // the second had saved min(health, 100)
 }

@@ -255,7 +255,7 @@ TEST_P(HudOverBrightFloor, HudTextsStandOutFromTheFloor) {
               mh = game->map_renderer->map_pixel_height();
     for (int y = 40; y < mh - size - 40; y += 96)
         for (int x = 40; x < mw - size - 40; x += 96) {
-            if (Rect(x, y, size, size).collidelist(game->walls) != -1) continue;
+            if (Rect(x, y, size, size).collidelist(game->world->walls) != -1) continue;
             game->group->center(x + size / 2, y + size / 2);
             c.fill(Color(0, 0, 0));
             game->group->draw(c);

@@ -188,7 +188,7 @@ class PadDriver : public SdlInputSource {
     void play(Game& g) {
         Player& p = *g.player;
         if (stage_ == 0 && frame_ == 30) {
-            for (const BuyZone& z : g.buy_zone)
+            for (const BuyZone& z : g.world->buy_zone)
                 if (z.weapon_id() == 31)
                     // Feet just inside the zone's band below the crate.
                     target_ = {double(z.rect.centerx()), z.rect.bottom() - 2.0 + p.feet.h / 2.0};
@@ -215,11 +215,11 @@ class PadDriver : public SdlInputSource {
             // Round the walls on the zombies' own grid, steering for a cell a little ahead.
             const double fx = p.feet.centerx(), fy = p.feet.centery();
             if (walk_ % 30 == 0) {
-                const Cell goal =
-                    nearest_free_cell(g.nav, world_to_cell(g.nav, target_.x, target_.y));
-                path_ = astar(world_to_cell(g.nav, fx, fy), goal, g.nav, 50000);
+                const Cell goal = nearest_free_cell(
+                    g.world->nav, world_to_cell(g.world->nav, target_.x, target_.y));
+                path_ = astar(world_to_cell(g.world->nav, fx, fy), goal, g.world->nav, 50000);
             }
-            const int tile = g.nav.tile;
+            const int tile = g.world->nav.tile;
             while (!path_.empty() && std::hypot(path_.front().col * tile + tile / 2.0 - fx,
                                                 path_.front().row * tile + tile / 2.0 - fy) < tile)
                 path_.erase(path_.begin());

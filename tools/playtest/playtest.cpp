@@ -108,7 +108,7 @@ class Bot {
             if (t.what.rfind("crate", 0) == 0) {
                 crates.push_back(t);
                 const size_t i = std::stoul(t.what.substr(6));
-                if (auto id = g.buy_zone[i].weapon_id()) crate_of_[*id] = t.at;
+                if (auto id = g.world->buy_zone[i].weapon_id()) crate_of_[*id] = t.at;
             }
         std::sort(crates.begin(), crates.end(), [&](const Reach_target& a, const Reach_target& b) {
             return dist(a.at, start_) < dist(b.at, start_);
@@ -222,8 +222,9 @@ class Bot {
         // is ever led (the nearest free cell lies across the wall), and the round would not end.
         const Vec2 off = feet_offset(p);
         const Vec2 to{p.position.x + sx * p.speed * 4, p.position.y + sy * p.speed * 4};
-        const Cell c = world_to_cell(g_.nav, to.x + off.x, to.y + off.y);
-        if (!g_.nav.is_free(c.col, c.row) || !g_.footing.is_free_at(p, to)) return false;
+        const Cell c = world_to_cell(g_.world->nav, to.x + off.x, to.y + off.y);
+        if (!g_.world->nav.is_free(c.col, c.row) || !g_.world->footing.is_free_at(p, to))
+            return false;
         if (sy < 0) in_.hold(SDLK_z);
         if (sy > 0) in_.hold(SDLK_s);
         if (sx < 0) in_.hold(SDLK_q);
@@ -334,8 +335,8 @@ std::vector<Reach_target> reach_targets(Game& g) {
     if (start) out.push_back({"start", {start->x, start->y}});
     const Player& p = *g.player;
     const int fx = p.feet.x - p.rect.x, fy = p.feet.y - p.rect.y;
-    for (size_t i = 0; i < g.buy_zone_collid.size(); ++i) {
-        const Rect& c = g.buy_zone_collid[i];
+    for (size_t i = 0; i < g.world->buy_zone_collid.size(); ++i) {
+        const Rect& c = g.world->buy_zone_collid[i];
         // Feet just clear of the crate and inside its grown rectangle: below, above, left, right.
         const double cx = c.centerx() - fx - p.feet.w / 2.0, cy = c.centery() - fy - p.feet.h / 2.0;
         const Vec2 sides[] = {{cx, double(c.bottom() + 1 - fy)},
@@ -348,10 +349,10 @@ std::vector<Reach_target> reach_targets(Game& g) {
         double best_d = 0;
         const Vec2 off = feet_offset(p);
         for (const Vec2& at : sides) {
-            if (!g.footing.is_free_at(p, at)) continue;
-            const Cell cell = steer_cell(g.nav, at, off);
-            if (!g.nav.is_free(cell.col, cell.row)) continue;
-            const int t = g.nav.tile;
+            if (!g.world->footing.is_free_at(p, at)) continue;
+            const Cell cell = steer_cell(g.world->nav, at, off);
+            if (!g.world->nav.is_free(cell.col, cell.row)) continue;
+            const int t = g.world->nav.tile;
             const double d = dist({double(cell.col * t + t / 2), double(cell.row * t + t / 2)},
                                   {at.x + off.x, at.y + off.y});
             if (!best || d < best_d) {
@@ -363,12 +364,12 @@ std::vector<Reach_target> reach_targets(Game& g) {
     }
     // At an extractor spot: the nearest place with free feet within pick-up distance of it.
     int k = 0;
-    for (const TmxObject& t : g.tool_spawner) {
+    for (const TmxObject& t : g.world->tool_spawner) {
         std::optional<Vec2> best;
         for (int dy = -28; dy <= 28; dy += 2)
             for (int dx = -28; dx <= 28; dx += 2) {
                 const Vec2 at{t.x + dx, t.y + dy};
-                if (std::hypot(dx, dy) >= 29 || !g.footing.is_free_at(p, at)) continue;
+                if (std::hypot(dx, dy) >= 29 || !g.world->footing.is_free_at(p, at)) continue;
                 if (!best || std::hypot(dx, dy) < dist(*best, {t.x, t.y})) best = at;
             }
         out.push_back({"tool " + std::to_string(k++), best.value_or(Vec2{t.x, t.y})});
@@ -390,7 +391,7 @@ std::optional<int> walk_one_zombie(Game& g, ManualClock& clock, Vec2 from, Vec2 
         next_frame(clock);
         g.player->health = UNDYING;
         g.player->save_location();
-        g.world_clock.advance();
+        g.world->clock.advance();
         g.update();
         if (dist(z->position, g.player->position) < Zombie_entity::attack_range) {
             reached = frame;
@@ -445,8 +446,8 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
         if (f == frames) {
             for (const auto& z : g->zombies->zombies) {
                 const Rect feet = Zombie_footing::feet_at(*z, z->position);
-                const bool in_solid =
-                    feet.collidelist(g->walls) != -1 || feet.collidelist(g->buy_zone_collid) != -1;
+                const bool in_solid = feet.collidelist(g->world->walls) != -1 ||
+                                      feet.collidelist(g->world->buy_zone_collid) != -1;
                 auto it = earlier.find(z.get());
                 if (in_solid && it != earlier.end() && dist(it->second, z->position) < 0.5)
                     ++out.stuck;
@@ -598,7 +599,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
         // No zombie's feet in a wall or crate; every zombie making way towards its target.
         for (const auto& z : g->zombies->zombies) {
             const Rect feet = Zombie_footing::feet_at(*z, z->position);
-            if (inside(feet) && !g->footing.is_free(feet)) {
+            if (inside(feet) && !g->world->footing.is_free(feet)) {
                 ++rep.in_wall_frames;
                 problem("frame " + std::to_string(frame) + ": zombie feet in a wall or crate at " +
                         std::to_string(int(z->position.x)) + "," +

@@ -1,4 +1,4 @@
-#include "game/zombie_footing.h"
+#include "world/zombie_footing.h"
 
 #include <algorithm>
 #include <cmath>
