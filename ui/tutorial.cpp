@@ -43,8 +43,9 @@ std::string Tutorial::text() const {
 void Tutorial::set_move_keys(int up, int left, int down, int right) {
     std::string names;
     for (const int key : {up, left, down, right}) {
-        std::string name = SDL_GetKeyName(static_cast<SDL_Keycode>(key));
-        if (name.empty()) name = "?";
+        // Built in one go: assigning a literal after the copy trips a false -Wrestrict in g++ 12.
+        const char* raw = SDL_GetKeyName(static_cast<SDL_Keycode>(key));
+        std::string name = (raw != nullptr && *raw != '\0') ? raw : "?";
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         names += (names.empty() ? "" : " ") + name;
     }
