@@ -36,8 +36,9 @@ class Tutorial {
 
     // The banner text of a step (empty for an unknown step).
     static const std::string& message(int step);
-    // What the banner shows now: the step's message, the first one led by how to move (the
-    // bound keys, or the pad's stick while the pad is active), pad buttons named on the pad.
+    // What the banner shows now: the step's message, the first one led by a line saying how to
+    // move (the bound keys, or the pad's stick while the pad is active), pad buttons named on
+    // the pad. Lines are split by '\n'.
     std::string text() const;
     // The movement keys as bound (SDL key codes), named by the first message.
     void set_move_keys(int up, int left, int down, int right);
