@@ -111,8 +111,7 @@ TEST_F(ShotsDotb, HeartBeingExtractedAndTheDebugOverlay) {
     expect_sprite_drawn(*game, *game->perks_utils, "heart");
     // The legend lines sit on black like the lines at the top, not on the floor.
     Canvas& c = Window::instance().canvas();
-    for (int j = 0; j < 3; ++j)
-        EXPECT_EQ(c.read_pixel(10, game->screen_height - 14 - j * 16), Color(0, 0, 0)) << j;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(c.read_pixel(10, 150 + j * 22), Color(0, 0, 0)) << j;
     EXPECT_EQ(game->perks_prompt_text(), "Extracting...  3s");
 }
 
