@@ -131,6 +131,8 @@ std::vector<Rect> Game::banner_keep_clear() const {
         const Rect area = w->hud_area(screen_width, screen_height, frame_input.pad_active);
         if (area.w > 0) out.push_back(area);
     }
+    // The debug overlay's lines and legend at the top-left.
+    if (debug) out.emplace_back(10, 10, 560, 6 * 22 + 8 + 3 * 22);
     // Crates within a few steps of the player, where he may be about to buy.
     constexpr int NEAR = 160;  // map pixels between the player's box and the crate's
     const Rect view = map_renderer->view();

@@ -156,6 +156,11 @@ TEST_F(ShotsDotb, TutorialBannerLeavesNearCratesAndTheWarningInView) {
         for (int x = warning.left(); x < warning.right(); ++x)
             red += test::ColorNear(c.read_pixel(x, y), Color(220, 60, 60), 4);
     EXPECT_GT(red, 100) << "the warning's red shows";
+    // With the debug overlay's lines at the top as well, it goes a third of the way down.
+    game->debug = true;
+    step(2);
+    EXPECT_EQ(game->tutorial.last_banner().y, 720 / 3);
+    EXPECT_FALSE(warning.colliderect(game->tutorial.last_banner()));
 }
 
 TEST_F(ShotsGdt, GameOverScreen) {

@@ -138,12 +138,20 @@ Rect Tutorial::place_banner(int tw, int th, int sw, int sh, const std::vector<Re
         }
         return area;
     };
-    const Rect bottom = banner_rect(tw, th, sw, sh);
-    const int64_t at_bottom = covered(bottom);
-    if (at_bottom == 0) return bottom;
-    Rect top = bottom;
-    top.y = TOP_PLACE;
-    return covered(top) < at_bottom ? top : bottom;
+    // Its own place first, then the top of the screen, then a third of the way down (under the
+    // debug overlay's lines); the first that covers nothing, else the one that covers least.
+    Rect best = banner_rect(tw, th, sw, sh);
+    int64_t least = covered(best);
+    for (const int top : {TOP_PLACE, sh / 3}) {
+        if (least == 0) break;
+        Rect r = best;
+        r.y = top;
+        if (const int64_t c = covered(r); c < least) {
+            best = r;
+            least = c;
+        }
+    }
+    return best;
 }
 
 void Tutorial::draw(Canvas& screen, const std::vector<Rect>& keep_clear) const {

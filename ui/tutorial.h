@@ -83,7 +83,8 @@ class Tutorial {
     // The banner's rectangle for a rendered text of tw x th on a sw x sh window.
     static Rect banner_rect(int tw, int th, int sw, int sh);
     // The banner's place: banner_rect near the bottom; while that covers one of `keep_clear`,
-    // the same banner near the top; when both cover something, the one that covers less.
+    // the same banner near the top, else a third of the way down; when every place covers
+    // something, the one that covers least.
     static Rect place_banner(int tw, int th, int sw, int sh, const std::vector<Rect>& keep_clear);
     static constexpr int TOP_PLACE = 20;  // the top of the banner moved up out of the way
 
