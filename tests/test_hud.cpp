@@ -227,7 +227,8 @@ TEST_F(Hud, DebugOverlayFitsTheWindowAndLeavesTheHudClear) {
     game->draw_debug_info(game->get_player_screen_center());
     const Image both = canvas().read_pixels();
     int covered = 0;
-    for (int y = 0; y < 720; ++y)
+    ASSERT_EQ(ink_on(hud, Rect(0, 0, 1280, 400), BG).w, 0) << "the HUD keeps to the bottom";
+    for (int y = 400; y < 720; ++y)
         for (int x = 0; x < 1280; ++x)
             if (hud.get_at(x, y) != BG) covered += both.get_at(x, y) != hud.get_at(x, y);
     EXPECT_EQ(covered, 0) << "HUD pixels under the overlay";
