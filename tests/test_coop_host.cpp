@@ -239,6 +239,11 @@ TEST_F(CoopHost, EachPlayerWearsHisOwnSheetOnBothMachines) {
     EXPECT_FALSE(same(host_self, client_self)) << "both players look alike";
     EXPECT_TRUE(same(host_self, client->remote_player->_make_frame("right", 0)));
     EXPECT_TRUE(same(client_self, host->remote_player->_make_frame("right", 0)));
+    // The two side by side on the host's screen, for a look by eye.
+    step(4);
+    put(*host->remote_player, host->player->position.x + 60, host->player->position.y);
+    host->draw_frame();
+    test::save_screen("coop_host_both_players");
 }
 
 TEST_F(CoopHost, BothDeadEndTheGameOnce) {
