@@ -20,9 +20,11 @@ Player::Player(double x, double y, Sound& s, double scale,
     init(x, y);
 }
 
-void Player::init(double x, double y) {
-    const Image& sheet = image_cache::get(game_path("assets/player/player.png"));
+void Player::wear_sheet(const std::string& path) {
+    const Image& sheet = image_cache::get(path);
     const int size = static_cast<int>(FRAME * sprite_scale);
+    images.clear();
+    images_flipped.clear();
     for (int i = 0; i < FRAMES; ++i) {
         // Transparent pixels of the sheet become black, the colour key.
         Image frame = sheet.subsurface(Rect(i * FRAME, 0, FRAME, FRAME)).opaque();
@@ -33,7 +35,11 @@ void Player::init(double x, double y) {
         images.push_back(frame);
         images_flipped.push_back(mirrored);
     }
-    image = images[0];
+    show_frame();
+}
+
+void Player::init(double x, double y) {
+    wear_sheet(game_path("assets/player/player.png"));
     position = {x, y};
     save_location();
     sync_rect();

@@ -47,6 +47,8 @@ class Player : public Sprite {
     // The held movement keys of one frame, in the fixed order up, left, down,
     // right (save_location is the caller's, at the start of the frame).
     void set_controls(const Controls& c) { controls = c; }
+    // Cuts the walk frames from the sheet at `path` (assets/player/player.png at first).
+    void wear_sheet(const std::string& path);
     void handle_movement(const InputSnapshot& input);
 
     std::vector<Image> images;          // the walk frames, facing right

@@ -161,8 +161,8 @@ class Game : public Screen, public Pickup_world {
     std::string buy_prompt_text(const std::string& weapon_name, int price) const;
     std::string perks_prompt_text() const;
     void draw_debug_info(std::pair<int, int> player_screen_center) const;
-    // What the tutorial banner must leave in view: the prompts shown, the weapon's warning and
-    // the crates the player is near, in window pixels.
+    // What the tutorial banner must leave in view: the prompts shown, the weapon's warning,
+    // the debug overlay and the crates the player is near, in window pixels.
     std::vector<Rect> banner_keep_clear() const;
     // The "Back to menu" button of the game-over screen, and whether a press hit it.
     Rect game_over_button() const;

@@ -7,6 +7,7 @@
 #include "engine/clock.h"
 #include "engine/window.h"
 #include "game/game.h"
+#include "ui/text_draw.h"
 
 namespace mirelune {
 
@@ -143,7 +144,8 @@ void Game::_draw_start_hold_ring() const {
                          cy + static_cast<int>(std::lround(R * std::sin(a1))), Color(255, 230, 80),
                          4);
     }
-    draw_text_centered(legend_font_, "MENU", Color(230, 230, 230), cx, cy + R + 14);
+    world_text_centred(canvas, text_cache_, legend_font_, "MENU", Color(230, 230, 230), cx,
+                       cy + R + 14);
 }
 
 }  // namespace mirelune

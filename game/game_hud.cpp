@@ -131,6 +131,8 @@ std::vector<Rect> Game::banner_keep_clear() const {
         const Rect area = w->hud_area(screen_width, screen_height, frame_input.pad_active);
         if (area.w > 0) out.push_back(area);
     }
+    // The debug overlay's lines and legend at the top-left.
+    if (debug) out.emplace_back(10, 10, 560, 6 * 22 + 8 + 3 * 22);
     // Crates within a few steps of the player, where he may be about to buy.
     constexpr int NEAR = 160;  // map pixels between the player's box and the crate's
     const Rect view = map_renderer->view();
@@ -180,10 +182,12 @@ void Game::draw_debug_info(std::pair<int, int> c) const {
     const std::pair<const char*, Color> legend[] = {{"Collision mur", Color(220, 50, 50)},
                                                     {"Buy zone (proximite)", Color(255, 220, 0)},
                                                     {"Buy zone (collision)", Color(255, 140, 0)}};
-    // On black like the lines above, so the legend reads over any floor.
+    // On black like the lines above, so the legend reads over any floor; it goes under those
+    // lines, where it fits any window and leaves the HUD's corners clear.
+    const int legend_top = 10 + static_cast<int>(lines.size()) * 22 + 8;
     for (int j = 0; j < 3; ++j) {
         canvas.blit(legend_font_.render(legend[j].first, legend[j].second, black), 10,
-                    screen_height - 14 - j * 16);
+                    legend_top + j * 22);
     }
 }
 

@@ -30,8 +30,11 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     tutorial._finished = true;
     tables = CoopTables::from(data_tables->weapons, data_tables->perks);
 
-    remote_player = std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
-                                                   info.sprite_scale);
+    // Both machines agree on who is who: the host wears player 1's sheet, the joiner player 2's.
+    player->wear_sheet(player_sheet_path(own_player_number(host())));
+    remote_player =
+        std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
+                                       info.sprite_scale, partner_player_number(host()));
     group->add(remote_player);
     _coop_hud_font = Font::default_font(28);
 }

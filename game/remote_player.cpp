@@ -15,10 +15,6 @@
 namespace mirelune {
 namespace {
 
-std::string player_sheet_path() {
-    return game_path("assets/player/player.png");
-}
-
 const CoopTables& weapon_pairs() {
     static std::map<std::string, CoopTables> cache;
     const std::string path = game_path("data/weapons.json");
@@ -31,8 +27,12 @@ const CoopTables& weapon_pairs() {
 
 }  // namespace
 
-RemotePlayer::RemotePlayer(double x, double y, double scale)
-    : _sheet(image_cache::get(player_sheet_path())) {
+std::string player_sheet_path(int player_number) {
+    return game_path(player_number == 2 ? "assets/player/player2.png" : "assets/player/player.png");
+}
+
+RemotePlayer::RemotePlayer(double x, double y, double scale, int player_number)
+    : _sheet_path(player_sheet_path(player_number)), _sheet(image_cache::get(_sheet_path)) {
     _sprite_scale = scale;
     sprite_scale = scale;
     image = _make_frame(direction, 0);
@@ -46,7 +46,7 @@ Image RemotePlayer::_make_frame(const std::string& facing, int anim_frame) const
     // Every "input" and every new visual zombie asks for a frame: each one is cut once.
     const int index = frame_index(anim_frame);
     const bool left = facing == "left";
-    const std::string key = "avatar:" + player_sheet_path() + ":" + std::to_string(index) +
+    const std::string key = "avatar:" + _sheet_path + ":" + std::to_string(index) +
                             (left ? ":l:" : ":r:") + std::to_string(_sprite_scale);
     return image_cache::derived(key, [&] {
         Image frame = _sheet.subsurface(Rect(FRAME * index, 0, FRAME, FRAME)).opaque();

@@ -16,13 +16,25 @@ namespace mirelune {
 
 class Canvas;
 
+// The co-op players' sheets, the same on both machines: the host is player 1, the joiner
+// player 2 (another outfit colour, so that each tells himself from his partner).
+std::string player_sheet_path(int player_number);
+// The numbers of this machine's own player and of its partner.
+inline int own_player_number(bool host) {
+    return host ? 1 : 2;
+}
+inline int partner_player_number(bool host) {
+    return host ? 2 : 1;
+}
+
 class RemotePlayer : public Sprite {
   public:
     static constexpr int FRAME = 32;
     static constexpr double WEAPON_SCALE = 1.7;
     static constexpr int HAND_X = 8, HAND_Y = 18;  // window pixels from the sprite's centre
 
-    RemotePlayer(double x, double y, double sprite_scale = 1.0);
+    // Drawn from the sheet of player `player_number` (1 or 2).
+    RemotePlayer(double x, double y, double sprite_scale = 1.0, int player_number = 1);
 
     // One network update. `position` takes the new point at once (on the host the zombies aim
     // at it); the drawn rect glides there over one message interval. Facing, walking frame and
@@ -45,6 +57,7 @@ class RemotePlayer : public Sprite {
     Image _make_frame(const std::string& direction, int anim_frame) const;
     void _load_weapon_surface(const std::string& category, int id);
 
+    std::string _sheet_path;
     Image _sheet;
     double _sprite_scale = 1.0;
     std::string direction = "down";

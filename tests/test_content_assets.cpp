@@ -96,8 +96,8 @@ void expect_keyable(const Img& img, const std::string& name) {
 }
 
 TEST_F(ContentAssets, CharacterSheetsHoldEightDistinctWalkFramesOnTheKeyedBackground) {
-    for (const char* rel :
-         {"player/player.png", "npc/zombies/german.png", "npc/zombies/boss.png"}) {
+    for (const char* rel : {"player/player.png", "player/player2.png", "npc/zombies/german.png",
+                            "npc/zombies/boss.png"}) {
         SCOPED_TRACE(rel);
         Img img(rel);
         ASSERT_NE(img.s, nullptr) << IMG_GetError();

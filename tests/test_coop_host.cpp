@@ -223,6 +223,29 @@ TEST_F(CoopHost, PartnerPanelNamesThePartnerBesideHisHealth) {
     EXPECT_EQ(client->partner_panel_text(client->remote_player->health), "Player 1 (host)  HP : 0");
 }
 
+// The host is player 1 and the joiner player 2 on both machines, in two outfits: each machine
+// draws its partner in the sheet the other draws itself in.
+TEST_F(CoopHost, EachPlayerWearsHisOwnSheetOnBothMachines) {
+    const auto same = [](const Image& a, const Image& b) {
+        if (a.width() != b.width() || a.height() != b.height()) return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.get_at(x, y) != b.get_at(x, y)) return false;
+        return true;
+    };
+    EXPECT_EQ(host->remote_player->_sheet_path, player_sheet_path(2));
+    EXPECT_EQ(client->remote_player->_sheet_path, player_sheet_path(1));
+    const Image host_self = host->player->images[0], client_self = client->player->images[0];
+    EXPECT_FALSE(same(host_self, client_self)) << "both players look alike";
+    EXPECT_TRUE(same(host_self, client->remote_player->_make_frame("right", 0)));
+    EXPECT_TRUE(same(client_self, host->remote_player->_make_frame("right", 0)));
+    // The two side by side on the host's screen, for a look by eye.
+    step(4);
+    put(*host->remote_player, host->player->position.x + 60, host->player->position.y);
+    host->draw_frame();
+    test::save_screen("coop_host_both_players");
+}
+
 TEST_F(CoopHost, BothDeadEndTheGameOnce) {
     host->player->health = 0;
     host->remote_player->health = 0;

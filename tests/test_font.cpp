@@ -133,3 +133,38 @@ TEST(TextCacheTest, ANewFontIsNeverServedADeadFontsText) {
         EXPECT_EQ(cache.get(f, "Wave", kWhite).height(), expected) << "size " << size;
     }
 }
+
+// The dark edge of texts drawn over the world: the glyphs keep their colour and place inside a
+// ring of dark pixels, and the edged image is cached apart from the plain one, once.
+TEST(TextCacheTest, EdgedTextsRingTheGlyphsAndAreCachedOnce) {
+    Font f = Font::default_font(28);
+    const Color copper(184, 115, 51);
+    const int e = f.outline_width();
+    const Image plain = f.render("17 /85", copper);
+    const Image edged = f.render_outlined("17 /85", copper, e);
+    ASSERT_EQ(edged.width(), plain.width() + 2 * e);
+    ASSERT_EQ(edged.height(), plain.height() + 2 * e);
+    int solid = 0, ringed = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (plain.get_at(x, y).a != 255) continue;
+            ++solid;
+            EXPECT_EQ(edged.get_at(x + e, y + e), Color(184, 115, 51, 255));
+            // Some pixel a step outside the glyph is dark and opaque.
+            for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                if (plain.get_at(x + dx, y + dy).a == 0) {
+                    const Color c = edged.get_at(x + e + dx, y + e + dy);
+                    ringed += c.a == 255 && c.r < 10 && c.g < 10 && c.b < 10;
+                }
+        }
+    EXPECT_GT(solid, 50);
+    EXPECT_GT(ringed, 20);
+
+    TextCache cache;
+    const void* edged_id = cache.get(f, "17 /85", copper, e).id();
+    const void* plain_id = cache.get(f, "17 /85", copper).id();
+    EXPECT_NE(edged_id, plain_id);
+    EXPECT_EQ(cache.get(f, "17 /85", copper, e).id(), edged_id) << "rendered again";
+    EXPECT_EQ(cache.get(f, "17 /85", copper, e).width(), edged.width());
+    EXPECT_EQ(cache.size(), 2u);
+}

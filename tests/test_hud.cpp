@@ -213,6 +213,40 @@ TEST_F(Hud, PromptsSitOnThePromptLine) {
     expect_text_at(shot, f36, tool, COPPER, 640 - t.width() / 2, line - t.height() / 2);
 }
 
+// The F1 overlay's texts fit the 1280 x 720 window and cover none of the HUD.
+TEST_F(Hud, DebugOverlayFitsTheWindowAndLeavesTheHudClear) {
+    player_in_open();
+    game->round.round = 12;
+    inv().points = 98765;
+    step();
+    // Only the texts: the world's outlines are drawn wherever the walls are.
+    game->world->walls.clear();
+    game->world->buy_zone.clear();
+    game->world->buy_zone_collid.clear();
+    const Image hud = draw_hud_on_blue();
+    game->draw_debug_info(game->get_player_screen_center());
+    const Image both = canvas().read_pixels();
+    int covered = 0;
+    ASSERT_EQ(ink_on(hud, Rect(0, 0, 1280, 400), BG).w, 0) << "the HUD keeps to the bottom";
+    for (int y = 400; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x)
+            if (hud.get_at(x, y) != BG) covered += both.get_at(x, y) != hud.get_at(x, y);
+    EXPECT_EQ(covered, 0) << "HUD pixels under the overlay";
+    // Each legend line whole inside the window: its ink ends above the bottom edge.
+    for (const Color c : {Color(220, 50, 50), Color(255, 220, 0), Color(255, 140, 0)}) {
+        int top = 720, bottom = -1;
+        for (int y = 0; y < 720; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (test::ColorNear(both.get_at(x, y), c, 2)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0) << "legend line missing";
+        EXPECT_GE(bottom - top, 9) << "legend line cut";
+        EXPECT_LT(bottom, 716) << "legend line at the bottom edge";
+    }
+}
+
 TEST_F(Hud, GameOverScreenReportsRoundAndKillsAndItsButtonReturnsToTheMenu) {
     player_in_open();
     game->round.round = 7;

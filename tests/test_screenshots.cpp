@@ -111,8 +111,7 @@ TEST_F(ShotsDotb, HeartBeingExtractedAndTheDebugOverlay) {
     expect_sprite_drawn(*game, *game->perks_utils, "heart");
     // The legend lines sit on black like the lines at the top, not on the floor.
     Canvas& c = Window::instance().canvas();
-    for (int j = 0; j < 3; ++j)
-        EXPECT_EQ(c.read_pixel(10, game->screen_height - 14 - j * 16), Color(0, 0, 0)) << j;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(c.read_pixel(10, 150 + j * 22), Color(0, 0, 0)) << j;
     EXPECT_EQ(game->perks_prompt_text(), "Extracting...  3s");
 }
 
@@ -157,6 +156,11 @@ TEST_F(ShotsDotb, TutorialBannerLeavesNearCratesAndTheWarningInView) {
         for (int x = warning.left(); x < warning.right(); ++x)
             red += test::ColorNear(c.read_pixel(x, y), Color(220, 60, 60), 4);
     EXPECT_GT(red, 100) << "the warning's red shows";
+    // With the debug overlay's lines at the top as well, it goes a third of the way down.
+    game->debug = true;
+    step(2);
+    EXPECT_EQ(game->tutorial.last_banner().y, 720 / 3);
+    EXPECT_FALSE(warning.colliderect(game->tutorial.last_banner()));
 }
 
 TEST_F(ShotsGdt, GameOverScreen) {

@@ -244,8 +244,14 @@ TEST(TutorialDrawing, BannerSitsCentredAboveTheBottom) {
     t.draw(c);
     test::save_screen("tutorial_banner");
     ASSERT_TRUE(t._font);
-    const auto [tw, th] = t._font.text_size(t.text());
+    // The first message's two lines, the wider one setting the width.
+    const std::string shoot = T::message(T::STEP_SHOOT);
+    ASSERT_EQ(t.text(), "Move with Z Q S D\n" + shoot);
+    const int tw =
+        std::max(t._font.text_size(shoot).first, t._font.text_size("Move with Z Q S D").first);
+    const int th = t._font.line_height() + t._font.text_size(shoot).second;
     const Rect b = T::banner_rect(tw, th, 1280, 720);
+    EXPECT_EQ(t.last_banner(), b);
     EXPECT_EQ(b.y, 600);
     EXPECT_EQ(b.h, th + 20);
     EXPECT_NEAR(b.centerx(), 640, 1);
@@ -276,7 +282,7 @@ TEST(TutorialMovement, FirstMessageNamesTheBoundKeysOrThePadStick) {
         "Shoot zombies using the LEFT MOUSE BUTTON  \u2014  kill 5 to continue";
     {
         Game g(1280, 720, "gdt");
-        EXPECT_EQ(g.tutorial.text(), "Move with Z Q S D  \u2014  " + shoot);
+        EXPECT_EQ(g.tutorial.text(), "Move with Z Q S D\n" + shoot);
     }
     ojson data = settings_manager::load();
     data["controls"]["MOVE UP"] = SDLK_UP;
@@ -285,10 +291,10 @@ TEST(TutorialMovement, FirstMessageNamesTheBoundKeysOrThePadStick) {
     data["controls"]["MOVE RIGHT"] = SDLK_RIGHT;
     settings_manager::save(data);
     Game g(1280, 720, "gdt");
-    EXPECT_EQ(g.tutorial.text(), "Move with UP LEFT DOWN RIGHT  \u2014  " + shoot);
+    EXPECT_EQ(g.tutorial.text(), "Move with UP LEFT DOWN RIGHT\n" + shoot);
     g.tutorial.pad_prompts = true;
     EXPECT_EQ(g.tutorial.text(),
-              "Move with the LEFT STICK  \u2014  Shoot zombies using the RIGHT TRIGGER  \u2014  "
+              "Move with the LEFT STICK\nShoot zombies using the RIGHT TRIGGER  \u2014  "
               "kill 5 to continue");
     g.tutorial.pad_prompts = false;
     g.tutorial.advance(T::STEP_BUY_UZI);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <vector>
 
 #include "engine/clock.h"
 #include "engine/gamepad.h"
@@ -26,6 +27,32 @@ const std::array<std::string, 8> MESSAGES = {
     "A new Perk has been added to your inventory!  Explore its power and enjoy the game!",
 };
 const std::string NO_MESSAGE;
+
+// The lines of `text` (split at '\n'), each centred on the widest, one line height apart.
+Image render_lines(const Font& font, const std::string& text, Color c) {
+    if (text.find('\n') == std::string::npos) return font.render(text, c);
+    std::vector<Image> lines;
+    int w = 0;
+    for (size_t from = 0;;) {
+        const size_t end = text.find('\n', from);
+        lines.push_back(font.render(text.substr(from, end - from), c));
+        w = std::max(w, lines.back().width());
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    const int step = font.line_height();
+    const int h = step * static_cast<int>(lines.size() - 1) + lines.back().height();
+    Image out = Image::create(w, h, true);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Image& line = lines[i];
+        const int x0 = (w - line.width()) / 2, y0 = static_cast<int>(i) * step;
+        // Copied, not blended: the lines do not overlap and the pixels keep their own alpha.
+        for (int y = 0; y < line.height(); ++y)
+            for (int x = 0; x < line.width(); ++x)
+                if (const Color p = line.get_at(x, y); p.a) out.set_at(x0 + x, y0 + y, p);
+    }
+    return out;
+}
 }  // namespace
 
 const std::string& Tutorial::message(int s) {
@@ -36,15 +63,17 @@ const std::string& Tutorial::message(int s) {
 std::string Tutorial::text() const {
     if (step != STEP_SHOOT) return pad_prompts ? pad_prompt_text(message(step)) : message(step);
     const std::string how = pad_prompts ? "the LEFT STICK" : move_keys;
-    const std::string shoot = "Move with " + how + "  \u2014  " + message(STEP_SHOOT);
+    // On a line of its own: one line would be too wide for the space between the HUD corners.
+    const std::string shoot = "Move with " + how + "\n" + message(STEP_SHOOT);
     return pad_prompts ? pad_prompt_text(shoot) : shoot;
 }
 
 void Tutorial::set_move_keys(int up, int left, int down, int right) {
     std::string names;
     for (const int key : {up, left, down, right}) {
-        std::string name = SDL_GetKeyName(static_cast<SDL_Keycode>(key));
-        if (name.empty()) name = "?";
+        // Built in one go: assigning a literal after the copy trips a false -Wrestrict in g++ 12.
+        const char* raw = SDL_GetKeyName(static_cast<SDL_Keycode>(key));
+        std::string name = (raw != nullptr && *raw != '\0') ? raw : "?";
         for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         names += (names.empty() ? "" : " ") + name;
     }
@@ -110,12 +139,20 @@ Rect Tutorial::place_banner(int tw, int th, int sw, int sh, const std::vector<Re
         }
         return area;
     };
-    const Rect bottom = banner_rect(tw, th, sw, sh);
-    const int64_t at_bottom = covered(bottom);
-    if (at_bottom == 0) return bottom;
-    Rect top = bottom;
-    top.y = TOP_PLACE;
-    return covered(top) < at_bottom ? top : bottom;
+    // Its own place first, then the top of the screen, then a third of the way down (under the
+    // debug overlay's lines); the first that covers nothing, else the one that covers least.
+    Rect best = banner_rect(tw, th, sw, sh);
+    int64_t least = covered(best);
+    for (const int top : {TOP_PLACE, sh / 3}) {
+        if (least == 0) break;
+        Rect r = best;
+        r.y = top;
+        if (const int64_t c = covered(r); c < least) {
+            best = r;
+            least = c;
+        }
+    }
+    return best;
 }
 
 void Tutorial::draw(Canvas& screen, const std::vector<Rect>& keep_clear) const {
@@ -125,7 +162,7 @@ void Tutorial::draw(Canvas& screen, const std::vector<Rect>& keep_clear) const {
         if (!_font) _font = Font::default_font(28);
     }
     if (std::string shown = text(); !text_ || shown != text_shown_) {
-        text_ = _font.render(shown, _TEXT_CLR);
+        text_ = render_lines(_font, shown, _TEXT_CLR);
         text_shown_ = std::move(shown);
     }
     if (!text_) return;

@@ -36,8 +36,9 @@ class Tutorial {
 
     // The banner text of a step (empty for an unknown step).
     static const std::string& message(int step);
-    // What the banner shows now: the step's message, the first one led by how to move (the
-    // bound keys, or the pad's stick while the pad is active), pad buttons named on the pad.
+    // What the banner shows now: the step's message, the first one led by a line saying how to
+    // move (the bound keys, or the pad's stick while the pad is active), pad buttons named on
+    // the pad. Lines are split by '\n'.
     std::string text() const;
     // The movement keys as bound (SDL key codes), named by the first message.
     void set_move_keys(int up, int left, int down, int right);
@@ -82,7 +83,8 @@ class Tutorial {
     // The banner's rectangle for a rendered text of tw x th on a sw x sh window.
     static Rect banner_rect(int tw, int th, int sw, int sh);
     // The banner's place: banner_rect near the bottom; while that covers one of `keep_clear`,
-    // the same banner near the top; when both cover something, the one that covers less.
+    // the same banner near the top, else a third of the way down; when every place covers
+    // something, the one that covers least.
     static Rect place_banner(int tw, int th, int sw, int sh, const std::vector<Rect>& keep_clear);
     static constexpr int TOP_PLACE = 20;  // the top of the banner moved up out of the way
 

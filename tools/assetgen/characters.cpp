@@ -9,8 +9,6 @@
 namespace assetgen {
 namespace {
 
-const Ramp kOliveRamp = {kOliveDark, kOlive, kOliveLight, kKhaki};
-const Ramp kFatigueRamp = {kOliveDark, kOlive, kOlive, kOliveLight};
 const Ramp kSkinRamp = {kSkinDark, kSkin, kSkin, kSkinLight};
 const Ramp kBootRamp = {kUmber, kUmber, kBark, kLeather};
 const Ramp kPackRamp = {kUmber, kBark, kLeather, kTan};
@@ -29,6 +27,14 @@ void shadow(Pixels& p, double cx, double cy, double rx, double ry) {
 
 // --- The soldier, facing right ------------------------------------------------------------
 
+// The colours of a soldier's fatigues, helmet and webbing, dark to light.
+struct Outfit {
+    uint32_t dark, mid, light, pale;
+};
+// Player 1 in olive, player 2 in navy: partners tell each other apart at a glance.
+constexpr Outfit kOliveOutfit = {kOliveDark, kOlive, kOliveLight, kKhaki};
+constexpr Outfit kNavyOutfit = {kDeepBlue, kBlue, kBlue, kSky};
+
 struct Pose {
     int near_foot = 0, far_foot = 0;  // x offset of each foot from the hip
     int near_lift = 0, far_lift = 0;  // a foot swinging forward is lifted
@@ -36,51 +42,53 @@ struct Pose {
     int breathe = 0;                  // idle chest rise
 };
 
-Pixels draw_soldier(const Pose& ps) {
+Pixels draw_soldier(const Pose& ps, const Outfit& o) {
+    const Ramp fatigue_ramp = {o.dark, o.mid, o.mid, o.light};
+    const Ramp outfit_ramp = {o.dark, o.mid, o.light, o.pale};
     Pixels body(32, 32);
     const int b = ps.bob;
     // Far leg (behind), darker.
     shaded_limb(body, 14.5, 21 + b, 14.5 + ps.far_foot, 26.5 - ps.far_lift, 3.2,
-                {kOliveDark, kOliveDark, kOlive});
+                {o.dark, o.dark, o.mid});
     shaded_box(body, 13 + ps.far_foot, 26 - ps.far_lift, 5, 3, kBootRamp, 1);
     // Backpack on the back.
     shaded_box(body, 8, 12 + b, 5, 8, kPackRamp, 1);
     hline(body, 9, 11, 15 + b, kUmber);
     // Far arm reaches forward under the weapon.
-    shaded_limb(body, 14, 14.5 + b, 19, 20.5 + b, 2.6, {kOliveDark, kOliveDark, kOlive});
+    shaded_limb(body, 14, 14.5 + b, 19, 20.5 + b, 2.6, {o.dark, o.dark, o.mid});
     // Torso: jacket with a chest rig.
-    shaded_box(body, 11, 12 + b - ps.breathe, 10, 10 + ps.breathe, kFatigueRamp, 2);
-    fill_rect(body, 14, 14 + b, 6, 5, kOliveDark);
-    fill_rect(body, 15, 14 + b, 2, 2, kOliveLight);  // pouches
-    fill_rect(body, 18, 14 + b, 2, 2, kOliveLight);
-    body.set(15, 14 + b, kKhaki);
-    body.set(18, 14 + b, kKhaki);
+    shaded_box(body, 11, 12 + b - ps.breathe, 10, 10 + ps.breathe, fatigue_ramp, 2);
+    fill_rect(body, 14, 14 + b, 6, 5, o.dark);
+    fill_rect(body, 15, 14 + b, 2, 2, o.light);  // pouches
+    fill_rect(body, 18, 14 + b, 2, 2, o.light);
+    body.set(15, 14 + b, o.pale);
+    body.set(18, 14 + b, o.pale);
     hline(body, 11, 20, 20 + b, kLeather);  // belt
     body.set(19, 20 + b, kSand);
     // Near leg (front).
-    shaded_limb(body, 16.5, 21 + b, 16.5 + ps.near_foot, 26.5 - ps.near_lift, 3.4, kFatigueRamp);
+    shaded_limb(body, 16.5, 21 + b, 16.5 + ps.near_foot, 26.5 - ps.near_lift, 3.4, fatigue_ramp);
     shaded_box(body, 15 + ps.near_foot, 26 - ps.near_lift, 5, 3, kBootRamp, 1);
     hline(body, 15 + ps.near_foot, 19 + ps.near_foot, 28 - ps.near_lift, kUmber);
     // Near arm: shoulder to the grip by the hip.
-    shaded_limb(body, 15.5, 13.5 + b, 17.5, 17 + b, 3.2, kOliveRamp);
+    shaded_limb(body, 15.5, 13.5 + b, 17.5, 17 + b, 3.2, outfit_ramp);
     shaded_limb(body, 17.5, 17 + b, 19, 19.5 + b, 2.4, kSkinRamp);  // rolled sleeve, bare forearm
     fill_rect(body, 18, 19 + b, 3, 3, kSkin);                       // hands
     body.set(18, 19 + b, kSkinLight);
     body.set(20, 21 + b, kSkinDark);
     // Head: face below a helmet, looking right.
     shaded_ellipse(body, 17, 9.5 + b, 4, 3.6, kSkinRamp, 0.1);
-    shaded_ellipse(body, 15.5, 7 + b, 5.6, 4.4, kOliveRamp, 0.05);
-    hline(body, 10, 21, 9 + b, kOliveDark);  // brim
-    hline(body, 12, 17, 8 + b, kOliveDark);
+    shaded_ellipse(body, 15.5, 7 + b, 5.6, 4.4, outfit_ramp, 0.05);
+    hline(body, 10, 21, 9 + b, o.dark);  // brim
+    hline(body, 12, 17, 8 + b, o.dark);
     // Goggles pushed up on the helmet.
     hline(body, 11, 20, 6 + b, kBark);
     fill_rect(body, 17, 5 + b, 3, 2, kSky);
     body.set(17, 5 + b, kIce);
     body.set(19, 6 + b, kBlue);
-    body.set(13, 5 + b, kKhaki);  // helmet glint
-    body.set(14, 4 + b, kKhaki);
-    body.set(12, 10 + b, kOliveDark);  // strap
-    body.set(13, 11 + b, kOliveDark);
+    body.set(13, 5 + b, o.pale);  // helmet glint
+    body.set(14, 4 + b, o.pale);
+    body.set(12, 10 + b, o.dark);  // strap
+    body.set(13, 11 + b, o.dark);
     fill_rect(body, 18, 10 + b, 2, 1, kInk);  // eye and brow line
     body.set(19, 11 + b, kSkinDark);
     body.set(21, 11 + b, kSkinDark);         // nose
@@ -151,7 +159,8 @@ Pixels draw_zombie(const Shamble& s, uint64_t seed) {
     p.set(15 + x, 13 + y, kBone);
     p.set(17 + x, 13 + y, kBone);
     p.set(19 + x, 12 + y, kRotDark);  // cheek rot
-    outline(p, kInk);
+    // Closed at the corners too: grey on grey stone keeps its silhouette.
+    outline(p, kInk, true);
 
     Pixels out(32, 32);
     shadow(out, 16 + x, 29, 8, 2.2);
@@ -221,7 +230,7 @@ Pixels draw_boss(const Shamble& s, int pulse) {
     fill_rect(p, 13 + x, 8 + y, 6, 2 + s.jaw, kBloodDark);
     for (int t = 0; t < 6; t += 2) p.set(13 + x + t, 8 + y, kBone);
     for (int t = 1; t < 6; t += 2) p.set(13 + x + t, 9 + y + s.jaw, kBone);
-    outline(p, kInk);
+    outline(p, kInk, true);
 
     Pixels out(32, 32);
     shadow(out, 16 + x, 30, 13, 2);
@@ -280,9 +289,7 @@ Pixels death_strip(const Pixels& standing, int frames, uint64_t seed, double poo
     return strip;
 }
 
-}  // namespace
-
-Pixels make_player_sheet() {
+Pixels soldier_sheet(const Outfit& outfit) {
     Pixels sheet(256, 32);
     // A six-image stride: feet pass under the body on images 1 and 4, the body rises then.
     const int near[] = {3, 1, -1, -3, -1, 1};
@@ -293,7 +300,7 @@ Pixels make_player_sheet() {
         ps.near_lift = (f == 4 || f == 5) ? 1 : 0;
         ps.far_lift = (f == 1 || f == 2) ? 1 : 0;
         ps.bob = (f == 0 || f == 3) ? 0 : -1;
-        blit(sheet, draw_soldier(ps), 32 * f, 0);
+        blit(sheet, draw_soldier(ps, outfit), 32 * f, 0);
     }
     // Idle: feet planted, breathing.
     for (int f = 6; f < 8; ++f) {
@@ -301,9 +308,18 @@ Pixels make_player_sheet() {
         ps.near_foot = 1;
         ps.far_foot = -1;
         ps.breathe = f - 6;
-        blit(sheet, draw_soldier(ps), 32 * f, 0);
+        blit(sheet, draw_soldier(ps, outfit), 32 * f, 0);
     }
     return sheet;
+}
+
+}  // namespace
+
+Pixels make_player_sheet() {
+    return soldier_sheet(kOliveOutfit);
+}
+Pixels make_player2_sheet() {
+    return soldier_sheet(kNavyOutfit);
 }
 
 Pixels make_zombie_sheet() {

@@ -11,6 +11,7 @@ namespace assetgen {
 std::vector<ImageAsset> build_images() {
     std::vector<ImageAsset> a;
     a.push_back({"player/player.png", make_player_sheet(), ImageFormat::Png, 32});
+    a.push_back({"player/player2.png", make_player2_sheet(), ImageFormat::Png, 32});
     a.push_back({"npc/zombies/german.png", make_zombie_sheet(), ImageFormat::Png, 32});
     a.push_back({"npc/zombies/boss.png", make_boss_sheet(), ImageFormat::Png, 32});
     a.push_back({"npc/zombies/death_german.gif", make_zombie_death_strip(), ImageFormat::Gif, 32});
