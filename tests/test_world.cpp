@@ -12,8 +12,8 @@ MIRELUNE_TEST_ENV();
 
 namespace {
 
-TmxObject object(const std::string& name, const std::string& type, double x, double y,
-                 double w = 0, double h = 0) {
+TmxObject object(const std::string& name, const std::string& type, double x, double y, double w = 0,
+                 double h = 0) {
     TmxObject o;
     o.name = name;
     o.type = type;
@@ -30,9 +30,12 @@ TmxMap small_map() {
     m.width = 10;
     m.height = 8;
     m.tilewidth = m.tileheight = 16;
-    m.objects = {object("", "collision", 32, 32, 16, 48), object("", "spawners", 120, 16),
-                 object("tool", "", 100, 100),           object("", "buy_zone", 80, 80, 20, 10),
-                 object("", "spawners", 140, 90),        object("tool", "", 20, 110)};
+    m.objects = {object("", "collision", 32, 32, 16, 48),
+                 object("", "spawners", 120, 16),
+                 object("tool", "", 100, 100),
+                 object("", "buy_zone", 80, 80, 20, 10),
+                 object("", "spawners", 140, 90),
+                 object("tool", "", 20, 110)};
     return m;
 }
 
