@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/window.h"
+#include "net/network_host.h"
 #include "ui/palette.h"
 
 namespace mirelune {
@@ -33,6 +34,8 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
                                                    info.sprite_scale);
     group->add(remote_player);
     _coop_hud_font = Font::default_font(28);
+    // The game has begun with the partner connected now: nobody else may take his place.
+    if (auto* lobby = dynamic_cast<NetworkHost*>(network.get())) lobby->close_lobby();
 }
 
 GameMultiplayer::~GameMultiplayer() = default;

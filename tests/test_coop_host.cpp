@@ -423,6 +423,8 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
 
     GameMultiplayer host(1280, 720, host_net, true, "gdt");
     GameMultiplayer client(1280, 720, client_net, false, "gdt");
+    // The game has begun: the host's lobby is closed to anyone else.
+    EXPECT_FALSE(host_net->lobby_open());
     for (auto& z : host.zombies->zombies) z->speed = 0;
     client.player->position = {222, 111};
     bool synced = false;
@@ -440,6 +442,11 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
     EXPECT_TRUE(wait([&] { return !host_net->connected(); }));
     host.frame();
     EXPECT_FALSE(host._remote_player_active);
+    // Nobody takes the partner's place in a game under way, not even with the same code.
+    EXPECT_TRUE(wait([&] { return !host_net->listening(); }));
+    client_net->connect(CodecXOR::encode("127.0.0.1", host_net->port()));
+    EXPECT_TRUE(wait([&] { return !client_net->connecting(); }));
+    EXPECT_FALSE(client_net->connected());
     host_net->stop();
 }
 
