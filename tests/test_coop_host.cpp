@@ -403,6 +403,62 @@ TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     next_wave();
     for (const auto& zz : host->zombies->zombies)
         EXPECT_EQ(zz->players.at(1).sprite, host->remote_player.get());
+
+    // A living host plays on alone for as long as he likes, told so.
+    fake.clock.advance(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left the game", "You play on alone",
+                                        "Press Escape to return to the menu"}));
+    test::expect_partner_panel_reads(*host);
+}
+
+// The joiner quits while the host is dead: nobody can bring the host back, so the game ends
+// a few seconds later; a panel over every overlay says why and how to leave.
+TEST_F(CoopHost, DeadHostWhoseClientQuitsGetsTheGameOverAndIsToldWhy) {
+    host->player->health = 0;
+    step(1);
+    ASSERT_TRUE(host->player_dead);
+    client_in.hold(SDLK_ESCAPE);
+    client_frame();  // the client leaves: its transport stops
+    ASSERT_FALSE(client->running);
+    host_net->drop_connection();  // what the closing handshake does to the host
+    fake.clock.advance(16);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left the game",
+                                        "Nobody is left to play: game over in 5 s",
+                                        "Press Escape to return to the menu"}));
+    test::save_screen("coop_host_dead_partner_gone");
+    test::expect_partner_panel_reads(*host);  // over the waiting overlay
+
+    fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS - 100);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    EXPECT_EQ(host->_partner_gone_lines().at(1), "Nobody is left to play: game over in 1 s");
+    fake.clock.advance(100);
+    host_frame();
+    ASSERT_TRUE(host->game_over);
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left the game",
+                                        "Press Escape to return to the menu"}));
+    host_frame();
+    test::save_screen("coop_host_partner_gone_game_over");
+    test::expect_partner_panel_reads(*host);  // over the game-over screen
+    // Clear of the game-over title below it.
+    EXPECT_LT(host->_partner_gone_panel().bottom(), 720 / 2 - 110 - 45);
+
+    // The pad's way out is named while the pad is the active device.
+    host->frame_input.pad_active = true;
+    EXPECT_EQ(host->_partner_gone_lines().back(), "Hold Start for 1 s to return to the menu");
+    host_in.hold(SDLK_ESCAPE);
+    host_frame();
+    EXPECT_FALSE(host->running);
+    EXPECT_EQ(host->next_screen, 0);
+    host_in.release(SDLK_ESCAPE);
+    client_in.release(SDLK_ESCAPE);
 }
 
 // The same pair over the real transport: a WebSocket on 127.0.0.1.
