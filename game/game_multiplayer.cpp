@@ -68,6 +68,7 @@ void GameMultiplayer::frame() {
     if (_remote_player_active && !net_connected()) {
         group->remove(remote_player.get());
         _remote_player_active = false;
+        _partner_lost_at = now_ms();
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
     if (host()) _refill_client_shots();
@@ -204,6 +205,12 @@ void GameMultiplayer::_check_partner_gone() {
 
 std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
     std::vector<std::string> lines;
+    const bool playing_on = _stranded_since < 0 && !game_over;
+    if (playing_on && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
+        lines.push_back(frame_input.pad_active ? "Player 2 has left (hold Start: menu)"
+                                               : "Player 2 has left (Escape: menu)");
+        return lines;
+    }
     lines.push_back(host() ? "Player 2 has left the game" : "The host has left the game");
     if (_stranded_since >= 0 && !game_over) {
         const int64_t left = PARTNER_GONE_GAME_OVER_MS - (now_ms() - _stranded_since);

@@ -404,14 +404,26 @@ TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     for (const auto& zz : host->zombies->zombies)
         EXPECT_EQ(zz->players.at(1).sprite, host->remote_player.get());
 
-    // A living host plays on alone for as long as he likes, told so.
-    fake.clock.advance(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
-    host_frame();
-    EXPECT_FALSE(host->game_over);
+    // A living host plays on alone for as long as he likes, told so; after a few seconds the
+    // panel keeps one line, so that it hides little of the map above him.
     EXPECT_EQ(host->_partner_gone_lines(),
               (std::vector<std::string>{"Player 2 has left the game", "You play on alone",
                                         "Press Escape to return to the menu"}));
     test::expect_partner_panel_reads(*host);
+    const int full_height = host->_partner_gone_panel().h;
+    fake.clock.advance(GameMultiplayer::PARTNER_PANEL_FULL_MS);
+    host_frame();
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left (Escape: menu)"}));
+    test::expect_partner_panel_reads(*host, true);
+    EXPECT_LT(host->_partner_gone_panel().h * 2, full_height);
+    fake.clock.advance(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    // Should he die, the whole panel is back with the count-down.
+    host->player->health = 0;
+    host_frame();
+    EXPECT_EQ(host->_partner_gone_lines().at(1), "Nobody is left to play: game over in 5 s");
 }
 
 // The joiner quits while the host is dead: nobody can bring the host back, so the game ends
