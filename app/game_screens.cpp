@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "game/game.h"
 #include "game/game_multiplayer.h"
+#include "net/network_host.h"
 #include "net/network_manager.h"
 #include "ui/host_lobby.h"
 #include "ui/join_lobby.h"
@@ -24,8 +25,9 @@ class GameScreenFactory : public ScreenFactory {
     std::unique_ptr<Screen> settings(Size s) override {
         return std::make_unique<Settings>(s.w, s.h);
     }
-    std::unique_ptr<Screen> host_lobby(Size s) override {
-        return std::make_unique<HostLobby>(s.w, s.h);
+    std::unique_ptr<Screen> host_lobby(Size s, std::shared_ptr<NetworkManager> network) override {
+        return std::make_unique<HostLobby>(s.w, s.h,
+                                           std::dynamic_pointer_cast<NetworkHost>(network));
     }
     std::unique_ptr<Screen> join_lobby(Size s) override {
         return std::make_unique<JoinLobby>(s.w, s.h);

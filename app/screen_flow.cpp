@@ -12,8 +12,9 @@ Size compute_menu_size(Size desktop) {
     return {1280, 720};
 }
 
-std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
-                                          ScreenFactory& factory) {
+namespace {
+
+std::unique_ptr<Screen> next_for_code(Screen& finished, Size menu_size, ScreenFactory& factory) {
     const Size game_size{1280, 720};
     switch (finished.next_screen) {
         case -1:
@@ -27,7 +28,8 @@ std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
         case 3:
             return factory.settings(menu_size);
         case 4:
-            return factory.host_lobby(menu_size);
+            // The host's map list hands its transport back when the joiner has gone.
+            return factory.host_lobby(menu_size, finished.network);
         case 5:
             return factory.join_lobby(menu_size);
         case 6: {
@@ -37,7 +39,11 @@ std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
                 return factory.game_multiplayer(game_size, network, is_host, finished.selected_map);
             }
             log_line("[WARN] Réseau non disponible, retour au menu.");
-            return factory.menu(menu_size);
+            auto menu = factory.menu(menu_size);
+            // The partner left while the game was being started: say so, not only in the log.
+            if (!finished.notice)
+                menu->show_notice(is_host ? NOTICE_CLIENT_GONE : NOTICE_HOST_GONE);
+            return menu;
         }
         case 7:
             return factory.map_host(menu_size, finished.network, true);
@@ -47,6 +53,15 @@ std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
                      ", retour au menu.");
             return factory.menu(menu_size);
     }
+}
+
+}  // namespace
+
+std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
+                                          ScreenFactory& factory) {
+    std::unique_ptr<Screen> next = next_for_code(finished, menu_size, factory);
+    if (next && finished.notice) next->show_notice(*finished.notice);
+    return next;
 }
 
 void run_screen_loop(ScreenFactory& factory, Size desktop) {

@@ -23,7 +23,9 @@ class ScreenFactory {
     virtual std::unique_ptr<Screen> map_host(Size s, std::shared_ptr<NetworkManager> network,
                                              bool is_host) = 0;
     virtual std::unique_ptr<Screen> settings(Size s) = 0;
-    virtual std::unique_ptr<Screen> host_lobby(Size s) = 0;
+    // `network` is the host transport of a lobby to take up again (its code stays), or null
+    // for a new one.
+    virtual std::unique_ptr<Screen> host_lobby(Size s, std::shared_ptr<NetworkManager> network) = 0;
     virtual std::unique_ptr<Screen> join_lobby(Size s) = 0;
     virtual std::unique_ptr<Screen> game(Size s, const std::string& map_code) = 0;
     // map_code may be absent (the game then loads its fallback map).
@@ -37,8 +39,13 @@ class ScreenFactory {
 // The stored resolution when it fits the desktop in both directions, else 1280 x 720.
 Size compute_menu_size(Size desktop);
 
-// The next screen for the code the finished screen left, or nullptr for -1.
+// The next screen for the code the finished screen left, or nullptr for -1. A notice the
+// finished screen left is handed to the next one.
 std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, ScreenFactory& factory);
+
+// What the main menu says when a co-op game could not start because the partner had gone.
+inline constexpr const char* NOTICE_CLIENT_GONE = "Le joueur 2 a quitt\xC3\xA9 la partie.";
+inline constexpr const char* NOTICE_HOST_GONE = "Le host a quitt\xC3\xA9 la partie.";
 
 // Runs screens from the main menu until one leaves -1.
 void run_screen_loop(ScreenFactory& factory, Size desktop);

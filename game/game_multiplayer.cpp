@@ -2,6 +2,7 @@
 // the perk notice, shared by both roles.
 #include "game/game_multiplayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/clock.h"
@@ -9,6 +10,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/window.h"
+#include "net/network_host.h"
 #include "ui/palette.h"
 #include "ui/text_draw.h"
 
@@ -17,6 +19,8 @@ namespace {
 const Color PARTNER_BLUE(100, 160, 255);
 const Color ONLINE_GREEN(50, 220, 80);
 const Color OFFLINE_RED(220, 50, 50);
+const Color GONE_TITLE(255, 110, 90);
+const Color GONE_TEXT(235, 235, 235);
 constexpr int HUD_RIGHT_MARGIN = 20;
 }  // namespace
 
@@ -37,6 +41,10 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
                                        info.sprite_scale, partner_player_number(host()));
     group->add(remote_player);
     _coop_hud_font = Font::default_font(28);
+    _gone_title_font = Font::default_font(30);
+    _gone_text_font = Font::default_font(24);
+    // The game has begun with the partner connected now: nobody else may take his place.
+    if (auto* lobby = dynamic_cast<NetworkHost*>(network.get())) lobby->close_lobby();
 }
 
 GameMultiplayer::~GameMultiplayer() = default;
@@ -66,6 +74,7 @@ void GameMultiplayer::frame() {
     if (_remote_player_active && !net_connected()) {
         group->remove(remote_player.get());
         _remote_player_active = false;
+        _partner_lost_at = now_ms();
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
     if (host()) _refill_client_shots();
@@ -107,6 +116,7 @@ void GameMultiplayer::frame() {
     const bool weapon_shown = !player_dead;
     if (weapon_shown) _aim_weapon();
     check_player_death();
+    _check_partner_gone();
     _expire_perk_notification();
     const bool leave = game_over && game_over_button_pressed(presses);
 
@@ -131,6 +141,8 @@ void GameMultiplayer::frame() {
     if (debug) draw_debug_info(get_player_screen_center());
     if (player_dead && !game_over) _draw_waiting_for_teammate();
     if (game_over) draw_game_over();
+    // Last, so that it reads over every overlay.
+    if (!_remote_player_active) _draw_partner_gone();
 
     _drop_spent();
     if (leave) _leave_to_menu();
@@ -179,6 +191,74 @@ void GameMultiplayer::check_player_death() {
         game_over = true;
         sound->stop();
         _send(GameOverMsg{round.round, kill_counter}.to_json());
+    }
+}
+
+void GameMultiplayer::_check_partner_gone() {
+    const bool stranded = !_remote_player_active && (!host() || player_dead);
+    if (!stranded || game_over) {
+        _stranded_since = -1;
+        return;
+    }
+    const int64_t now = now_ms();
+    if (_stranded_since < 0) _stranded_since = now;
+    if (now - _stranded_since < PARTNER_GONE_GAME_OVER_MS) return;
+    game_over = true;
+    sound->stop();
+    log_line("[GAME] plus personne ne peut jouer : partie terminee (round " +
+             std::to_string(round.round) + ", " + std::to_string(kill_counter) + " kills)");
+}
+
+std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
+    std::vector<std::string> lines;
+    const bool playing_on = _stranded_since < 0 && !game_over;
+    if (playing_on && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
+        lines.push_back(frame_input.pad_active ? "Player 2 has left (hold Start: menu)"
+                                               : "Player 2 has left (Escape: menu)");
+        return lines;
+    }
+    lines.push_back(host() ? "Player 2 has left the game" : "The host has left the game");
+    if (_stranded_since >= 0 && !game_over) {
+        const int64_t left = PARTNER_GONE_GAME_OVER_MS - (now_ms() - _stranded_since);
+        const std::string seconds = std::to_string(std::max<int64_t>(1, (left + 999) / 1000));
+        lines.push_back((host() ? "Nobody is left to play" : "Nobody runs the world any more") +
+                        std::string(": game over in ") + seconds + " s");
+    } else if (!game_over) {
+        lines.push_back("You play on alone");
+    }
+    // Start held for a second stands for Escape (game_gamepad.cpp).
+    lines.push_back(frame_input.pad_active ? "Hold Start for 1 s to return to the menu"
+                                           : "Press Escape to return to the menu");
+    return lines;
+}
+
+Rect GameMultiplayer::_partner_gone_panel() const {
+    constexpr int PAD_X = 24, PAD_Y = 14, GAP = 8;
+    const std::vector<std::string> lines = _partner_gone_lines();
+    int w = 0, h = 2 * PAD_Y + GAP * (static_cast<int>(lines.size()) - 1);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Image& img = i == 0 ? text_cache_.get(_gone_title_font, lines[i], GONE_TITLE)
+                                  : text_cache_.get(_gone_text_font, lines[i], GONE_TEXT);
+        w = std::max(w, img.width());
+        h += img.height();
+    }
+    w += 2 * PAD_X;
+    // Top centre: under the Start ring, above the game-over title and the waiting texts.
+    return Rect(screen_width / 2 - w / 2, 96, w, h);
+}
+
+void GameMultiplayer::_draw_partner_gone() const {
+    Canvas& canvas = Window::instance().canvas();
+    const Rect box = _partner_gone_panel();
+    canvas.draw_rect(box, Color(12, 12, 12, 235), 0, 8);
+    canvas.draw_rect(box, OFFLINE_RED, 2, 8);
+    const std::vector<std::string> lines = _partner_gone_lines();
+    int y = box.y + 14;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Image& img = i == 0 ? text_cache_.get(_gone_title_font, lines[i], GONE_TITLE)
+                                  : text_cache_.get(_gone_text_font, lines[i], GONE_TEXT);
+        canvas.blit(img, screen_width / 2 - img.width() / 2, y);
+        y += img.height() + 8;
     }
 }
 

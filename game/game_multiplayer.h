@@ -36,6 +36,12 @@ class GameMultiplayer : public Game {
     static constexpr int HOST_FIRST_WAVE = 8;
     static constexpr int BOSS_EVERY = 6;
     static constexpr int64_t PERK_NOTICE_MS = 4000;
+    // Once nobody can play any more (the partner gone and, on the host, its own player dead;
+    // on the client nobody runs the world), the game is over this long after.
+    static constexpr int64_t PARTNER_GONE_GAME_OVER_MS = 5000;
+    // A host who plays on alone sees the whole panel this long, then one line of it, so that
+    // it hides little of the map.
+    static constexpr int64_t PARTNER_PANEL_FULL_MS = 6000;
     // Death animations alive at once on the client. Only bullets leave death entries, each
     // player fires at most one a frame and an animation lasts 30 frames: 60 at most, doubled.
     static constexpr size_t MAX_DEATH_ANIMS = 128;
@@ -82,6 +88,13 @@ class GameMultiplayer : public Game {
     void _expire_perk_notification();
     void _draw_perk_notification() const;
 
+    // The partner is gone: the game ends once nobody can play (an update step), and a panel
+    // drawn over everything says so and how to leave.
+    void _check_partner_gone();
+    std::vector<std::string> _partner_gone_lines() const;
+    Rect _partner_gone_panel() const;
+    void _draw_partner_gone() const;
+
     // Host side.
     void _handle_host_message(const Message& m);
     // Client side.
@@ -110,6 +123,8 @@ class GameMultiplayer : public Game {
     bool _remote_dead = false;
     std::optional<std::string> _host_shot_cat;
     bool _remote_player_active = true;
+    int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on
+    int64_t _partner_lost_at = -1;  // when the lost connection was noticed
     std::shared_ptr<RemotePlayer> remote_player;
     std::string _perk_notif_text;
     int64_t _perk_notif_timer = 0;
@@ -133,6 +148,7 @@ class GameMultiplayer : public Game {
 
   protected:
     Font _coop_hud_font;
+    Font _gone_title_font, _gone_text_font;
 };
 
 }  // namespace mirelune

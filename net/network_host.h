@@ -22,6 +22,11 @@ class NetworkHost : public NetworkManager {
     std::optional<std::string> error() const;
     // True once the server accepts connections (start() does not wait for it).
     bool listening() const { return _listening.load(); }
+    // While the lobby is open, a joiner who leaves frees the place for the next one. Once the
+    // game begins it closes for good: nobody new is accepted, and when the session under way
+    // ends the server stops listening.
+    void close_lobby() { _lobby_open = false; }
+    bool lobby_open() const { return _lobby_open.load(); }
 
     const char* class_name() const override { return "NetworkHost"; }
 
@@ -36,6 +41,7 @@ class NetworkHost : public NetworkManager {
     std::string _code;
     std::atomic<bool> _client_event{false};
     std::atomic<bool> _listening{false};
+    std::atomic<bool> _lobby_open{true};
     std::optional<std::string> _error;  // guarded by _state_mutex
     bool _started = false;
 };

@@ -424,14 +424,14 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
     void on_socket(tcp::socket sock) {
         const std::string peer = peer_text(sock);
-        if (session_over_) {
-            refuse_after_end(peer);
+        if (loop_.session) {
+            refuse_log(peer);
             error_code ignored;
             sock.close(ignored);
             return;
         }
-        if (loop_.session) {
-            refuse_log(peer);
+        if (session_over_ || !host_.lobby_open()) {
+            refuse_after_end(peer);
             error_code ignored;
             sock.close(ignored);
             return;
@@ -448,15 +448,15 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             _log("[NET][HOST] handshake WebSocket echoue depuis " + peer + " : " + ec.message());
             return;
         }
-        if (session_over_) {
-            refuse_after_end(peer);
-            ws->async_close(websocket::close_code::policy_error, [ws](error_code) {});
-            return;
-        }
         if (loop_.session) {
             // Two joiners at once: the second one learns it must try later.
             refuse_log(peer);
             ws->async_close(websocket::close_code::try_again_later, [ws](error_code) {});
+            return;
+        }
+        if (session_over_ || !host_.lobby_open()) {
+            refuse_after_end(peer);
+            ws->async_close(websocket::close_code::policy_error, [ws](error_code) {});
             return;
         }
         _log("[NET][HOST] client connecte depuis " + peer);
@@ -466,10 +466,15 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         session->start();
     }
 
-    // A lost connection is final: nobody may take the partner's place in this game, so the
-    // server stops listening once its one session is over.
+    // In the lobby a joiner who leaves frees the place for the next one. Once the game has
+    // begun a lost connection is final: nobody may take the partner's place, so the server
+    // stops listening once the game's session is over.
     void end_game() {
         if (session_over_) return;
+        if (host_.lobby_open()) {
+            _log("[NET][HOST] client parti : en attente d'un autre joueur");
+            return;
+        }
         session_over_ = true;
         error_code ignored;
         acceptor_.close(ignored);
@@ -479,8 +484,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     }
 
     static void refuse_after_end(const std::string& peer) {
-        _log("[NET][HOST] connexion refusee depuis " + peer +
-             " : la session de cette partie est terminee");
+        _log("[NET][HOST] connexion refusee depuis " + peer + " : la partie a commence sans lui");
     }
 
     static void refuse_log(const std::string& peer) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,33 @@ class FakeNetwork : public NetworkManager {
         }
     }
 };
+
+// The lost-partner panel as the canvas shows it now: its dark fill inside the border, whatever
+// overlay lies under it, and its title and lines in their colours.
+inline void expect_partner_panel_reads(const GameMultiplayer& g, bool one_line = false) {
+    const Image shot = Window::instance().canvas().read_pixels();
+    const Rect box = g._partner_gone_panel();
+    ASSERT_GT(box.w, 300);
+    ASSERT_GT(box.h, one_line ? 30 : 60);
+    for (int y = box.y + 6; y < box.bottom() - 6; y += 4) {
+        EXPECT_TRUE(ColorNear(shot.get_at(box.x + 10, y), Color(12, 12, 12), 24)) << y;
+        EXPECT_TRUE(ColorNear(shot.get_at(box.right() - 10, y), Color(12, 12, 12), 24)) << y;
+    }
+    const auto near = [](Color a, Color b) {
+        return std::abs(a.r - b.r) <= 30 && std::abs(a.g - b.g) <= 30 && std::abs(a.b - b.b) <= 30;
+    };
+    int title = 0, text = 0;
+    for (int y = box.y; y < box.bottom(); ++y)
+        for (int x = box.x; x < box.right(); ++x) {
+            const Color c = shot.get_at(x, y);
+            title += near(c, Color(255, 110, 90));
+            text += near(c, Color(235, 235, 235));
+        }
+    EXPECT_GT(title, 60);
+    if (!one_line) {
+        EXPECT_GT(text, 60);
+    }
+}
 
 inline int count_type(const std::vector<Message>& log, const std::string& type) {
     return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const Message& m) {

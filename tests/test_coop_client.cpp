@@ -387,6 +387,42 @@ TEST_F(CoopClient, DeadPlayerMayLeaveOnlyOnceDisconnected) {
     client_in.release(SDLK_ESCAPE);
 }
 
+// The host quits: nobody runs the world any more, so the client's game ends a few seconds
+// later, with the round and kills last heard of; the panel says why and how to leave.
+TEST_F(CoopClient, HostWhoQuitsEndsTheClientsGameAndTheClientIsToldWhy) {
+    step(6);
+    receive({{"type", "state"}, {"round", 4}, {"kill_counter", 17}});
+    host_in.hold(SDLK_ESCAPE);
+    host_frame();
+    ASSERT_FALSE(host->running);
+    client_net->drop_connection();
+    fake.clock.advance(16);
+    client_frame();
+    EXPECT_FALSE(client->player_dead);
+    EXPECT_FALSE(client->game_over);
+    EXPECT_EQ(client->_partner_gone_lines(),
+              (std::vector<std::string>{"The host has left the game",
+                                        "Nobody runs the world any more: game over in 5 s",
+                                        "Press Escape to return to the menu"}));
+    test::save_screen("coop_client_host_gone");
+    test::expect_partner_panel_reads(*client);
+
+    fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    client_frame();
+    ASSERT_TRUE(client->game_over);
+    EXPECT_EQ(client->round.round, 4);
+    EXPECT_EQ(client->kill_counter, 17);
+    client_frame();
+    test::save_screen("coop_client_host_gone_game_over");
+    test::expect_partner_panel_reads(*client);
+    // Its button still leads to the menu, as Escape does.
+    client_in.click(640, 360 + 110);
+    client_frame();
+    EXPECT_FALSE(client->running);
+    EXPECT_EQ(client->next_screen, 0);
+    host_in.release(SDLK_ESCAPE);
+}
+
 TEST_F(CoopClient, DeathsFromTheHostPlayOnceEach) {
     receive({{"type", "state"},
              {"zombie_deaths",

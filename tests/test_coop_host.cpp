@@ -438,6 +438,74 @@ TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     next_wave();
     for (const auto& zz : host->zombies->zombies)
         EXPECT_EQ(zz->players.at(1).sprite, host->remote_player.get());
+
+    // A living host plays on alone for as long as he likes, told so; after a few seconds the
+    // panel keeps one line, so that it hides little of the map above him.
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left the game", "You play on alone",
+                                        "Press Escape to return to the menu"}));
+    test::expect_partner_panel_reads(*host);
+    const int full_height = host->_partner_gone_panel().h;
+    fake.clock.advance(GameMultiplayer::PARTNER_PANEL_FULL_MS);
+    host_frame();
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left (Escape: menu)"}));
+    test::expect_partner_panel_reads(*host, true);
+    EXPECT_LT(host->_partner_gone_panel().h * 2, full_height);
+    fake.clock.advance(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    // Should he die, the whole panel is back with the count-down.
+    host->player->health = 0;
+    host_frame();
+    EXPECT_EQ(host->_partner_gone_lines().at(1), "Nobody is left to play: game over in 5 s");
+}
+
+// The joiner quits while the host is dead: nobody can bring the host back, so the game ends
+// a few seconds later; a panel over every overlay says why and how to leave.
+TEST_F(CoopHost, DeadHostWhoseClientQuitsGetsTheGameOverAndIsToldWhy) {
+    host->player->health = 0;
+    step(1);
+    ASSERT_TRUE(host->player_dead);
+    client_in.hold(SDLK_ESCAPE);
+    client_frame();  // the client leaves: its transport stops
+    ASSERT_FALSE(client->running);
+    host_net->drop_connection();  // what the closing handshake does to the host
+    fake.clock.advance(16);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left the game",
+                                        "Nobody is left to play: game over in 5 s",
+                                        "Press Escape to return to the menu"}));
+    test::save_screen("coop_host_dead_partner_gone");
+    test::expect_partner_panel_reads(*host);  // over the waiting overlay
+
+    fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS - 100);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    EXPECT_EQ(host->_partner_gone_lines().at(1), "Nobody is left to play: game over in 1 s");
+    fake.clock.advance(100);
+    host_frame();
+    ASSERT_TRUE(host->game_over);
+    EXPECT_EQ(host->_partner_gone_lines(),
+              (std::vector<std::string>{"Player 2 has left the game",
+                                        "Press Escape to return to the menu"}));
+    host_frame();
+    test::save_screen("coop_host_partner_gone_game_over");
+    test::expect_partner_panel_reads(*host);  // over the game-over screen
+    // Clear of the game-over title below it.
+    EXPECT_LT(host->_partner_gone_panel().bottom(), 720 / 2 - 110 - 45);
+
+    // The pad's way out is named while the pad is the active device.
+    host->frame_input.pad_active = true;
+    EXPECT_EQ(host->_partner_gone_lines().back(), "Hold Start for 1 s to return to the menu");
+    host_in.hold(SDLK_ESCAPE);
+    host_frame();
+    EXPECT_FALSE(host->running);
+    EXPECT_EQ(host->next_screen, 0);
+    host_in.release(SDLK_ESCAPE);
+    client_in.release(SDLK_ESCAPE);
 }
 
 // The same pair over the real transport: a WebSocket on 127.0.0.1.
@@ -458,6 +526,8 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
 
     GameMultiplayer host(1280, 720, host_net, true, "gdt");
     GameMultiplayer client(1280, 720, client_net, false, "gdt");
+    // The game has begun: the host's lobby is closed to anyone else.
+    EXPECT_FALSE(host_net->lobby_open());
     for (auto& z : host.zombies->zombies) z->speed = 0;
     client.player->position = {222, 111};
     bool synced = false;
@@ -475,6 +545,11 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
     EXPECT_TRUE(wait([&] { return !host_net->connected(); }));
     host.frame();
     EXPECT_FALSE(host._remote_player_active);
+    // Nobody takes the partner's place in a game under way, not even with the same code.
+    EXPECT_TRUE(wait([&] { return !host_net->listening(); }));
+    client_net->connect(CodecXOR::encode("127.0.0.1", host_net->port()));
+    EXPECT_TRUE(wait([&] { return !client_net->connecting(); }));
+    EXPECT_FALSE(client_net->connected());
     host_net->stop();
 }
 

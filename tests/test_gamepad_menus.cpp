@@ -3,13 +3,17 @@
 // back, and the outline shows only while the pad is the active device.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/gamepad.h"
+#include "net/codec_xor.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
 #include "tests/support/test_support.h"
@@ -199,7 +203,20 @@ TEST_F(PadMenus, HostLobbyStartsOnlyWithAClientAndLeavesByRetourOrB) {
     EXPECT_TRUE(lobby.running) << "START waits for a client";
     EXPECT_TRUE(outlined(lobby.start_rect));
     test::save_screen("pad_host_lobby");
-    lobby._client_ready = true;
+    // A joiner on loopback: the lobby shows him ready while his session is open.
+    const auto wait_until = [](const std::function<bool()>& pred) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!pred() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return pred();
+    };
+    ASSERT_TRUE(wait_until([&] { return lobby.host().listening(); }));
+    NetworkClient joiner;
+    joiner.connect(CodecXOR::encode("127.0.0.1", lobby.host().port()));
+    ASSERT_TRUE(wait_until([&] {
+        lobby.frame();
+        return lobby._client_ready;
+    }));
     press(lobby, SDL_CONTROLLER_BUTTON_A);
     EXPECT_EQ(lobby.next_screen, 7);
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/screen_flow.h"
 #include "engine/errors.h"
 #include "engine/paths.h"
 #include "net/codec_xor.h"
@@ -470,16 +471,37 @@ TEST_F(Lobbies, JoinLobbyLeavesOnTheHostsStartWithTheMapOrItsFallback) {
     }
 }
 
-TEST_F(Lobbies, JoinLobbyWaitsOnWhenTheHostLeavesAndRetourStops) {
+// A host who leaves does not leave the joiner waiting for a start that cannot come.
+TEST_F(Lobbies, JoinLobbySaysWhenTheHostLeavesAndCanJoinAgain) {
     auto host = listening_host();
     auto lobby = join_lobby();
-    connect(*lobby, loopback_code(host->port()));
+    const std::string code = loopback_code(host->port());
+    connect(*lobby, code);
     ASSERT_TRUE(wait_until([&] { return host->connected(); }));
     host->stop();
-    ASSERT_TRUE(frames_until(*lobby, [&] { return !lobby->client().connected(); }));
-    frames(*lobby, 5);
+    ASSERT_TRUE(frames_until(*lobby, [&] { return !lobby->_connected; }));
     EXPECT_TRUE(lobby->running);
-    EXPECT_TRUE(lobby->_connected);  // the table stays
+    EXPECT_EQ(lobby->_status_msg, "Le host a quitt\xC3\xA9 le salon.");
+    EXPECT_EQ(lobby->_status_color, lobby::ERROR_RED);
+    EXPECT_EQ(lobby->_input_text, code);  // kept for a new attempt
+    EXPECT_TRUE(lobby->can_connect());
+    lobby->frame();
+    test::save_screen("join_lobby_host_left");
+    // The table is gone: the status line's red, and the background where the host row was.
+    EXPECT_TRUE(test::ColorNear(pixel(384, 502), C_BG));
+
+    // The host's lobby takes a joiner again: the same code connects, and greets once more.
+    host->get_messages();
+    fake.input.press(SDLK_RETURN);
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_connected; })) << lobby->_status_msg;
+    std::vector<Message> got;
+    ASSERT_TRUE(wait_until([&] {
+        lobby->frame();
+        for (auto& m : host->get_messages()) got.push_back(m);
+        return !got.empty();
+    }));
+    EXPECT_EQ(got[0], (Message{{"type", "hello"}, {"name", "Joueur 2"}}));
+
     click(*lobby, lobby->back_rect);
     EXPECT_FALSE(lobby->running);
     EXPECT_EQ(lobby->next_screen, 0);
@@ -654,6 +676,94 @@ TEST_F(Lobbies, AMissingCodeFaceEndsTheGameNamingTheFile) {
         }
     }
     set_game_dir(own.dir.path());
+}
+
+// A joiner leaves before START: the slot waits again, the code stays, and the next joiner with
+// the same code is the one START plays with.
+TEST_F(Lobbies, AJoinerWhoLeavesFreesTheSlotAndTheNextOneStartsWithTheSameCode) {
+    auto host_screen = host_lobby();
+    const std::string code = loopback_code(host_screen->host().port());
+    const std::string shown_code = host_screen->_code;
+    {
+        auto first = join_lobby();
+        connect(*first, code);
+        ASSERT_TRUE(frames_until(*host_screen, [&] { return host_screen->_client_ready; }));
+        click(*first, first->back_rect);
+        ASSERT_FALSE(first->running);
+    }
+    ASSERT_TRUE(frames_until(*host_screen, [&] { return !host_screen->_client_ready; }));
+    host_screen->frame();
+    test::save_screen("host_lobby_joiner_left");
+    EXPECT_EQ(host_screen->_client_name, "Joueur 2");
+    EXPECT_TRUE(test::ColorNear(pixel(384, 404), lobby::DOT_GREY));
+    EXPECT_TRUE(test::ColorNear(pixel(520, 620), lobby::BUTTON_DISABLED));  // START unlit
+    click(*host_screen, host_screen->start_rect);
+    EXPECT_TRUE(host_screen->running);
+    EXPECT_EQ(host_screen->_code, shown_code);
+
+    auto second = join_lobby();
+    connect(*second, code);
+    ASSERT_TRUE(frames_until(*host_screen, [&] { return host_screen->_client_ready; }));
+    host_screen->frame();
+    EXPECT_TRUE(test::ColorNear(pixel(384, 404), C_ONLINE));
+    EXPECT_TRUE(test::ColorNear(pixel(520, 620), C_ACCENT));
+    click(*host_screen, host_screen->start_rect);
+    ASSERT_EQ(host_screen->next_screen, 7);
+
+    Map maps(1280, 720, host_screen->network, true);
+    maps.frame();
+    click(maps, 640, 520);  // "Ravozu Zi Ruzid"
+    EXPECT_EQ(maps.next_screen, 6);
+    ASSERT_TRUE(frames_until(*second, [&] { return !second->running; }));
+    EXPECT_EQ(second->next_screen, 6);
+    EXPECT_EQ(second->selected_map, "jnt");
+}
+
+// The joiner leaves while the host chooses a map: the host is back in his lobby with the same
+// code, is told why, and the next joiner can start with him.
+TEST_F(Lobbies, AJoinerWhoLeavesDuringTheMapChoiceSendsTheHostBackToHisLobby) {
+    auto host_screen = host_lobby();
+    const std::string code = loopback_code(host_screen->host().port());
+    auto first = join_lobby();
+    connect(*first, code);
+    ASSERT_TRUE(frames_until(*host_screen, [&] { return host_screen->_client_ready; }));
+    click(*host_screen, host_screen->start_rect);
+    ASSERT_EQ(host_screen->next_screen, 7);
+    auto factory = make_game_screen_factory();
+    std::unique_ptr<Screen> maps = build_next_screen(*host_screen, Size{1280, 720}, *factory);
+    maps->frame();
+    ASSERT_TRUE(maps->running);
+
+    click(*first, first->back_rect);
+    ASSERT_TRUE(frames_until(*maps, [&] { return !maps->running; }));
+    EXPECT_EQ(maps->next_screen, 4);
+    EXPECT_EQ(maps->notice, "Le joueur 2 a quitt\xC3\xA9 le salon.");
+    EXPECT_TRUE(pauses.empty()) << "no map was chosen";
+
+    std::unique_ptr<Screen> again = build_next_screen(*maps, Size{1280, 720}, *factory);
+    auto* lobby = dynamic_cast<HostLobby*>(again.get());
+    ASSERT_NE(lobby, nullptr);
+    EXPECT_EQ(lobby->network, host_screen->network);
+    EXPECT_EQ(lobby->_code, host_screen->_code);
+    lobby->frame();
+    test::save_screen("host_lobby_back_from_maps");
+    // The reason in red where the waiting line goes, then the waiting line once its time is up.
+    const auto red_in_status_line = [&] {
+        int n = 0;
+        for (int y = 464; y < 492; ++y)
+            for (int x = 400; x < 880; ++x) n += test::ColorNear(pixel(x, y), lobby::ERROR_RED, 30);
+        return n;
+    };
+    EXPECT_GT(red_in_status_line(), 30);
+    fake.clock.advance(Screen::NOTICE_MS);
+    lobby->frame();
+    EXPECT_EQ(red_in_status_line(), 0);
+
+    auto second = join_lobby();
+    connect(*second, code);
+    ASSERT_TRUE(frames_until(*lobby, [&] { return lobby->_client_ready; }));
+    click(*lobby, lobby->start_rect);
+    EXPECT_EQ(lobby->next_screen, 7);
 }
 
 // ---- layout follows the window --------------------------------------------------------------

@@ -268,11 +268,34 @@ TEST_F(MenuScreens, MapScreenDrawsAndLeavesByEscapeOrClose) {
     EXPECT_EQ(map.next_screen, -1);
 }
 
+// Why the menu came back (the partner left while the game was starting) shows for a moment,
+// on a dark panel below the buttons, then goes.
+TEST_F(MenuScreens, MenuShowsAHandedOverNoticeForAMoment) {
+    Menu menu(1280, 720);
+    menu.show_notice("Le host a quitt\xC3\xA9 la partie.");
+    menu.frame();
+    test::save_screen("menu_notice");
+    Canvas& c = Window::instance().canvas();
+    const Rect below_quit(300, 640, 680, 80);
+    EXPECT_TRUE(has_white(c, below_quit));
+    EXPECT_FALSE(has_white(c, Rect(300, 612, 680, 26))) << "a gap between Quit and the notice";
+    fake.clock.advance(Screen::NOTICE_MS - 1);
+    menu.frame();
+    EXPECT_TRUE(has_white(c, below_quit));
+    fake.clock.advance(1);
+    menu.frame();
+    EXPECT_FALSE(has_white(c, below_quit));
+    EXPECT_TRUE(menu.running);
+}
+
 // A transport with an open session and no thread: what the screen sends
 // stays in the queue for the test to read.
 class QueueOnlyNetwork : public NetworkManager {
   public:
-    QueueOnlyNetwork() { _running = true; }
+    QueueOnlyNetwork() {
+        _running = true;
+        _ws_open = true;
+    }
     const char* class_name() const override { return "QueueOnlyNetwork"; }
     std::vector<Message> sent() { return _send_queue.drain(); }
 };

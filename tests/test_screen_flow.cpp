@@ -25,7 +25,9 @@ struct FakeScreen : Screen {
     std::optional<std::string> map;
     std::shared_ptr<NetworkManager> net;
     bool host = false;
+    std::vector<std::string> shown;  // the notices handed over
     void frame() override { running = false; }
+    void show_notice(const std::string& text) override { shown.push_back(text); }
 };
 
 struct FakeFactory : ScreenFactory {
@@ -46,7 +48,11 @@ struct FakeFactory : ScreenFactory {
         return f;
     }
     std::unique_ptr<Screen> settings(Size s) override { return make("settings", s); }
-    std::unique_ptr<Screen> host_lobby(Size s) override { return make("host_lobby", s); }
+    std::unique_ptr<Screen> host_lobby(Size s, std::shared_ptr<NetworkManager> n) override {
+        auto f = make("host_lobby", s);
+        static_cast<FakeScreen*>(f.get())->net = n;
+        return f;
+    }
     std::unique_ptr<Screen> join_lobby(Size s) override { return make("join_lobby", s); }
     std::unique_ptr<Screen> game(Size s, const std::string& code) override {
         auto f = make("game", s);
@@ -160,6 +166,40 @@ TEST_F(ScreenFlow, CoopNeedsAConnectedNetwork) {
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_EQ(log.lines()[0], "[WARN] Réseau non disponible, retour au menu.");
     }
+}
+
+// The partner who left while the game was being started is named on the menu, on either side.
+TEST_F(ScreenFlow, ACoopGameThatCannotStartSaysWhyOnTheMenu) {
+    factory.connected = false;
+    for (bool host : {true, false}) {
+        FakeScreen gone;
+        gone.next_screen = 6;
+        gone.is_host = host;
+        gone.network = opaque_network();
+        auto next = build_next_screen(gone, Size{1000, 600}, factory);
+        ASSERT_EQ(as_fake(next).kind, "menu");
+        EXPECT_EQ(as_fake(next).shown,
+                  (std::vector<std::string>{host ? "Le joueur 2 a quitté la partie."
+                                                 : "Le host a quitté la partie."}));
+    }
+}
+
+TEST_F(ScreenFlow, ANoticeLeftByAScreenReachesTheNextOneAndOnlyThen) {
+    FakeScreen done;
+    done.next_screen = 4;
+    done.network = opaque_network();
+    done.notice = "Le joueur 2 a quitté le salon.";
+    auto lobby = build_next_screen(done, Size{1000, 600}, factory);
+    EXPECT_EQ(as_fake(lobby).kind, "host_lobby");
+    // The host's map list hands the lobby its transport back, so the code stays.
+    EXPECT_EQ(as_fake(lobby).net, done.network);
+    EXPECT_EQ(as_fake(lobby).shown, (std::vector<std::string>{"Le joueur 2 a quitté le salon."}));
+
+    // From the menu, a new lobby with a transport of its own, and nothing to say.
+    auto fresh = after(4);
+    EXPECT_EQ(as_fake(fresh).net, nullptr);
+    EXPECT_TRUE(as_fake(fresh).shown.empty());
+    EXPECT_TRUE(as_fake(after(0)).shown.empty());
 }
 
 TEST_F(ScreenFlow, HostMapSelectionGetsTheLobbyNetwork) {

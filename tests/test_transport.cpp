@@ -350,10 +350,41 @@ TEST(Transport, HostStopIsImmediateAndThePeerSeesANormalClose) {
     EXPECT_TRUE(p.host.client_joined());
 }
 
+TEST(Transport, InTheLobbyAJoinerWhoLeavesFreesThePlaceForTheNext) {
+    LogCapture log;
+    Pair p;
+    ASSERT_TRUE(p.up());
+    p.client.stop();
+    ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }));
+    ASSERT_TRUE(wait_until([&] { return log.contains("client parti : en attente"); }));
+    EXPECT_TRUE(p.host.listening());
+
+    // The next joiner with the same code gets a session of his own on the same queues.
+    NetworkClient next(fast_timings());
+    next.connect(loopback_code(p.host.port()));
+    ASSERT_TRUE(wait_until([&] { return next.connected() && p.host.connected(); }))
+        << next.error().value_or("");
+    next.send({{"type", "hello"}, {"name", "second"}});
+    const auto got = collect(p.host, 1);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0]["name"], "second");
+    p.host.send({{"type", "start"}});
+    const auto there = collect(next, 1);
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0]["type"], "start");
+
+    // Once the game has begun with him, his leaving is final.
+    p.host.close_lobby();
+    next.stop();
+    ASSERT_TRUE(wait_until([&] { return !p.host.listening(); }));
+    EXPECT_TRUE(log.contains("plus aucune connexion acceptee pour cette partie"));
+}
+
 TEST(Transport, ALostConnectionIsFinalTheHostTakesNoNewPeer) {
     LogCapture log;
     Pair p;
     ASSERT_TRUE(p.up());
+    p.host.close_lobby();  // the game has begun
     p.client.stop();
     EXPECT_FALSE(p.client.connected());
     ASSERT_TRUE(wait_until([&] { return !p.host.connected(); }));
@@ -796,6 +827,4 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     EXPECT_LE(host._recv_weight(), mirelune::MAX_RECV_WEIGHT);
     EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
     EXPECT_EQ(count_lines(log, "[NET] trame binaire ignoree"), 1);
-    // The host stops listening once the session has ended, a moment after the cut.
-    EXPECT_TRUE(wait_until([&] { return !host.listening(); }));  // no one else may join this game
 }

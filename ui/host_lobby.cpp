@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -51,14 +52,8 @@ void HostLobby::frame() {
         _anim_timer = 0;
         _anim_dot = (_anim_dot + 1) % 3;
     }
-    // Ready as soon as the connection is accepted, before any greeting.
-    if (!_client_ready && host_->client_joined()) _client_ready = true;
-    for (const Message& m : host_->take_messages()) {
-        if (message_type(m) != HelloMsg::TYPE) continue;
-        // The name is drawn: no control character of the peer's reaches the screen.
-        _client_name = printable(HelloMsg::from_json(m).name);
-        _client_ready = true;
-    }
+    track_client();
+    if (!_notice.empty() && now_ms() - _notice_since >= NOTICE_MS) _notice.clear();
 
     const FocusNav nav = focus.read(in);
     focus.move(nav.step(), 2);
@@ -90,6 +85,27 @@ void HostLobby::frame() {
     Window::instance().present();
 }
 
+void HostLobby::track_client() {
+    for (const Message& m : host_->take_messages()) {
+        if (message_type(m) != HelloMsg::TYPE) continue;
+        // The name is drawn: no control character of the peer's reaches the screen.
+        _client_name = printable(HelloMsg::from_json(m).name);
+    }
+    // Ready as soon as the connection is accepted, before any greeting; the greeting of a
+    // joiner already gone does not bring him back.
+    const bool present = host_->connected();
+    if (_client_ready && !present) {
+        log_line("[NET][HOST] le joueur 2 a quitte le salon, le code reste valable");
+        _client_name = PLAYER_2_NAME;
+    }
+    _client_ready = present;
+}
+
+void HostLobby::show_notice(const std::string& text) {
+    _notice = text;
+    _notice_since = now_ms();
+}
+
 void HostLobby::draw(int mx, int my) {
     Canvas& c = Window::instance().canvas();
     TextCache& tc = text_cache_;
@@ -117,7 +133,9 @@ void HostLobby::draw(int mx, int my) {
                                          C_TEXT_DIM};
     lobby::draw_player_table(c, tc, fonts_, sw, top, me, peer);
 
-    if (!_client_ready)
+    if (!_client_ready && !_notice.empty())
+        lobby::text_top_centred(c, tc, fonts_.status, _notice, lobby::ERROR_RED, cx, top + 164);
+    else if (!_client_ready)
         lobby::text_top_centred(c, tc, fonts_.status,
                                 "En attente du joueur 2" + lobby::dots(_anim_dot), C_TEXT_DIM, cx,
                                 top + 164);

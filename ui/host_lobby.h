@@ -1,6 +1,7 @@
 #pragma once
 // The host's lobby: starts the host transport, shows the join code and the
 // two players, and leads to the host's map selection once a client is in.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -28,6 +29,9 @@ class HostLobby : public Screen {
     ~HostLobby() override;
 
     void frame() override;
+    // Why the lobby came back (the joiner left the host's map list): shown in place of the
+    // waiting line for NOTICE_MS.
+    void show_notice(const std::string& text) override;
 
     NetworkHost& host() { return *host_; }
 
@@ -37,11 +41,15 @@ class HostLobby : public Screen {
     std::string _code;
     std::string _client_name;
     bool _client_ready = false;
+    std::string _notice;
+    int64_t _notice_since = 0;
     int _anim_timer = 0;
     int _anim_dot = 0;
     FocusRing focus;  // START, Retour
 
   private:
+    // Ready while a joiner's session is open: one who leaves or is dropped frees the slot.
+    void track_client();
     void draw(int mx, int my);
     void leave(int code, bool stop_transport);
 

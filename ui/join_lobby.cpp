@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/input.h"
+#include "engine/log.h"
 #include "engine/utf8.h"
 #include "net/messages.h"
 #include "net/network_client.h"
@@ -100,6 +101,16 @@ void JoinLobby::frame() {
             _status_msg = *err;
             _status_color = lobby::ERROR_RED;
         }
+    }
+    // A host who leaves his lobby (or a connection that drops) must not leave this player
+    // waiting for a start that cannot come: back to the code field, the code kept for a new
+    // attempt, which greets again.
+    if (_connected && !client_->connected()) {
+        _connected = false;
+        _hello_sent = false;
+        _status_msg = STATUS_HOST_LEFT;
+        _status_color = lobby::ERROR_RED;
+        log_line("[NET][CLIENT] le host a quitte le salon");
     }
 
     // Taken every frame, connected or not, so that nothing piles up while the screen waits.

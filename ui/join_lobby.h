@@ -26,6 +26,7 @@ class JoinLobby : public Screen {
     static constexpr const char* STATUS_ENTER = "Entrez le code fourni par le host";
     static constexpr const char* STATUS_CONNECTING = "Connexion en cours\xE2\x80\xA6";
     static constexpr const char* STATUS_CONNECTED = "Connect\xC3\xA9 au salon !";
+    static constexpr const char* STATUS_HOST_LEFT = "Le host a quitt\xC3\xA9 le salon.";
 
     // The sizes do not decide the window (see open_screen_window). A test may
     // hand in a transport of its own (short timings); it is not connected here.

@@ -54,6 +54,14 @@ void Map::frame() {
     // The co-op host's transport runs while the host picks a map: whatever the client sends
     // meanwhile is taken off within the frame's budget and dropped.
     if (network) network->take_messages();
+    if (network && !network->connected()) {
+        // The joiner left after START: back to the lobby, whose code stays valid for him or
+        // for another joiner.
+        notice = NOTICE_JOINER_LEFT;
+        next_screen = 4;
+        running = false;
+        return;
+    }
     const InputSnapshot in = input().poll();
     Canvas& canvas = Window::instance().canvas();
     const FocusNav nav = focus.read(in);

@@ -15,6 +15,9 @@ namespace mirelune {
 
 class Map : public Screen {
   public:
+    // What the host lobby says when the joiner left while the host was choosing a map.
+    static constexpr const char* NOTICE_JOINER_LEFT = "Le joueur 2 a quitt\xC3\xA9 le salon.";
+
     // The sizes do not decide the window (see open_screen_window).
     Map(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network = nullptr,
         bool is_host = true);

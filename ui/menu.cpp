@@ -1,6 +1,7 @@
 #include "ui/menu.h"
 
 #include "audio/sound.h"
+#include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/paths.h"
 #include "ui/settings_manager.h"
@@ -60,6 +61,7 @@ void Menu::activate(const Button& b) {
 
 void Menu::frame() {
     const InputSnapshot in = input().poll();
+    if (!_notice.empty() && now_ms() - _notice_since >= NOTICE_MS) _notice.clear();
     Canvas& canvas = Window::instance().canvas();
     // B does nothing here, as Escape does nothing.
     const FocusNav nav = focus.read(in);
@@ -87,7 +89,25 @@ void Menu::frame() {
         running = false;
         next_screen = -1;
     }
+    draw_notice(canvas);
     Window::instance().present();
+}
+
+void Menu::show_notice(const std::string& text) {
+    _notice = text;
+    _notice_since = now_ms();
+    if (!notice_font_) notice_font_ = Font::load(game_path("assets/font/rubik.ttf"), 26);
+    notice_img_ = notice_font_.render(_notice, MENU_WHITE);
+}
+
+void Menu::draw_notice(Canvas& canvas) const {
+    if (_notice.empty()) return;
+    // On a dark panel below the buttons, clear of Quit.
+    const int w = notice_img_.width() + 40, h = notice_img_.height() + 16;
+    const Rect box(width / 2 - w / 2, height - 32 - h, w, h);
+    canvas.draw_rect(box, Color(28, 28, 28), 0, 8);
+    canvas.draw_rect(box, Color(220, 60, 60), 2, 8);
+    canvas.blit(notice_img_, box.x + 20, box.y + 8);
 }
 
 }  // namespace mirelune

@@ -1,6 +1,8 @@
 #pragma once
 // The main menu: the title, five buttons and the menu music.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/font.h"
@@ -20,6 +22,8 @@ class Menu : public Screen {
     ~Menu() override;
 
     void frame() override;
+    // A line from the screen before (the partner is gone), at the bottom for NOTICE_MS.
+    void show_notice(const std::string& text) override;
 
     int width = 0, height = 0;  // the window's actual size
     Font title_font;            // game font, 100 px
@@ -28,9 +32,15 @@ class Menu : public Screen {
     std::unique_ptr<Sound> sound;
     FocusRing focus;  // over `buttons`, top to bottom
 
+    std::string _notice;
+    int64_t _notice_since = 0;
+
   private:
     void activate(const Button& b);
+    void draw_notice(Canvas& canvas) const;
     Image title_;
+    Font notice_font_;
+    Image notice_img_;
 };
 
 }  // namespace mirelune

@@ -5,6 +5,7 @@
 // `run` is a loop over `frame()`, so tests can step a screen by hand.
 // It lives with the screens, not in engine/, because the routing fields carry
 // a network connection from a lobby to the co-op game.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,15 @@ class Screen {
     std::optional<std::string> selected_map;
     std::shared_ptr<NetworkManager> network;
     std::optional<bool> is_host;
+    // Why this screen left, when the player must be told (the partner is gone): a short French
+    // line that the entry point hands to the next screen.
+    std::optional<std::string> notice;
+
+    // Shows a line handed over from the screen before for a moment; a screen with no place for
+    // one ignores it.
+    virtual void show_notice(const std::string& /*text*/) {}
+    // How long a handed-over line stays on screen.
+    static constexpr int64_t NOTICE_MS = 4000;
 };
 
 }  // namespace mirelune

@@ -2,9 +2,13 @@
 # Two real games on one virtual X server, side by side: the first clicks
 # "Host" and shows a code, the second clicks "Join", types the code of the
 # host's port on 127.0.0.1 and connects; the host sees the second player
-# ready, presses START and picks a map; the joining game receives the start
-# message and both leave their lobbies for the co-op game, still connected.
-# Each then leaves with Escape and quits from the main menu.
+# ready. The joiner leaves with "Retour": the host's slot waits again with
+# START unlit; he joins again with the same code, the host presses START and
+# picks a map; the joining game receives the start message and both leave
+# their lobbies for the co-op game, still connected. The host then leaves
+# with Escape: the joining game shows the lost-partner panel and, nobody
+# running its world, its game-over screen a few seconds later; it leaves with
+# Escape and both quit from the main menu.
 # Traffic stays on loopback: the code typed is made for 127.0.0.1, never for
 # the LAN address the host shows.
 # Usage: coop_lobby.sh <game binary> <join-code helper> [screenshot folder]
@@ -46,6 +50,13 @@ window_of() {  # pid title-regex
 }
 wait_log() {  # file fixed-text [tenths of a second]
   for _ in $(seq "${3:-100}"); do grep -qF -- "$2" "$1" && return 0; sleep 0.1; done
+  return 1
+}
+wait_count() {  # file fixed-text count: the text on at least that many lines
+  for _ in $(seq 100); do
+    [ "$(grep -cF -- "$2" "$1")" -ge "$3" ] && return 0
+    sleep 0.1
+  done
   return 1
 }
 # The menus read a click as the left button held over a button: hold it across a frame.
@@ -100,13 +111,16 @@ echo "ok: join lobby"
 
 code=$("$join_code" 127.0.0.1 "$port") || fail "no code for port $port"
 # The code field has the focus on entry; keys go to the window under the pointer.
-xdotool mousemove 1940 150
-xdotool windowfocus "$jwin" 2>/dev/null
-xdotool type --delay 60 "$code"
-xdotool key Return
-wait_log "$work/join.log" "handshake WebSocket reussi" || fail "the joining game did not connect"
-wait_log "$work/host.log" "client connecte depuis 127.0.0.1" || fail "the host saw no client"
-sleep 0.5
+type_code() {  # the n-th connection expected
+  xdotool mousemove 1940 150
+  xdotool windowfocus "$jwin" 2>/dev/null
+  xdotool type --delay 60 "$code"
+  xdotool key Return
+  wait_count "$work/join.log" "handshake WebSocket reussi" "$1" || fail "the joining game did not connect"
+  wait_count "$work/host.log" "client connecte depuis 127.0.0.1" "$1" || fail "the host saw no client"
+  sleep 0.5
+}
+type_code 1
 # "Connecté au salon !" in green on the joining side; "PRÊT" and a green dot on the host's second row.
 connected_shown() {
   shot lobbies_connected
@@ -117,6 +131,33 @@ connected_shown() {
 within 5 connected_shown || fail "$why"
 echo "ok: connected, code $code typed"
 
+# ---- the joiner leaves with Retour: the host's slot waits again, START unlit
+click 1940 680                                  # Retour (window height - 40)
+wait_log "$work/host.log" "le joueur 2 a quitte le salon" || fail "the host did not see the joiner leave"
+jwin=$(window_of $jpid '^Mirelune$') || fail "the joining game is not back on its menu"
+left_shown() {
+  shot joiner_left
+  [ "$(pixel "$work/joiner_left_host.png" 384 404)" = "80,80,80" ] || { why="host row 2 still ready"; return 1; }
+  [ "$(pixel "$work/joiner_left_host.png" 520 620)" = "50,50,50" ] || { why="START still lit"; return 1; }
+}
+within 5 left_shown || fail "$why"
+click 640 620                                   # START does nothing now
+window_of $hpid 'Salon Host' >/dev/null || fail "START left the lobby without a joiner"
+echo "ok: the joiner left, the host waits again"
+
+# ---- he joins again with the same code
+click 1940 410                                  # Join
+jwin=$(window_of $jpid 'Rejoindre une partie') || fail "the join lobby did not open again"
+sleep 0.5
+type_code 2
+rejoined_shown() {
+  shot lobbies_rejoined
+  [ "$(pixel "$work/lobbies_rejoined_host.png" 384 404)" = "50,200,90" ] || { why="host row 2 not ready again"; return 1; }
+  [ "$(pixel "$work/lobbies_rejoined_host.png" 520 620)" = "255,255,255" ] || { why="START not lit again"; return 1; }
+}
+within 5 rejoined_shown || fail "$why"
+echo "ok: joined again with the same code"
+
 # ---- START, then a map: both games go on into the co-op game
 click 640 620                                   # START (window height - 100)
 window_of $hpid '^Mirelune$' >/dev/null || fail "no map selection after START"
@@ -126,7 +167,8 @@ window_of $jpid '^Mirelune$' >/dev/null || fail "the joining game did not leave 
 sleep 3
 for side in host join; do
   grep -qF "seau non disponible" "$work/$side.log" && fail "$side: code 6 without a connection"
-  grep -qF "session WS terminee" "$work/$side.log" && fail "$side: the connection ended"
+  # One session ended on each side: the first joiner's.
+  [ "$(grep -cF "session WS terminee" "$work/$side.log")" -eq 1 ] || fail "$side: the connection ended"
 done
 kill -0 $hpid 2>/dev/null && kill -0 $jpid 2>/dev/null || fail "a game ended"
 coop_shown() {
@@ -138,7 +180,7 @@ coop_shown() {
 within 5 coop_shown || fail "$why"
 echo "ok: start received, both lobbies left for the co-op game"
 
-# ---- Escape on each game, then Quit from the main menu
+# ---- the host leaves: the joining game is told, then its game is over
 escape() {  # window
   xdotool windowfocus "$1" 2>/dev/null
   xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
@@ -146,6 +188,19 @@ escape() {  # window
 hwin=$(window_of $hpid '^Mirelune$') && jwin=$(window_of $jpid '^Mirelune$') || fail "a window is gone"
 xdotool mousemove 640 360
 escape "$hwin"
+wait_log "$work/join.log" "connexion perdue avec l'autre joueur" || fail "the joining game did not see the host leave"
+sleep 0.5
+shot host_gone
+# The panel's red title at the top centre, on its dark backing.
+has_colour "$work/host_gone_join.png" 640x40+320+106 255,110,90 || fail "no lost-partner panel"
+wait_log "$work/join.log" "plus personne ne peut jouer : partie terminee" 80 || fail "no game over after the host left"
+sleep 0.5
+shot host_gone_over
+# "GAME OVER" in the HUD's red below the panel, which stays.
+has_colour "$work/host_gone_over_join.png" 500x90+390+205 187,10,30 || fail "no game-over screen"
+has_colour "$work/host_gone_over_join.png" 640x40+320+106 255,110,90 || fail "the panel left the game-over screen"
+echo "ok: the host left; the joining game said so, then its game was over"
+
 xdotool mousemove 1940 360
 escape "$jwin"
 sleep 1.5

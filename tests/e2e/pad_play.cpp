@@ -47,8 +47,8 @@ class WatchingFactory : public ScreenFactory {
     std::unique_ptr<Screen> settings(Size s) override {
         return seen(Kind::Settings, real_->settings(s));
     }
-    std::unique_ptr<Screen> host_lobby(Size s) override {
-        return seen(Kind::Other, real_->host_lobby(s));
+    std::unique_ptr<Screen> host_lobby(Size s, std::shared_ptr<NetworkManager> n) override {
+        return seen(Kind::Other, real_->host_lobby(s, std::move(n)));
     }
     std::unique_ptr<Screen> join_lobby(Size s) override {
         return seen(Kind::Other, real_->join_lobby(s));
