@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -827,4 +828,35 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     EXPECT_LE(host._recv_weight(), mirelune::MAX_RECV_WEIGHT);
     EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
     EXPECT_EQ(count_lines(log, "[NET] trame binaire ignoree"), 1);
+}
+
+// Every TCP socket of this process that is one end of a connection to `port` (the host's
+// accepted socket and the client's), with whether Nagle's rule is off on it.
+static std::vector<bool> no_delay_of_connections_to(int port) {
+    std::vector<bool> out;
+    for (int fd = 0; fd < 4096; ++fd) {
+        int type = 0;
+        socklen_t len = sizeof type;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) continue;
+        sockaddr_in mine{}, peer{};
+        socklen_t ml = sizeof mine, pl = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &ml) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0 ||
+            mine.sin_family != AF_INET)
+            continue;
+        if (ntohs(mine.sin_port) != port && ntohs(peer.sin_port) != port) continue;
+        int on = 0;
+        len = sizeof on;
+        getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len);
+        out.push_back(on != 0);
+    }
+    return out;
+}
+
+TEST(Transport, BothEndsSendWithoutNaglesDelay) {
+    Pair p;
+    ASSERT_TRUE(p.up());
+    const std::vector<bool> ends = no_delay_of_connections_to(p.host.port());
+    ASSERT_EQ(ends.size(), 2u) << "the host's accepted socket and the client's";
+    EXPECT_TRUE(ends[0] && ends[1]);
 }
