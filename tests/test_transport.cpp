@@ -491,7 +491,8 @@ TEST(Transport, AServerThatCannotListenReportsWhy) {
     HostOnPort host(fast_timings());
     host.start_on(taken.port);
     ASSERT_TRUE(wait_until([&] { return host.error().has_value(); }));
-    EXPECT_TRUE(log.contains("[NET][HOST] erreur serveur : "));
+    // The error is set before the line is logged, on the network thread.
+    EXPECT_TRUE(wait_until([&] { return log.contains("[NET][HOST] erreur serveur : "); }));
     EXPECT_FALSE(host.listening());
     EXPECT_FALSE(host.client_joined());
 }
@@ -785,7 +786,11 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     if (!missing.empty()) GTEST_SKIP() << "skipped: " << missing;
     mirelune::reset_drop_log();
     LogCapture log;
-    NetworkHost host(no_ping_timings());
+    // The close handshake has the opening's time-out, and the host must first read through
+    // the megabytes the peer still has on the way: 400 ms is too short on a loaded machine.
+    NetTimings t = no_ping_timings();
+    t.open_timeout = 10000ms;
+    NetworkHost host(t);
     host.start();
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
     NodePeer flood({"flood", std::to_string(host.port())});

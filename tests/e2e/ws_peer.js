@@ -60,8 +60,12 @@ if (mode === 'server') {
   ws.on('open', () => {
     console.log('OPEN');
     ws.send(Buffer.from([1, 2, 3]), { binary: true });
+    // A few messages a turn, then back to the event loop: while the host reads as fast as
+    // this sends, the buffer never fills, and a loop that waited for it to would never read
+    // the host's close frame.
     const pump = () => {
-      while (ws.readyState === WebSocket.OPEN && ws.bufferedAmount < 8 * 1024 * 1024) {
+      for (let i = 0; i < 4 && ws.readyState === WebSocket.OPEN &&
+           ws.bufferedAmount < 8 * 1024 * 1024; i++) {
         ws.send(big);
         sent++;
       }
