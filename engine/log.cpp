@@ -2,7 +2,7 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>  // NOLINT(modernize-deprecated-headers): newlocale is POSIX
+#include <locale.h>
 
 #include <algorithm>
 #include <cctype>
