@@ -710,7 +710,8 @@ struct NodePeer {
     }
 
     // The next line that starts with `prefix` (other lines are skipped), or "" on time-out.
-    std::string line_starting(const std::string& prefix, int timeout_ms = 4000) {
+    // Node takes seconds to start on a loaded machine: the bound is generous, the wait is not.
+    std::string line_starting(const std::string& prefix, int timeout_ms = 15000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             size_t nl;

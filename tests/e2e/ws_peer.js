@@ -10,7 +10,7 @@ const mode = process.argv[2];
 const lifetime = setTimeout(() => {
   console.log('TIMEOUT');
   process.exit(2);
-}, mode === 'flood' ? 30000 : 8000);
+}, mode === 'flood' ? 30000 : 20000);
 
 if (mode === 'server') {
   const wss = new WebSocket.WebSocketServer({ host: '127.0.0.1', port: 0 });
