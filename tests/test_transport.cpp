@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -112,8 +113,9 @@ struct RawListener {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        ::listen(fd, 8);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::listen(fd, 8) != 0)
+            ADD_FAILURE() << "no loopback listener: " << std::strerror(errno);
         socklen_t len = sizeof(addr);
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
         port = ntohs(addr.sin_port);
@@ -523,7 +525,8 @@ TEST(Transport, AServerThatCannotListenReportsWhy) {
     HostOnPort host(fast_timings());
     host.start_on(taken.port);
     ASSERT_TRUE(wait_until([&] { return host.error().has_value(); }));
-    EXPECT_TRUE(log.contains("[NET][HOST] erreur serveur : "));
+    // The error is set before the line is logged, on the network thread.
+    EXPECT_TRUE(wait_until([&] { return log.contains("[NET][HOST] erreur serveur : "); }));
     EXPECT_FALSE(host.listening());
     EXPECT_FALSE(host.client_joined());
 }
@@ -739,7 +742,8 @@ struct NodePeer {
     }
 
     // The next line that starts with `prefix` (other lines are skipped), or "" on time-out.
-    std::string line_starting(const std::string& prefix, int timeout_ms = 4000) {
+    // Node takes seconds to start on a loaded machine: the bound is generous, the wait is not.
+    std::string line_starting(const std::string& prefix, int timeout_ms = 15000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             size_t nl;
@@ -817,7 +821,11 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     if (!missing.empty()) GTEST_SKIP() << "skipped: " << missing;
     mirelune::reset_drop_log();
     LogCapture log;
-    NetworkHost host(no_ping_timings());
+    // The close handshake has the opening's time-out, and the host must first read through
+    // the megabytes the peer still has on the way: 400 ms is too short on a loaded machine.
+    NetTimings t = no_ping_timings();
+    t.open_timeout = 10000ms;
+    NetworkHost host(t);
     host.start();
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
     NodePeer flood({"flood", std::to_string(host.port())});
