@@ -336,8 +336,8 @@ TEST_F(Zombies, StrikesWithinThirtyPixelsEveryHalfSecond) {
     EXPECT_EQ(p.health, 0);
     clock.set(2002);
     a.update();
-    EXPECT_EQ(p.health, -25);  // goes below zero; death is the game's call
-    EXPECT_EQ(a.last_attack, 2002);
+    EXPECT_EQ(p.health, 0);  // a dead player is struck no more
+    EXPECT_EQ(a.last_attack, 1501);
 }
 
 TEST_F(Zombies, StrikesTheNearestAfterTheMove) {
