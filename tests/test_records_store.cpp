@@ -9,8 +9,10 @@
 
 #include "engine/json_file.h"
 #include "engine/log.h"
+#include "engine/map_table.h"
 #include "engine/paths.h"
 #include "support/test_support.h"
+#include "ui/map.h"
 #include "ui/records_store.h"
 #include "ui/settings_location.h"
 #include "ui/settings_manager.h"
@@ -165,4 +167,28 @@ TEST_F(RecordsStore, AFailingWriteKeepsTheOldFile) {
     EXPECT_TRUE(store.save());
     EXPECT_EQ(Records_store().get("map3", Record_mode::solo).best_round, 8);
     EXPECT_EQ(Records_store().get("map3", Record_mode::solo).games, 3);
+}
+
+// The map selection shows each map's best round beside its button, clear of every button.
+TEST(MapRecords, EachMapShowsItsBestRoundBesideItsButton) {
+    test::setup();
+    test::OwnGameDir own;
+    {
+        Records_store store;
+        store.add_game(std::string(MAP_TABLE[1].code), Record_mode::solo, 6, 30, 90'000);
+        store.add_game(std::string(MAP_TABLE[2].code), Record_mode::coop_host, 3, 5, 9'000);
+        ASSERT_TRUE(store.save());
+    }
+    Map screen(1280, 720);
+    ASSERT_EQ(screen.best_labels.size(), MAP_TABLE.size());
+    EXPECT_FALSE(screen.best_labels[0]);
+    EXPECT_FALSE(screen.best_labels[2]) << "a co-op record is not the single player's";
+    ASSERT_TRUE(screen.best_labels[1]);
+    const Rect b = screen.buttons[1].rect;
+    const Image& label = screen.best_labels[1];
+    const Rect at(b.right() + 24, b.centery() - label.height() / 2, label.width(), label.height());
+    EXPECT_LE(at.right(), screen.width);
+    for (const Button& other : screen.buttons) EXPECT_FALSE(at.colliderect(other.rect));
+    screen.frame();
+    test::save_screen("maps_with_record");
 }
