@@ -111,7 +111,8 @@ void Records_store::load() {
         for (auto m = maps->begin(); m != maps->end(); ++m) {
             if (!m.value().is_object()) continue;
             for (auto r = m.value().begin(); r != m.value().end(); ++r)
-                if (r.value().is_object()) maps_[m.key()][r.key()] = object_of(record_of(r.value()));
+                if (r.value().is_object())
+                    maps_[m.key()][r.key()] = object_of(record_of(r.value()));
         }
         return;
     }

@@ -16,10 +16,10 @@ enum class Record_mode { solo, two_players, coop_host, coop_client };
 const char* record_mode_key(Record_mode mode);
 
 struct Record {
-    int best_round = 0;  // 0: no game finished yet
-    int kills = 0;       // of the game that reached best_round
-    int64_t time_ms = 0; // time survived in that game
-    int games = 0;       // games played on this map in this mode
+    int best_round = 0;   // 0: no game finished yet
+    int kills = 0;        // of the game that reached best_round
+    int64_t time_ms = 0;  // time survived in that game
+    int games = 0;        // games played on this map in this mode
 };
 
 class Records_store {
