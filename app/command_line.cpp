@@ -13,10 +13,10 @@ constexpr const char* HELP =
     "\n"
     "Controls: Z Q S D move (re-bind in Settings), mouse aims, left button fires,\n"
     "wheel switches weapon, R reloads, E buys / picks up / extracts,\n"
-    "F1 debug overlay, Escape back to the menu.\n"
+    "F1 debug overlay, Space or Pause pauses, Escape back to the menu.\n"
     "\n"
     "Settings: settings.json in the game directory, or in ~/.local/share/mirelune/\n"
-    "when the game directory is read-only (an installed game).\n";
+    "when the game directory is read-only (an installed game); records.json beside it.\n";
 
 }  // namespace
 
