@@ -211,6 +211,7 @@ class Game : public Screen, public Pickup_world {
     void draw_pause() const;
     FocusRing _pause_focus;
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
+    int64_t _paused_at = 0;           // wall clock
 
     // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
     // every rule (and every co-op message) is the keyboard's.

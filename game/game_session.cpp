@@ -84,6 +84,7 @@ void Game::_draw_over_extras() const {
 void Game::pause() {
     if (paused) return;
     paused = true;
+    _paused_at = now_ms();
     _pause_focus.index = 0;
     sound->pause_all();
 }
@@ -91,6 +92,8 @@ void Game::pause() {
 void Game::resume() {
     if (!paused) return;
     paused = false;
+    // The tutorial's closing banner counts on the wall clock: it shows as long as it would have.
+    tutorial._done_timer += now_ms() - _paused_at;
     sound->resume_all();
 }
 

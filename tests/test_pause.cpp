@@ -35,6 +35,7 @@ TEST_F(Pause, APausedWorldStandsStillAndResumesWhereItWas) {
     fake.input.press(SDLK_SPACE);
     step();  // the tick that asked for the pause runs
     ASSERT_TRUE(game->paused);
+    const int64_t paused_at = fake.clock.ticks_ms();
     const uint64_t before = world_hash(*game);
     const int64_t tick = game->world->clock.tick;
     const Vec2 at = player().position;
@@ -48,6 +49,8 @@ TEST_F(Pause, APausedWorldStandsStillAndResumesWhereItWas) {
     step();
     EXPECT_FALSE(game->paused);
     EXPECT_EQ(world_hash(*game), before) << "resuming steps nothing by itself";
+    EXPECT_EQ(game->tutorial._done_timer, fake.clock.ticks_ms() - paused_at)
+        << "the tutorial's wall-clock timer is moved on by the pause";
     step(30);
     const uint64_t paused_run = world_hash(*game);
 
