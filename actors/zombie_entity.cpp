@@ -61,7 +61,8 @@ std::pair<const Zombie_target*, double> Zombie_entity::_nearest_player() const {
     const Zombie_target* best = nullptr;
     double best_d = 0.0;
     for (const Zombie_target& t : players) {
-        if (!t.sprite) continue;
+        // A dead player is no target until he comes back: the zombies turn to whoever still lives.
+        if (!t.sprite || (t.health && *t.health <= 0)) continue;
         const double dx = t.sprite->position.x - position.x;
         const double dy = t.sprite->position.y - position.y;
         const double d = std::sqrt(dx * dx + dy * dy);

@@ -92,7 +92,7 @@ void BM_ClientReadsState168(benchmark::State& state) {
     int k = 0;
     for (auto _ : state) {
         const auto m = decode_wire_text(texts[k ^= 1]);
-        client._handle_state(StateMsg::from_json(*m, client.tables));
+        if (m) client._handle_state(StateMsg::from_json(*m, client.tables));
     }
     state.counters["visual_zombies"] = static_cast<double>(client._visual_zombies.size());
 }

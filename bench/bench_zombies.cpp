@@ -63,7 +63,7 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void BM_WaveChase(benchmark::State& state, bench_arena::Arena arena) {
+void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
     set_game_dir(MIRELUNE_GAME_DIR);
     const int round = int(state.range(0));
     const Round_values v = values_for(round);

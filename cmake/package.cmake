@@ -44,10 +44,8 @@ install(FILES "${PKG_SRC}/mirelune.desktop" DESTINATION share/applications ${DEB
 install(FILES "${PKG_OUT}/invalid.mirelune.mirelune.metainfo.xml" DESTINATION share/metainfo ${DEB})
 install(FILES "${PKG_OUT}/mirelune.6.gz" DESTINATION share/man/man6 ${DEB})
 install(FILES "${PKG_SRC}/copyright" "${PKG_OUT}/changelog.gz" DESTINATION share/doc/mirelune ${DEB})
-# The game directory is read-only, for root too: the game then keeps its
-# settings in the player's home, and removing the package leaves nothing behind.
-install(CODE "file(CHMOD \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/games/mirelune\"
-  PERMISSIONS OWNER_READ OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)" ${DEB})
+# The game directory has the standard 0755 of a system folder: owned by root, a player cannot
+# write there, so the game keeps its settings in the player's home.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};mirelune;deb;/")
@@ -67,6 +65,4 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
-# Leave the staging tree removable by the next run (the game directory is read-only there).
-set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/package_post_build.cmake")
 include(CPack)

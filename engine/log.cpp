@@ -23,7 +23,7 @@ std::vector<std::vector<std::string>*> g_captures;  // every live LogCapture, ol
 const std::string& console_codeset() {
     static const std::string cs = [] {
         std::string out = "ANSI_X3.4-1968";
-        locale_t loc = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+        locale_t loc = newlocale(LC_CTYPE_MASK, "", locale_t{});
         if (loc) {
             if (const char* c = nl_langinfo_l(CODESET, loc)) out = c;
             freelocale(loc);
@@ -50,6 +50,7 @@ std::string to_console(const std::string& line) {
     if (is_utf8(cs)) return line;
     if (is_ascii(cs)) return ascii_fallback(line);
     static iconv_t cd = iconv_open(cs.c_str(), "UTF-8");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's error value is (iconv_t)-1
     if (cd == reinterpret_cast<iconv_t>(-1)) return ascii_fallback(line);
     std::string out;
     for (size_t i = 0; i < line.size();) {

@@ -30,7 +30,7 @@ int Rng::randint(int lo, int hi) {
     // below 2^64 mod range are the ones that would favour some results: draw again.
     const uint64_t threshold = (0 - range) % range;
     for (;;) {
-        const unsigned __int128 m = (unsigned __int128)next_u64() * range;
+        const unsigned __int128 m = static_cast<unsigned __int128>(next_u64()) * range;
         if (uint64_t(m) >= threshold) return int(int64_t(lo) + int64_t(uint64_t(m >> 64)));
     }
 }

@@ -217,6 +217,7 @@ bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst) {
         const Image sized = same_size ? img : img.scaled(dst.w, dst.h);
         SDL_Surface* s = SDL_ConvertSurfaceFormat(sized.surface(), screen->format->format, 0);
         if (!s) return false;
+        // NOLINTNEXTLINE(bugprone-unchecked-optional-access): draw_image checks colorkey()
         const Color k = *img.colorkey();
         SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
         SDL_SetColorKey(s, SDL_TRUE, SDL_MapRGB(s->format, k.r, k.g, k.b));

@@ -371,7 +371,7 @@ std::string GameMultiplayer::_find_bonus_key(const Bonus& item) const {
 std::string GameMultiplayer::partner_panel_text(int64_t partner_health) const {
     // The panel is about the partner: his role beside his health.
     const std::string role = host() ? "Player 2" : "Player 1 (host)";
-    return role + "  HP : " + std::to_string(partner_health);
+    return role + "  HP : " + std::to_string(std::max<int64_t>(0, partner_health));
 }
 
 void GameMultiplayer::draw_hud() const {

@@ -220,11 +220,12 @@ void GameMultiplayer::_sync_visual_zombies(const std::vector<ZombieEntry>& entri
     std::unordered_map<int64_t, std::shared_ptr<VisualZombie>> previous;
     previous.reserve(_visual_zombies.size());
     for (const auto& z : _visual_zombies)
-        if (!z->net_id || !previous.try_emplace(*z->net_id, z).second) group->remove(z.get());
+        if (!z->net_id || !previous.try_emplace(z->net_id.value_or(0), z).second)
+            group->remove(z.get());
     _visual_zombies.clear();
     _visual_zombies.reserve(entries.size());
     for (const ZombieEntry& e : entries) {
-        const auto it = previous.find(*e.id);
+        const auto it = previous.find(e.id.value_or(0));  // every entry has one (by_id)
         if (it == previous.end()) {
             // A new id appears where the host put it.
             auto z = _new_visual_zombie(e);

@@ -68,6 +68,14 @@ bool is_drop(const error_code& ec) {
            ec == asio::error::not_connected || ec == beast::error::timeout;
 }
 
+// Messages are far under one segment and leave every 50 ms: with Nagle's rule the kernel holds
+// each one until the previous is acknowledged, which costs a round trip once it passes 50 ms.
+void set_no_delay(tcp::socket& s) {
+    error_code ec;
+    s.set_option(tcp::no_delay(true), ec);
+    if (ec) _log("[NET] TCP_NODELAY refuse : " + ec.message());
+}
+
 std::string peer_text(const tcp::socket& s) {
     error_code ec;
     const auto ep = s.remote_endpoint(ec);
@@ -436,6 +444,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             sock.close(ignored);
             return;
         }
+        set_no_delay(sock);
         auto ws = std::make_shared<Ws>(std::move(sock));
         configure(*ws, beast::role_type::server, host_.timings(), true);
         ws->async_accept([self = shared_from_this(), ws, peer](error_code ec) {
@@ -543,6 +552,7 @@ class ClientAttempt : public std::enable_shared_from_this<ClientAttempt> {
             fail(ec, Phase::connect);
             return;
         }
+        set_no_delay(beast::get_lowest_layer(*ws_));
         ws_->async_handshake(response_, ip_ + ":" + std::to_string(port_), "/",
                              [self = shared_from_this()](error_code e) { self->on_handshake(e); });
     }

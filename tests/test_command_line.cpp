@@ -41,8 +41,21 @@ TEST(CommandLine, HelpAndVersionPrintOnStdoutAndStop) {
         const Outcome r = run({opt});
         EXPECT_EQ(r.status, 0) << opt;
         EXPECT_EQ(r.out.rfind("Usage: mirelune", 0), 0u) << r.out;
-        EXPECT_NE(r.out.find("Z Q S D"), std::string::npos) << r.out;
-        EXPECT_NE(r.out.find("R reloads"), std::string::npos) << r.out;
+        // Each action on one line with its key and its controller button.
+        for (const auto& [key, button] : {std::pair{"Z Q S D", "left stick or D-pad"},
+                                          {"left mouse button", "right trigger"},
+                                          {"mouse wheel", "left / right shoulder"},
+                                          {"  R  ", "X (west)"},
+                                          {"  E  ", "A (south)"},
+                                          {"F1", "Back"},
+                                          {"Escape", "Start, held for one second"}}) {
+            const size_t at = r.out.find(key);
+            ASSERT_NE(at, std::string::npos) << key << "\n" << r.out;
+            const size_t eol = r.out.find('\n', at);
+            EXPECT_NE(r.out.substr(at, eol - at).find(button), std::string::npos)
+                << key << " / " << button << "\n"
+                << r.out;
+        }
         EXPECT_EQ(r.err, "");
     }
     const Outcome v = run({"--version"});

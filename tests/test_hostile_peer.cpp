@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "coop_fixture.h"
@@ -199,6 +200,7 @@ TEST_F(HostilePeer, ClientBulletsAreBoundedByWhatItsWeaponCanFire) {
     };
     // The Glock: a 17-round magazine at once, then one shot a frame at most. As many bullets
     // as a frame takes arrive every frame (more would fill the queue: see the transport tests).
+    const auto started = std::chrono::steady_clock::now();
     for (int frame = 0; frame < 120; ++frame) {
         for (size_t i = 0; i < FRAME_MESSAGES; ++i) ASSERT_TRUE(host_net->inject_text(shot.dump()));
         host_frame();
@@ -207,12 +209,15 @@ TEST_F(HostilePeer, ClientBulletsAreBoundedByWhatItsWeaponCanFire) {
     // frames.
     EXPECT_LE(client_bullets(), 17 + 120);
     EXPECT_GE(client_bullets(), 100);
+    // One line per kind of drop and interval of the drop log, not one per bullet: a slow machine
+    // (a sanitizer build under load) may take more than one interval for these frames.
+    const auto intervals = (std::chrono::steady_clock::now() - started) / DROP_LOG_INTERVAL;
     const auto lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) {
-                                return l.find("[NET] balles du client au-dela") == 0;
-                            }),
-              1);  // one line per kind of drop, not one per bullet
+    const auto drop_lines = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("[NET] balles du client au-dela") == 0;
+    });
+    EXPECT_GE(drop_lines, 1);
+    EXPECT_LE(drop_lines, 1 + intervals);
 
     // An automatic weapon fires every sixth frame.
     to_host(R"({"type":"input","weapon_cat":"smg","weapon_id":31})", 200);

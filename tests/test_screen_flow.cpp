@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "app/screen_flow.h"
 #include "engine/log.h"
@@ -103,7 +104,7 @@ class ScreenFlow : public ::testing::Test {
     std::unique_ptr<Screen> after(int code, std::optional<std::string> map = std::nullopt) {
         FakeScreen done;
         done.next_screen = code;
-        done.selected_map = map;
+        done.selected_map = std::move(map);
         return build_next_screen(done, Size{1000, 600}, factory);
     }
 };

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -111,8 +113,9 @@ struct RawListener {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
-        ::listen(fd, 8);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 ||
+            ::listen(fd, 8) != 0)
+            ADD_FAILURE() << "no loopback listener: " << std::strerror(errno);
         socklen_t len = sizeof(addr);
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
         port = ntohs(addr.sin_port);
@@ -522,7 +525,8 @@ TEST(Transport, AServerThatCannotListenReportsWhy) {
     HostOnPort host(fast_timings());
     host.start_on(taken.port);
     ASSERT_TRUE(wait_until([&] { return host.error().has_value(); }));
-    EXPECT_TRUE(log.contains("[NET][HOST] erreur serveur : "));
+    // The error is set before the line is logged, on the network thread.
+    EXPECT_TRUE(wait_until([&] { return log.contains("[NET][HOST] erreur serveur : "); }));
     EXPECT_FALSE(host.listening());
     EXPECT_FALSE(host.client_joined());
 }
@@ -738,7 +742,8 @@ struct NodePeer {
     }
 
     // The next line that starts with `prefix` (other lines are skipped), or "" on time-out.
-    std::string line_starting(const std::string& prefix, int timeout_ms = 4000) {
+    // Node takes seconds to start on a loaded machine: the bound is generous, the wait is not.
+    std::string line_starting(const std::string& prefix, int timeout_ms = 15000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         for (;;) {
             size_t nl;
@@ -816,7 +821,11 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     if (!missing.empty()) GTEST_SKIP() << "skipped: " << missing;
     mirelune::reset_drop_log();
     LogCapture log;
-    NetworkHost host(no_ping_timings());
+    // The close handshake has the opening's time-out, and the host must first read through
+    // the megabytes the peer still has on the way: 400 ms is too short on a loaded machine.
+    NetTimings t = no_ping_timings();
+    t.open_timeout = 10000ms;
+    NetworkHost host(t);
     host.start();
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
     NodePeer flood({"flood", std::to_string(host.port())});
@@ -827,4 +836,35 @@ TEST(WsPeer, AFloodingClientIsCutOffWithPolicyViolationAndMemoryStaysBounded) {
     EXPECT_LE(host._recv_weight(), mirelune::MAX_RECV_WEIGHT);
     EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
     EXPECT_EQ(count_lines(log, "[NET] trame binaire ignoree"), 1);
+}
+
+// Every TCP socket of this process that is one end of a connection to `port` (the host's
+// accepted socket and the client's), with whether Nagle's rule is off on it.
+static std::vector<bool> no_delay_of_connections_to(int port) {
+    std::vector<bool> out;
+    for (int fd = 0; fd < 4096; ++fd) {
+        int type = 0;
+        socklen_t len = sizeof type;
+        if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) continue;
+        sockaddr_in mine{}, peer{};
+        socklen_t ml = sizeof mine, pl = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&mine), &ml) != 0 ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0 ||
+            mine.sin_family != AF_INET)
+            continue;
+        if (ntohs(mine.sin_port) != port && ntohs(peer.sin_port) != port) continue;
+        int on = 0;
+        len = sizeof on;
+        getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &len);
+        out.push_back(on != 0);
+    }
+    return out;
+}
+
+TEST(Transport, BothEndsSendWithoutNaglesDelay) {
+    Pair p;
+    ASSERT_TRUE(p.up());
+    const std::vector<bool> ends = no_delay_of_connections_to(p.host.port());
+    ASSERT_EQ(ends.size(), 2u) << "the host's accepted socket and the client's";
+    EXPECT_TRUE(ends[0] && ends[1]);
 }

@@ -204,6 +204,35 @@ TEST_F(Zombies, HuntsTheNearestTopLeftCornerTiesToTheFirst) {
     EXPECT_EQ(lonely.position, (Vec2{0, 0}));
 }
 
+// A dead player (health down to 0) is no target: the zombie turns to the living one, and one
+// standing on a dead player strikes him no more, so his health never falls below 0.
+TEST_F(Zombies, ADeadPlayerIsNoTargetUntilHeComesBack) {
+    Dummy dead(5, 0), living(200, 0);
+    dead.health = 0;
+    Zombie_entity z = zombie(0, 0, {dead.target(), living.target()});
+    EXPECT_EQ(z._nearest_player().first - z.players.data(), 1);
+    for (int frame = 0; frame < 120; ++frame) {
+        clock.advance(17);
+        z.update();
+    }
+    EXPECT_EQ(dead.health, 0);
+    EXPECT_GT(z.position.x, 100);  // walked on towards the living one
+
+    Dummy alone(5, 0);
+    alone.health = 0;
+    Zombie_entity idle = zombie(0, 0, {alone.target()});
+    for (int frame = 0; frame < 120; ++frame) {
+        clock.advance(17);
+        idle.update();
+    }
+    EXPECT_EQ(alone.health, 0);
+    EXPECT_EQ(idle.position, (Vec2{0, 0}));
+    alone.health = 100;  // back at the next round: hunted again
+    clock.advance(1000);
+    idle.update();
+    EXPECT_LT(alone.health, 100);
+}
+
 // ---- Walking straight ----
 
 TEST_F(Zombies, WalksStraightAtSpeedAndTheRectFollowsTheIntegerPart) {
@@ -307,8 +336,8 @@ TEST_F(Zombies, StrikesWithinThirtyPixelsEveryHalfSecond) {
     EXPECT_EQ(p.health, 0);
     clock.set(2002);
     a.update();
-    EXPECT_EQ(p.health, -25);  // goes below zero; death is the game's call
-    EXPECT_EQ(a.last_attack, 2002);
+    EXPECT_EQ(p.health, 0);  // a dead player is struck no more
+    EXPECT_EQ(a.last_attack, 1501);
 }
 
 TEST_F(Zombies, StrikesTheNearestAfterTheMove) {

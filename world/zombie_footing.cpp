@@ -41,7 +41,7 @@ bool Zombie_footing::is_free(const Rect& feet) const {
     const int y0 = (feet.y - bounds_.y) / BUCKET, y1 = (feet.bottom() - 1 - bounds_.y) / BUCKET;
     for (int by = y0; by <= std::min(y1, brows_ - 1); ++by)
         for (int bx = x0; bx <= std::min(x1, bcols_ - 1); ++bx)
-            for (int i : buckets_[size_t(by * bcols_ + bx)])
+            for (int i : buckets_[size_t(by) * size_t(bcols_) + size_t(bx)])
                 if (feet.colliderect(solid_[size_t(i)])) return false;
     return true;
 }

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -345,7 +346,7 @@ class PadDriver : public SdlInputSource {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
     // The game directory to play from (its settings.json is written).
     if (argc > 1) set_game_dir(argv[1]);
     if (!init_media()) return 1;
@@ -363,4 +364,7 @@ int main(int argc, char** argv) {
     }
     shutdown_media();
     return status;
+} catch (const std::exception& e) {
+    log_line(std::string("[PAD] stopped: ") + e.what());
+    return 1;
 }

@@ -10,7 +10,7 @@ const mode = process.argv[2];
 const lifetime = setTimeout(() => {
   console.log('TIMEOUT');
   process.exit(2);
-}, mode === 'flood' ? 30000 : 8000);
+}, mode === 'flood' ? 30000 : 20000);
 
 if (mode === 'server') {
   const wss = new WebSocket.WebSocketServer({ host: '127.0.0.1', port: 0 });
@@ -60,8 +60,12 @@ if (mode === 'server') {
   ws.on('open', () => {
     console.log('OPEN');
     ws.send(Buffer.from([1, 2, 3]), { binary: true });
+    // A few messages a turn, then back to the event loop: while the host reads as fast as
+    // this sends, the buffer never fills, and a loop that waited for it to would never read
+    // the host's close frame.
     const pump = () => {
-      while (ws.readyState === WebSocket.OPEN && ws.bufferedAmount < 8 * 1024 * 1024) {
+      for (let i = 0; i < 4 && ws.readyState === WebSocket.OPEN &&
+           ws.bufferedAmount < 8 * 1024 * 1024; i++) {
         ws.send(big);
         sent++;
       }

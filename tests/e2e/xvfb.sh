@@ -6,13 +6,14 @@ start_xvfb() {
   fdfile="$(mktemp)"
   Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
   xpid=$!
-  for _ in $(seq 100); do [ -s "$fdfile" ] && break; kill -0 "$xpid" 2>/dev/null || break; sleep 0.05; done
+  # A loaded CI machine can take seconds to start a server: wait up to 20 s before skipping.
+  for _ in $(seq 400); do [ -s "$fdfile" ] && break; kill -0 "$xpid" 2>/dev/null || break; sleep 0.05; done
   local num
   num="$(tr -dc '0-9' <"$fdfile")"
   rm -f "$fdfile"
   [ -n "$num" ] || { echo "SKIP: no X server could be started"; exit 77; }
   export DISPLAY=":$num"
-  for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.1; done
+  for _ in $(seq 200); do xdotool getmouselocation >/dev/null 2>&1 && return 0; sleep 0.1; done
   echo "SKIP: the X server on $DISPLAY does not answer"
   exit 77
 }

@@ -355,7 +355,7 @@ Buffer ambience() {
 void pad_note(Buffer& out, int midi, double start, double len, double gain) {
     const int n = samples(len + 1.5);
     const int at = samples(start);
-    if (out.size() < size_t(at + n)) out.resize(size_t(at + n), 0.0f);
+    if (out.size() < size_t(at) + size_t(n)) out.resize(size_t(at) + size_t(n), 0.0f);
     const double f = note_hz(midi);
     double p1 = 0, p2 = 0.3, p3 = 0.6;
     Biquad lp;
@@ -367,7 +367,7 @@ void pad_note(Buffer& out, int midi, double start, double len, double gain) {
         if ((i & 31) == 0)
             lp.set(Biquad::Low, 500 + 500 * std::sin(std::min(1.0, t / len) * M_PI), 0.9);
         double env = std::min(1.0, t / 0.9) * (t < len ? 1.0 : std::exp(-(t - len) / 0.4));
-        out[size_t(at + i)] += float(lp.run(float(s)) * env * gain);
+        out[size_t(at) + size_t(i)] += float(lp.run(float(s)) * env * gain);
     }
 }
 
@@ -375,7 +375,7 @@ void pad_note(Buffer& out, int midi, double start, double len, double gain) {
 void lead_note(Buffer& out, int midi, double start, double len, double gain) {
     const int n = samples(len + 1.2);
     const int at = samples(start);
-    if (out.size() < size_t(at + n)) out.resize(size_t(at + n), 0.0f);
+    if (out.size() < size_t(at) + size_t(n)) out.resize(size_t(at) + size_t(n), 0.0f);
     const double f = note_hz(midi);
     for (int i = 0; i < n; ++i) {
         double t = double(i) / kRate;
@@ -383,21 +383,21 @@ void lead_note(Buffer& out, int midi, double start, double len, double gain) {
         double env = std::min(1.0, t / 0.006) * std::exp(-t / (0.5 + len * 0.5));
         double s =
             std::sin(kTau * f * t + mod) + 0.15 * std::sin(kTau * f * 3 * t) * std::exp(-t / 0.1);
-        out[size_t(at + i)] += float(s * env * gain);
+        out[size_t(at) + size_t(i)] += float(s * env * gain);
     }
 }
 
 void bass_note(Buffer& out, int midi, double start, double len, double gain) {
     const int n = samples(len + 0.2);
     const int at = samples(start);
-    if (out.size() < size_t(at + n)) out.resize(size_t(at + n), 0.0f);
+    if (out.size() < size_t(at) + size_t(n)) out.resize(size_t(at) + size_t(n), 0.0f);
     const double f = note_hz(midi);
     for (int i = 0; i < n; ++i) {
         double t = double(i) / kRate;
         double env = std::min(1.0, t / 0.01) * std::exp(-t / 0.35) *
                      (t < len ? 1.0 : std::exp(-(t - len) / 0.03));
         double s = std::sin(kTau * f * t) + 0.3 * std::sin(kTau * f * 2 * t);
-        out[size_t(at + i)] += float(s * env * gain);
+        out[size_t(at) + size_t(i)] += float(s * env * gain);
     }
 }
 

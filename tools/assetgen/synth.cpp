@@ -104,10 +104,10 @@ void trim_tail(Buffer& b, double floor) {
 
 void fold_loop(Buffer& b, int loop_len, int fade_len) {
     // Equal-power cross-fade of the overhang into the head, then cut to the loop length.
-    for (int i = 0; i < fade_len && size_t(loop_len + i) < b.size(); ++i) {
+    for (int i = 0; i < fade_len && (size_t(loop_len) + size_t(i)) < b.size(); ++i) {
         double t = double(i) / fade_len;
         double gi = std::sin(t * M_PI / 2), go = std::cos(t * M_PI / 2);
-        b[size_t(i)] = float(b[size_t(i)] * gi + b[size_t(loop_len + i)] * go);
+        b[size_t(i)] = float(b[size_t(i)] * gi + b[size_t(loop_len) + size_t(i)] * go);
     }
     b.resize(size_t(loop_len), 0.0f);
 }

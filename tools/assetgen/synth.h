@@ -12,6 +12,7 @@ constexpr int kRate = 44100;
 using Buffer = std::vector<float>;
 
 inline int samples(double seconds) {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): seconds are never negative here
     return int(seconds * kRate + 0.5);
 }
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     std::fputs(playtest::table(reports).c_str(), stdout);
     for (const auto& r : reports) {
         for (const auto& [frame, hash] : r.hashes)
-            std::printf("hash %s %lld %s\n", r.map.c_str(), (long long)frame,
+            std::printf("hash %s %lld %s\n", r.map.c_str(), static_cast<long long>(frame),
                         mirelune::hash_text(hash).c_str());
         std::printf("hash %s end %s\n", r.map.c_str(), mirelune::hash_text(r.final_hash).c_str());
     }
