@@ -19,12 +19,13 @@ constexpr const char* HELP =
     "  reload         R                              X (west)\n"
     "  use            E                              A (south)\n"
     "  debug overlay  F1                             Back\n"
+    "  pause          Space or Pause                 Start, a short press\n"
     "  to the menu    Escape                         Start, held for one second\n"
     "  menus          mouse on a button              D-pad or left stick, A; B goes back\n"
     "Use: buy at a crate, pick up the extractor, extract a perk from a boss heart.\n"
     "\n"
     "Settings: settings.json in the game directory, or in ~/.local/share/mirelune/\n"
-    "when the game directory is read-only (an installed game).\n";
+    "when the game directory is read-only (an installed game); records.json beside it.\n";
 
 }  // namespace
 

@@ -211,4 +211,16 @@ void Sound::stop() {
     if (g_available) Mix_HaltMusic();
 }
 
+void Sound::pause_all() {
+    if (!g_available) return;
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+}
+
+void Sound::resume_all() {
+    if (!g_available) return;
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+}
+
 }  // namespace mirelune

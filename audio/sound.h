@@ -34,6 +34,9 @@ class Sound {
     void play_background();  // the in-game loop at full music volume
     void play_music();       // the menu music loaded at construction, at 0.25
     void stop();             // the music stream only
+    // Holds every effect channel and the music where they are, and lets them go on.
+    void pause_all();
+    void resume_all();
     // Reads every one-shot effect of play (growls, shots, round, purchase) now, so that play
     // never reads a sound file and the bank's memory is taken at the start of a game.
     void preload_effects();

@@ -66,8 +66,14 @@ InputSnapshot SdlInputSource::poll() {
                 e.type = EventType::Quit;
                 break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event != SDL_WINDOWEVENT_CLOSE) continue;
-                e.type = EventType::Quit;
+                if (ev.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    e.type = EventType::Quit;
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
+                           ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    e.type = EventType::FocusLost;
+                } else {
+                    continue;
+                }
                 break;
             case SDL_KEYDOWN:
             case SDL_KEYUP:

@@ -26,7 +26,8 @@ enum class EventType {
     PadButtonDown,
     PadButtonUp,
     PadAdded,
-    PadRemoved
+    PadRemoved,
+    FocusLost  // the window lost the keyboard focus or was minimised
 };
 
 struct InputEvent {

@@ -165,6 +165,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     over_round_font_ = Font::load(game_path("assets/font/rubik.ttf"), 38);
     over_kills_font_ = Font::load(game_path("assets/font/rubik.ttf"), 28);
     over_button_font_ = over_kills_font_;
+    record_font_ = Font::load(game_path("assets/font/rubik.ttf"), 24);
     wait_big_font_ = Font::default_font(52);
     wait_small_font_ = Font::default_font(32);
 

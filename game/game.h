@@ -28,6 +28,8 @@
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
+#include "ui/focus.h"
+#include "ui/records_store.h"
 #include "ui/screen.h"
 #include "ui/tutorial.h"
 #include "world/world.h"
@@ -170,6 +172,47 @@ class Game : public Screen, public Pickup_world {
     void draw_game_over() const;
     void _draw_waiting_for_teammate() const;
 
+    // After the game (game_session.cpp): the records and "Rejouer".
+    // Which records this game counts in: solo, or co-op as host or client.
+    Record_mode record_mode() const;
+    // Once the game is over, once: counts it in the records and keeps the best it had to beat.
+    void _record_if_over();
+    // Where the records are kept (tests give a file of their own).
+    std::string records_path = Records_store::default_path();
+    bool recorded = false;
+    bool new_record = false;
+    int best_round = 0;  // the best round on this map and mode, this game included
+    // "Rejouer", beside "Back to menu"; not in co-op over the network.
+    bool offers_replay() const { return network == nullptr; }
+    Rect replay_button() const;
+    bool replay_button_pressed(const std::vector<std::pair<int, int>>& presses) const;
+    // A new game on the same map.
+    void _play_again();
+    // The game-over button the pad's A presses: 0 "Back to menu", 1 "Rejouer".
+    FocusRing _over_focus;
+    Rect _over_focused_button() const;
+    // "Rejouer", the focus outline and the record lines, drawn by draw_game_over.
+    void _draw_over_extras() const;
+
+    // Pause (single player, game_session.cpp): the world is not stepped while it holds.
+    bool paused = false;
+    void pause();
+    void resume();
+    // Whether this input asks for the pause: Space (unless it moves), the Pause key, a short
+    // press of Start, the window losing the focus or being minimised.
+    bool _pause_asked(const InputSnapshot& in);
+    // A tick's input while paused: the overlay's buttons, Space, Pause and Start resume,
+    // Escape leaves.
+    void _paused_input();
+    // Start went up before the hold that leaves (tracked on every poll it is given).
+    bool _start_tapped(const InputSnapshot& in);
+    bool _pause_key(SDL_Keycode key) const;
+    Rect pause_button(int i) const;  // 0 "Reprendre", 1 "Menu principal"
+    void draw_pause() const;
+    FocusRing _pause_focus;
+    int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
+    int64_t _paused_at = 0;           // wall clock
+
     // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
     // every rule (and every co-op message) is the keyboard's.
     static constexpr int PAD_AIM_DISTANCE = 160;    // window pixels from the player
@@ -251,7 +294,7 @@ class Game : public Screen, public Pickup_world {
     bool started_ = false;
     mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
-        over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_;
+        over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_, record_font_;
     void draw_text(const Font& f, const std::string& text, Color c, int x, int y) const;
     void draw_text_centered(const Font& f, const std::string& text, Color c, int cx, int cy) const;
 };

@@ -76,9 +76,9 @@ void Game::_apply_pad_input() {
                 break;
             case PAD_A:
                 events.push_back(key_down(SDLK_e));
-                // The game-over screen has one button, and it has the focus.
+                // On the game-over screen, A presses the focused button.
                 if (game_over) {
-                    const Rect b = game_over_button();
+                    const Rect b = _over_focused_button();
                     events.push_back(button_down(b.centerx(), b.centery()));
                 }
                 break;

@@ -217,9 +217,9 @@ void Game::draw_game_over() const {
     const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
     canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
     canvas.draw_rect(button, HUD_RED, 2, 8);
-    if (frame_input.pad_active) draw_focus_outline(canvas, button);
     draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(),
                        button.centery());
+    _draw_over_extras();
 }
 
 void Game::_draw_waiting_for_teammate() const {

@@ -26,13 +26,21 @@ void Game::frame() {
     start();
     // Input waits in its source for a frame that steps: a frame with no tick due polls nothing.
     const int ticks = _pacer.due(now_ms());
-    bool leave = false;
-    for (int i = 0; i < ticks && running && !leave; ++i) {
+    bool leave = false, replay = false;
+    for (int i = 0; i < ticks && running && !leave && !replay; ++i) {
+        if (paused) {
+            // Paused, the world is not stepped: only the overlay reads the input.
+            frame_input = input().poll();
+            _apply_pad_input();
+            _paused_input();
+            continue;
+        }
         if (before_tick) before_tick();
         frame_input = input().poll();
         _apply_pad_input();
         std::vector<std::pair<int, int>> presses;
         if (game_over) {
+            _over_focus.move(_over_focus.read(frame_input).step(), offers_replay() ? 2 : 1);
             for (const InputEvent& e : frame_input.events) {
                 if (e.type == EventType::Quit) {
                     running = false;
@@ -47,16 +55,22 @@ void Game::frame() {
         // stopped: it goes after the picture, or before the next tick of the same frame.
         if (i > 0) _drop_spent();
         step_tick();
+        _record_if_over();
         leave = was_over && game_over_button_pressed(presses);
+        replay = was_over && replay_button_pressed(presses);
         if (after_tick) after_tick();
+        // The tick that asked for the pause has run; the next ones wait for the resume.
+        if (_pause_asked(frame_input) && running && !game_over) pause();
     }
     if (draw_enabled) {
         draw_frame();
         if (game_over) draw_game_over();
+        if (paused) draw_pause();
     }
     _drop_spent();
     _pad_feedback();
     if (leave) _leave_to_menu();
+    if (replay && !leave) _play_again();
     if (draw_enabled) Window::instance().present();
 }
 
@@ -203,6 +217,7 @@ void Game::handle_input() {
 }
 
 void Game::_leave_to_menu() {
+    resume();  // the mixer's channels outlive the game
     _on_leave();
     next_screen = 0;
     running = false;

@@ -118,6 +118,7 @@ void GameMultiplayer::frame() {
     check_player_death();
     _check_partner_gone();
     _expire_perk_notification();
+    _record_if_over();
     const bool leave = game_over && game_over_button_pressed(presses);
 
     // The picture: reads the world, changes nothing.

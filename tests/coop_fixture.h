@@ -95,12 +95,15 @@ class CoopPair : public ::testing::Test {
     std::shared_ptr<FakeNetwork> client_net = std::make_shared<FakeNetwork>();
     std::unique_ptr<GameMultiplayer> host, client;
     std::vector<Message> to_client, to_host;  // every message each side queued
+    TempDir records_dir;
 
     virtual std::string map_code() const { return "gdt"; }
     void SetUp() override {
         seed_random(7);
         host = std::make_unique<GameMultiplayer>(1280, 720, host_net, true, map_code());
         client = std::make_unique<GameMultiplayer>(1280, 720, client_net, false, map_code());
+        // A game that ends counts in the records: in a folder of the test's own.
+        host->records_path = client->records_path = records_dir.file("records.json");
         host->start_coop();
         client->start_coop();
     }

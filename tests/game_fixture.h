@@ -29,8 +29,11 @@ class GameFixture : public ::testing::Test {
     void SetUp() override {
         seed_random(7);
         game = make_game();
+        // A game that ends counts in the records: in a folder of the test's own.
+        game->records_path = records_dir.file("records.json");
         game->start();
     }
+    TempDir records_dir;
 
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {

@@ -10,6 +10,7 @@
 #include "net/codec_xor.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
+#include "ui/records_store.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
@@ -257,6 +258,14 @@ TEST_F(CoopHost, BothDeadEndTheGameOnce) {
     EXPECT_EQ(over["round"], host->round.round);
     EXPECT_EQ(over["kills"], host->kill_counter);
     EXPECT_TRUE(client->game_over);
+    // Each side counts the game in its own mode's records; neither offers "Rejouer".
+    const Records_store records(host->records_path);
+    EXPECT_EQ(records.get("gdt", Record_mode::coop_host).games, 1);
+    EXPECT_EQ(records.get("gdt", Record_mode::coop_client).games, 1);
+    EXPECT_EQ(records.get("gdt", Record_mode::coop_client).best_round, host->round.round);
+    EXPECT_EQ(records.get("gdt", Record_mode::solo).games, 0);
+    EXPECT_FALSE(host->offers_replay());
+    EXPECT_FALSE(client->offers_replay());
     // The host goes on sending state under the game-over screen; its button goes to the menu.
     const int states = test::count_type(to_client, "state");
     step(3);

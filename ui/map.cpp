@@ -9,6 +9,7 @@
 #include "engine/paths.h"
 #include "net/messages.h"
 #include "net/network_manager.h"
+#include "ui/records_store.h"
 
 namespace mirelune {
 
@@ -31,6 +32,15 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
     for (size_t i = 0; i < MAP_TABLE.size(); ++i)
         buttons.emplace_back(std::string(MAP_TABLE[i].name), centres[i],
                              std::string(MAP_TABLE[i].code), button_font, MENU_WHITE, win.canvas());
+    const Records_store records;
+    const Font label_font = Font::load(game_path("assets/font/rubik.ttf"), 20);
+    const Record_mode mode = network ? Record_mode::coop_host : Record_mode::solo;
+    for (const Button& b : buttons) {
+        const int best = records.get(b.action, mode).best_round;
+        best_labels.push_back(
+            best > 0 ? label_font.render("Record : round " + std::to_string(best), MENU_WHITE)
+                     : Image());
+    }
     drop_queued_presses();
 }
 
@@ -71,8 +81,12 @@ void Map::frame() {
     canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 270);
 
     const std::vector<Press> presses = left_presses(in);
-    for (const Button& b : buttons) {
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const Button& b = buttons[i];
         b.draw(canvas);
+        // Small, to the right of the button, on its middle line.
+        if (const Image& label = best_labels[i])
+            canvas.blit(label, b.rect.right() + 24, b.rect.centery() - label.height() / 2);
         if (b.is_clicked(presses)) {
             choose(b);
             return;

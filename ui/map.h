@@ -30,6 +30,9 @@ class Map : public Screen {
     std::vector<Button> buttons;
     FocusRing focus;  // over `buttons`, top to bottom
 
+    // Each map's best round (its records for this mode), beside its button; none before a game.
+    std::vector<Image> best_labels;
+
   private:
     void choose(const Button& b);
     Image title_;

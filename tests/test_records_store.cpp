@@ -1,0 +1,194 @@
+// The records store: kept across a restart, bad files moved aside, failed writes harmless.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/json_file.h"
+#include "engine/log.h"
+#include "engine/map_table.h"
+#include "engine/paths.h"
+#include "support/test_support.h"
+#include "ui/map.h"
+#include "ui/records_store.h"
+#include "ui/settings_location.h"
+#include "ui/settings_manager.h"
+
+namespace fs = std::filesystem;
+using namespace mirelune;
+
+namespace {
+
+class RecordsStore : public ::testing::Test {
+  protected:
+    test::TempDir tmp;
+    std::string saved_dir = game_dir();
+    void SetUp() override { set_game_dir(tmp.path()); }
+    void TearDown() override { set_game_dir(saved_dir); }
+    std::string path() const { return tmp.file("records.json"); }
+    static std::string read(const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    }
+};
+
+}  // namespace
+
+TEST_F(RecordsStore, LivesBesideTheSettings) {
+    EXPECT_EQ(Records_store::default_path(), settings_manager::settings_dir() + "/records.json");
+    EXPECT_EQ(Records_store().path(), path());
+}
+
+// What one run wrote, the next run (a new store on the file) reads; each mode and map apart.
+TEST_F(RecordsStore, RecordsSurviveARestart) {
+    {
+        Records_store store;
+        EXPECT_EQ(store.get("map1", Record_mode::solo).best_round, 0);
+        EXPECT_TRUE(store.add_game("map1", Record_mode::solo, 4, 20, 95'000));
+        EXPECT_FALSE(store.add_game("map1", Record_mode::solo, 3, 50, 200'000));
+        EXPECT_TRUE(store.add_game("map1", Record_mode::coop_host, 2, 7, 30'000));
+        ASSERT_TRUE(store.save());
+    }
+    Records_store next;
+    const Record solo = next.get("map1", Record_mode::solo);
+    EXPECT_EQ(solo.best_round, 4);
+    EXPECT_EQ(solo.kills, 20) << "the kills of the best game, not of the last";
+    EXPECT_EQ(solo.time_ms, 95'000);
+    EXPECT_EQ(solo.games, 2);
+    EXPECT_EQ(next.get("map1", Record_mode::coop_host).best_round, 2);
+    EXPECT_EQ(next.get("map1", Record_mode::coop_client).games, 0);
+    EXPECT_EQ(next.get("map2", Record_mode::solo).games, 0);
+    EXPECT_FALSE(next.add_game("map1", Record_mode::solo, 4, 99, 1)) << "a tie is no record";
+    EXPECT_TRUE(next.add_game("map1", Record_mode::solo, 5, 1, 1));
+}
+
+// A file that cannot be read is kept as records.json.bad, with one log line, and the game goes
+// on with a fresh store that saves a new file.
+TEST_F(RecordsStore, AnUnreadableFileIsMovedAsideAndAFreshOneBegins) {
+    const std::string good =
+        R"({"version": 1, "maps": {"map1": {"solo": {"best_round": 9, "kills": 3, "time_ms": 1, "games": 2}}}})";
+    const std::string deep = "{\"maps\": " + std::string(100, '[') + std::string(100, ']') + "}";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"corrupted", "{\"maps\": {\"map1\": \x01\xff garbage"},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"empty", ""},
+        {"huge", "{\"maps\": {}, \"pad\": \"" +
+                     std::string(settings_manager::MAX_FILE_BYTES + 10, 'x') + "\"}"},
+        {"too deep", deep},
+        {"not an object", "[1, 2, 3]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path() + ".bad");
+        tmp.write("records.json", c.bytes);
+        LogCapture log;
+        Records_store store;
+        EXPECT_EQ(store.get("map1", Record_mode::solo).best_round, 0);
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].rfind("[RECORDS] records.json illisible (", 0), 0u)
+            << log.lines()[0];
+        EXPECT_EQ(read(path() + ".bad"), c.bytes) << "the bad file is kept as it was";
+        EXPECT_FALSE(fs::exists(path()));
+        store.add_game("map1", Record_mode::solo, 2, 1, 1000);
+        ASSERT_TRUE(store.save());
+        EXPECT_EQ(Records_store().get("map1", Record_mode::solo).best_round, 2);
+        EXPECT_EQ(read(path() + ".bad"), c.bytes);
+    }
+}
+
+// Values of the wrong kind or out of range read as nothing; the rest of the file stands.
+TEST_F(RecordsStore, StrangeValuesReadAsZero) {
+    tmp.write("records.json", R"({"maps": {"map1": {"solo": {"best_round": -3, "kills": 1e308,
+        "time_ms": "long", "games": 18446744073709551615}, "coop_host": 5},
+        "map2": {"solo": {"best_round": 6, "kills": 2, "time_ms": 60000, "games": 1}}, "x": []}})");
+    LogCapture log;
+    Records_store store;
+    const Record r = store.get("map1", Record_mode::solo);
+    EXPECT_EQ(r.best_round, 0);
+    EXPECT_EQ(r.kills, 0);
+    EXPECT_EQ(r.time_ms, 0);
+    EXPECT_EQ(r.games, 0);
+    EXPECT_EQ(store.get("map2", Record_mode::solo).best_round, 6);
+    EXPECT_TRUE(log.lines().empty());
+    EXPECT_FALSE(fs::exists(path() + ".bad"));
+}
+
+// A read-only records file is read and left as it is: the save says so in one line.
+TEST_F(RecordsStore, AReadOnlyFileIsReadAndKept) {
+    {
+        Records_store store;
+        store.add_game("map3", Record_mode::solo, 7, 40, 300'000);
+        ASSERT_TRUE(store.save());
+    }
+    const std::string old = read(path());
+    fs::permissions(path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    LogCapture log;
+    Records_store store;
+    EXPECT_EQ(store.get("map3", Record_mode::solo).best_round, 7);
+    EXPECT_TRUE(log.lines().empty());
+    store.add_game("map3", Record_mode::solo, 8, 1, 1);
+    EXPECT_FALSE(store.save());
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].rfind("[RECORDS] Impossible d'écrire records.json : ", 0), 0u);
+    EXPECT_EQ(read(path()), old);
+    EXPECT_FALSE(fs::exists(path() + ".bad"));
+}
+
+// A save that cannot make or fill its temporary file (no descriptors, a full disk) leaves the
+// old file whole; the next one that can, writes.
+TEST_F(RecordsStore, AFailingWriteKeepsTheOldFile) {
+    {
+        Records_store store;
+        store.add_game("map3", Record_mode::solo, 7, 40, 300'000);
+        ASSERT_TRUE(store.save());
+    }
+    const std::string old = read(path());
+    LogCapture log;
+    Records_store store;
+    for (const WriteStep step : {WriteStep::create_temp, WriteStep::write_temp}) {
+        store.add_game("map3", Record_mode::solo, 8, 1, 1);
+        fail_text_writes_for_tests(step, step == WriteStep::create_temp ? EMFILE : ENOSPC);
+        EXPECT_FALSE(store.save());
+        fail_text_writes_for_tests(WriteStep::none, 0);
+        EXPECT_EQ(read(path()), old) << "the old file is whole";
+    }
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "[RECORDS] Impossible d'écrire records.json : Too many open files",
+                  "[RECORDS] Impossible d'écrire records.json : No space left on device"}));
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(Records_store().get("map3", Record_mode::solo).best_round, 8);
+    EXPECT_EQ(Records_store().get("map3", Record_mode::solo).games, 3);
+}
+
+// The map selection shows each map's best round beside its button, clear of every button.
+TEST(MapRecords, EachMapShowsItsBestRoundBesideItsButton) {
+    test::setup();
+    test::OwnGameDir own;
+    {
+        Records_store store;
+        store.add_game(std::string(MAP_TABLE[1].code), Record_mode::solo, 6, 30, 90'000);
+        store.add_game(std::string(MAP_TABLE[2].code), Record_mode::coop_host, 3, 5, 9'000);
+        ASSERT_TRUE(store.save());
+    }
+    Map screen(1280, 720);
+    ASSERT_EQ(screen.best_labels.size(), MAP_TABLE.size());
+    EXPECT_FALSE(screen.best_labels[0]);
+    EXPECT_FALSE(screen.best_labels[2]) << "a co-op record is not the single player's";
+    ASSERT_TRUE(screen.best_labels[1]);
+    const Rect b = screen.buttons[1].rect;
+    const Image& label = screen.best_labels[1];
+    const Rect at(b.right() + 24, b.centery() - label.height() / 2, label.width(), label.height());
+    EXPECT_LE(at.right(), screen.width);
+    for (const Button& other : screen.buttons) EXPECT_FALSE(at.colliderect(other.rect));
+    screen.frame();
+    test::save_screen("maps_with_record");
+}
