@@ -193,6 +193,8 @@ class Game : public Screen, public Pickup_world {
     Rect _over_focused_button() const;
     // "Rejouer", the focus outline and the record lines, drawn by draw_game_over.
     void _draw_over_extras() const;
+    // One game-over button: its fill (lighter under the mouse), red edge and label.
+    void _draw_over_button(const Rect& button, const std::string& label) const;
 
     // Pause (single player, game_session.cpp): the world is not stepped while it holds.
     bool paused = false;

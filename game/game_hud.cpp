@@ -213,13 +213,17 @@ void Game::draw_game_over() const {
                        Color(230, 230, 230), sw / 2, sh / 2 - 20);
     draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER,
                        sw / 2, sh / 2 + 30);
-    const Rect button = game_over_button();
+    _draw_over_button(game_over_button(), "Back to menu");
+    _draw_over_extras();
+}
+
+void Game::_draw_over_button(const Rect& button, const std::string& label) const {
+    Canvas& canvas = Window::instance().canvas();
     const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
     canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
     canvas.draw_rect(button, HUD_RED, 2, 8);
-    draw_text_centered(over_button_font_, "Back to menu", Color(230, 230, 230), button.centerx(),
+    draw_text_centered(over_button_font_, label, Color(230, 230, 230), button.centerx(),
                        button.centery());
-    _draw_over_extras();
 }
 
 void Game::_draw_waiting_for_teammate() const {

@@ -62,14 +62,7 @@ void Game::_play_again() {
 void Game::_draw_over_extras() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
-    if (offers_replay()) {
-        const Rect button = replay_button();
-        const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
-        canvas.draw_rect(button, hover ? Color(140, 20, 20) : Color(80, 10, 10), 0, 8);
-        canvas.draw_rect(button, HUD_RED, 2, 8);
-        draw_text_centered(over_button_font_, "Rejouer", Color(230, 230, 230), button.centerx(),
-                           button.centery());
-    }
+    if (offers_replay()) _draw_over_button(replay_button(), "Rejouer");
     if (frame_input.pad_active) draw_focus_outline(canvas, _over_focused_button());
     if (!recorded) return;
     // Under the buttons, so that every line above keeps its place.
