@@ -40,6 +40,7 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
         std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
                                        info.sprite_scale, partner_player_number(host()));
     group->add(remote_player);
+    if (!host()) remote_player->timeline = &_state_timeline;
     _coop_hud_font = Font::default_font(28);
     _gone_title_font = Font::default_font(30);
     _gone_text_font = Font::default_font(24);
@@ -295,9 +296,13 @@ void GameMultiplayer::_process_messages() {
     for (size_t i = 0; i < batch.size(); ++i) {
         const Message& m = batch[i];
         if (i != newest && message_type(m) == snapshot_type) {
-            // Each death reaches the client once: a replaced "state" still brings its deaths.
-            if (!host() && _death_anims.size() < MAX_DEATH_ANIMS)
-                _start_death_animations(StateMsg::deaths_of(m));
+            // Each death reaches the client once: a replaced "state" still brings its deaths,
+            // and its lateness counts in the display delay.
+            if (!host()) {
+                _state_timeline.on_message(StateMsg::time_of(m), now_ms());
+                if (_death_anims.size() < MAX_DEATH_ANIMS)
+                    _start_death_animations(StateMsg::deaths_of(m));
+            }
             continue;
         }
         if (host())
@@ -360,6 +365,7 @@ StateMsg GameMultiplayer::_build_state() {
     }
     s.kill_counter = kill_counter;
     s.host_shot = _host_shot_cat;
+    s.host_time = now_ms();
     return s;
 }
 

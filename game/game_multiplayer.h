@@ -132,6 +132,8 @@ class GameMultiplayer : public Game {
     CoopTables tables;
 
     // Client only.
+    // The host's "state" stamps: the host's world is drawn on it, a little in the past.
+    Net_timeline _state_timeline;
     std::vector<std::shared_ptr<VisualZombie>> _visual_zombies;
     std::map<std::pair<std::string, double>, std::shared_ptr<const Zombie_frames>>
         _zombie_frames_cache;
