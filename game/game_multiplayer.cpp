@@ -393,6 +393,18 @@ void GameMultiplayer::draw_hud() const {
     _draw_perk_notification();
 }
 
+std::vector<std::string> GameMultiplayer::_debug_lines(std::pair<int, int> c) const {
+    std::vector<std::string> lines = Game::_debug_lines(c);
+    if (host()) return lines;
+    for (std::string& l : lines)
+        if (l.rfind("[ZOMBIES]", 0) == 0)
+            l = "[ZOMBIES] alive    : " + std::to_string(_visual_zombies.size());
+    lines.push_back("[NET]     delay    : +" +
+                    std::to_string(_state_timeline.shown_delay_ms(now_ms())) + " ms  (jitter " +
+                    std::to_string(_state_timeline.jitter_ms()) + " ms)");
+    return lines;
+}
+
 void GameMultiplayer::_on_perk_extracted(int perks_id, bool added) {
     // The notice says the perk was added: a refused one (already held, no free slot) gets none.
     if (added) _show_perk_notification(perks_id);

@@ -71,6 +71,8 @@ class GameMultiplayer : public Game {
     void award_kill_points(const Bullet& bullet) override;
     std::vector<Zombie_target> zombie_targets() override;
     void draw_hud() const override;
+    // The client counts the zombies it shows, and says how far behind it shows the host.
+    std::vector<std::string> _debug_lines(std::pair<int, int> player_screen_center) const override;
     // The partner panel's line: the partner's role and his health.
     std::string partner_panel_text(int64_t partner_health) const;
     void _on_perk_extracted(int perks_id, bool added) override;
