@@ -78,6 +78,7 @@ void GameMultiplayer::frame() {
         _partner_lost_at = now_ms();
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
+    _rejoin_step();
     if (host()) _refill_client_shots();
     _process_messages();
     player->save_location();
@@ -197,7 +198,7 @@ void GameMultiplayer::check_player_death() {
 }
 
 void GameMultiplayer::_check_partner_gone() {
-    const bool stranded = !_remote_player_active && (!host() || player_dead);
+    const bool stranded = !_remote_player_active && (!host() || player_dead) && !_rejoin_possible();
     if (!stranded || game_over) {
         _stranded_since = -1;
         return;
@@ -213,6 +214,25 @@ void GameMultiplayer::_check_partner_gone() {
 
 std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
     std::vector<std::string> lines;
+    if (_rejoin_possible()) {
+        if (host() && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
+            lines.push_back(frame_input.pad_active
+                                ? "Player 2 lost the connection (hold Start: menu)"
+                                : "Player 2 lost the connection (Escape: menu)");
+            return lines;
+        }
+        if (host()) {
+            lines.push_back("Player 2 lost the connection");
+            lines.push_back("He can come back for a while: you play on");
+        } else {
+            lines.push_back("Connexion perdue — reconnexion…");
+            lines.push_back("Trying again every " + std::to_string(REJOIN_RETRY_MS / 1000) +
+                            " s (" + std::to_string(_rejoin.seconds_left(now_ms())) + " s left)");
+        }
+        lines.push_back(frame_input.pad_active ? "Hold Start for 1 s to return to the menu"
+                                               : "Press Escape to return to the menu");
+        return lines;
+    }
     const bool playing_on = _stranded_since < 0 && !game_over;
     if (playing_on && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
         lines.push_back(frame_input.pad_active ? "Player 2 has left (hold Start: menu)"
@@ -386,7 +406,8 @@ void GameMultiplayer::draw_hud() const {
     const WorldText label(text_cache_, _coop_hud_font, partner_panel_text(remote_player->health),
                           PARTNER_BLUE);
     label.draw(canvas, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
-    const bool online = net_connected();
+    // The client is back only once the host has answered its return.
+    const bool online = net_connected() && (host() || _remote_player_active);
     const Image& link = text_cache_.get(_coop_hud_font, online ? "Online" : "Disconnected",
                                         online ? ONLINE_GREEN : OFFLINE_RED);
     canvas.blit(link, screen_width - HUD_RIGHT_MARGIN - link.width(), 48);

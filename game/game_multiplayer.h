@@ -17,6 +17,7 @@
 #include "game/remote_player.h"
 #include "net/coop_messages.h"
 #include "net/network_manager.h"
+#include "net/rejoin.h"
 
 namespace mirelune {
 
@@ -97,6 +98,15 @@ class GameMultiplayer : public Game {
     Rect _partner_gone_panel() const;
     void _draw_partner_gone() const;
 
+    // A partner who lost the connection comes back (game_multiplayer_rejoin.cpp).
+    bool _rejoin_possible() const;
+    // Client: tries the host again while the window lasts, and greets it with the token.
+    void _rejoin_step();
+    // The avatar back on the map, at `at` when given.
+    void _partner_back(std::optional<std::array<double, 2>> at);
+    // Host: the transport let the partner back in; his "hello" says where he stands.
+    void _on_partner_hello(const HelloMsg& h);
+
     // Host side.
     void _handle_host_message(const Message& m);
     // Client side.
@@ -127,6 +137,9 @@ class GameMultiplayer : public Game {
     bool _remote_player_active = true;
     int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on
     int64_t _partner_lost_at = -1;  // when the lost connection was noticed
+    Rejoin_schedule _rejoin;        // client: trying the host again
+    bool _rejoin_hello_sent = false;
+    bool _rejoin_over = false;  // client: no (more) trying after this loss
     std::shared_ptr<RemotePlayer> remote_player;
     std::string _perk_notif_text;
     int64_t _perk_notif_timer = 0;

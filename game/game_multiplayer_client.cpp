@@ -54,6 +54,9 @@ void GameMultiplayer::_handle_client_message(const Message& m) {
     const std::string type = message_type(m);
     if (type == StateMsg::TYPE) {
         const StateMsg s = StateMsg::from_json(m, tables);
+        // The host's first word after a return: the partner is on the map again.
+        if (!_remote_player_active && _rejoin.started() && net_connected())
+            _partner_back(s.host_pos);
         if (s.dropped_entries > 0)
             log_line("[GAME] state msg : " + std::to_string(s.dropped_entries) +
                      " entree(s) invalide(s) ignoree(s)");
