@@ -14,7 +14,8 @@ std::string new_rejoin_token() {
     t.reserve(REJOIN_TOKEN_CHARS);
     while (t.size() < REJOIN_TOKEN_CHARS) {
         const unsigned v = rd();
-        for (int i = 0; i < 8 && t.size() < REJOIN_TOKEN_CHARS; ++i) t += DIGITS[(v >> (4 * i)) & 15];
+        for (int i = 0; i < 8 && t.size() < REJOIN_TOKEN_CHARS; ++i)
+            t += DIGITS[(v >> (4 * i)) & 15];
     }
     return t;
 }

@@ -56,7 +56,7 @@ TEST_F(CoopRejoin, ALostPartnerTriesAgainEveryTwoSecondsAndComesBackAsHeStands) 
     EXPECT_EQ(client->_partner_gone_lines()[0], "Connexion perdue — reconnexion…");
     test::expect_partner_panel_reads(*client);
     EXPECT_EQ(host->_partner_gone_lines()[0], "Player 2 lost the connection");
-    EXPECT_GT(link_pixels(OFFLINE), 5);  // the client's HUD, drawn last
+    EXPECT_GT(link_pixels(OFFLINE), 5);    // the client's HUD, drawn last
     for (int f = 0; f < 125; ++f) step();  // 2 s
     EXPECT_EQ(client_net->reconnects, 2);
 
@@ -67,7 +67,7 @@ TEST_F(CoopRejoin, ALostPartnerTriesAgainEveryTwoSecondsAndComesBackAsHeStands) 
     const int points = client->player->inventory->points;
     restore_link();
     fake.clock.advance(16);
-    client_frame();  // connected: the client greets ...
+    client_frame();                     // connected: the client greets ...
     EXPECT_EQ(link_pixels(ONLINE), 0);  // ... but is back only once the host answers
     step(4);
     const auto hellos = test::of_type(to_host, "hello");
