@@ -412,6 +412,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
                 tcp::endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(port)));
             acceptor_.listen();
             host_._listening = true;
+            loop_.on_stop = [self = shared_from_this()] { self->on_host_stop(); };
         } catch (const boost::system::system_error& e) {
             host_._set_error(e.what());
             _log("[NET][HOST] erreur serveur : " + error_kind(e) + " : " + e.what());
@@ -584,7 +585,19 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         open_session(ws);
     }
 
+    // stop() during a game: this host has left it, so nobody comes back to it.
+    void on_host_stop() {
+        if (host_.lobby_open() || stopped_) return;
+        stopped_ = true;
+        if (rejoin_until_ < 0) return;  // a session still open ends in end_game()
+        rejoin_until_ = -1;
+        host_._awaiting_rejoin = false;
+        window_timer_.cancel();
+        close_for_good();
+    }
+
     void close_for_good() {
+        if (session_over_) return;
         session_over_ = true;
         error_code ignored;
         acceptor_.close(ignored);
@@ -602,8 +615,9 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             _log("[NET][HOST] client parti : en attente d'un autre joueur");
             return;
         }
-        // A partner who lost the connection may come back; one who left does not.
-        if (!host_.peer_left() && !host_.rejoin_token().empty()) {
+        // A partner who lost the connection may come back; one who left does not, nor anyone
+        // once this host has left.
+        if (!host_.peer_left() && !stopped_ && !host_.rejoin_token().empty()) {
             open_rejoin_window();
             return;
         }
@@ -627,6 +641,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     bool session_over_ = false;
     int64_t rejoin_until_ = -1;  // end of the window, on the window's clock; -1: none open
     int gates_ = 0;              // connections waiting for their first message
+    bool stopped_ = false;       // stop() came once the game had begun
     static constexpr int MAX_GATES = 4;
 };
 

@@ -757,6 +757,14 @@ TEST_F(Rejoin, AfterTheWindowOrAPartnerWhoLeftNobodyComesBack) {
     EXPECT_FALSE(comes_back(hello_with(host.rejoin_token())));
 }
 
+TEST_F(Rejoin, AHostWhoLeavesWaitsForNobody) {
+    lose_partner();
+    host.stop();
+    ASSERT_TRUE(wait_until([&] { return !host.listening(); }));
+    EXPECT_FALSE(host.awaiting_rejoin());
+    EXPECT_FALSE(comes_back(hello_with(host.rejoin_token())));
+}
+
 TEST_F(Rejoin, APartnerWhoLeftIsNotWaitedFor) {
     partner->stop();  // a normal close: he left the game
     ASSERT_TRUE(wait_until([&] { return !host.listening(); }));
