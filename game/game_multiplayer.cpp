@@ -340,6 +340,7 @@ void GameMultiplayer::_send_state() {
         _host_shot_cat.reset();
         return;
     }
+    if (!_remote_player_active) return;  // after a loss, the "hello" goes first
     InputMsg in;
     in.x = player->position.x;
     in.y = player->position.y;

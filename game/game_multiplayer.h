@@ -126,8 +126,10 @@ class GameMultiplayer : public Game {
     void _check_client_bonus_recuperation();
     void _sync_heart(const StateMsg& s);
 
+    // A returning client says nothing before its "hello" has been answered: the host lets in
+    // only a connection whose first message is that greeting.
     void _send(Message m) {
-        if (network) network->send(std::move(m));
+        if (network && (host() || _remote_player_active)) network->send(std::move(m));
     }
 
     int _tick = 0;

@@ -65,6 +65,7 @@ TEST_F(CoopRejoin, ALostPartnerTriesAgainEveryTwoSecondsAndComesBackAsHeStands) 
     put(*client->player, there.x, there.y);
     client->player->health = 55;
     const int points = client->player->inventory->points;
+    const size_t said = to_host.size();
     restore_link();
     fake.clock.advance(16);
     client_frame();                     // connected: the client greets ...
@@ -73,6 +74,9 @@ TEST_F(CoopRejoin, ALostPartnerTriesAgainEveryTwoSecondsAndComesBackAsHeStands) 
     const auto hellos = test::of_type(to_host, "hello");
     ASSERT_EQ(hellos.size(), 1u);
     EXPECT_EQ(hellos[0]["token"], token);
+    // Nothing went before it: the host's transport takes only a greeting first.
+    ASSERT_GT(to_host.size(), said);
+    EXPECT_EQ(to_host[said]["type"], "hello");
     EXPECT_TRUE(host->_remote_player_active);
     EXPECT_TRUE(client->_remote_player_active);
     EXPECT_TRUE(shows(*host));
