@@ -8,7 +8,9 @@
 # step; holds: no step at all), with the display delay the client chose.
 #
 # Usage (as root; not part of the test suite):
-#   bench/coop_link.sh [seconds per line, 180] [stall seconds, 20] [build dir]
+#   bench/coop_link.sh [seconds per line, 180 (0: only the stalls)] [stall seconds, 20] [build dir]
+# A stall of 20 s ends the session only when the keep-alive's ping falls in its first half
+# (a ping every 20 s, 10 s for its answer); from 31 s on it always does.
 # Needs iproute2, and vde2 (installed with apt-get when missing). Traffic goes only between the
 # two addresses given inside the namespaces it makes; everything it made goes at the end, also
 # after a failure or Ctrl-C.
@@ -123,10 +125,9 @@ run_pair() {
   summary=$(grep '^SUMMARY' "$work/client.log")
   [ -n "$link" ] && [ -n "$summary" ] || { echo "no figures"; tail -20 "$work/client.log"; return 1; }
   get() { echo "$1" | sed -n "s/.* $2 \([^ ]*\).*/\1/p"; }
-  # Seconds the client spent without its partner, from its once-a-second lines (the last few,
-  # where the two sides stop a moment apart, do not count).
+  # Seconds the client spent without its partner, from when it saw the loss to the return.
   local outage
-  outage=$(grep '^T ' "$work/client.log" | awk -v end="$((secs - 3))" '$1 == "T" && $2 < end && $2 > 2 && $10 == 0 { n++ } END { print n + 0 }')
+  outage=$(awk -v ms="$(get "$summary" down_ms)" 'BEGIN { printf "%.1f", ms / 1000 }')
   local drops backs
   drops=$(get "$summary" drops) backs=$(get "$summary" backs)
   local connected=yes
@@ -146,12 +147,14 @@ run_pair() {
 make_link
 echo "| link | connected ${seconds} s | state gaps p50 / p99 / max | partner sprite on the client, moving: jumps > 2x / holds | display delay |"
 echo "|---|---|---|---|---|"
-set_filter
-printf '| no delay '; run_pair "" "$seconds"
-set_filter -d 40+20
-printf '| 40 ± 20 ms '; run_pair "" "$seconds"
-set_filter -d 40+20 -l 5
-printf '| 40 ± 20 ms, 5 %% loss '; run_pair "" "$seconds"
+if [ "$seconds" -gt 0 ]; then  # 0: the stalls alone
+  set_filter
+  printf '| no delay '; run_pair "" "$seconds"
+  set_filter -d 40+20
+  printf '| 40 ± 20 ms '; run_pair "" "$seconds"
+  set_filter -d 40+20 -l 5
+  printf '| 40 ± 20 ms, 5 %% loss '; run_pair "" "$seconds"
+fi
 set_filter -d 40+20
 stall_secs=$((30 + stall + 60))
 printf '| 40 ± 20 ms, host stopped %s s ' "$stall"; run_pair host "$stall_secs"

@@ -261,7 +261,8 @@ int main(int argc, char** argv) {
     LinkWatch link;
     double second_worst = 0;  // the worst frame or gap of the current second
     bool was_connected = true;
-    bool up_before_end = true;  // connected at the last frame before the two sides part
+    bool up_before_end = true;            // connected at the last frame before the two sides part
+    double down_since = -1, down_ms = 0;  // time without the partner, from when it was seen
     int next_report = 1;
     while (ms_since(t0) < seconds * 1000.0) {
         limiter.wait(60);
@@ -287,6 +288,11 @@ int main(int argc, char** argv) {
         // The two sides stop a moment apart: the other one leaving at the end is no drop.
         if (was_connected && !up && t < seconds - 3) ++drops;
         if (!was_connected && up) ++backs;
+        if (!up && down_since < 0 && t < seconds - 3) down_since = t * 1000;
+        if (up && down_since >= 0) {
+            down_ms += t * 1000 - down_since;
+            down_since = -1;
+        }
         if (t < seconds - 3) up_before_end = up;
         was_connected = up;
         max_zombies = std::max<long>(
@@ -313,9 +319,9 @@ int main(int argc, char** argv) {
     std::printf(
         "SUMMARY role %s frames %ld rss5_kib %ld rss_end_kib %ld worst_frame_ms %.2f "
         "worst_gap_ms %.2f worst_frame_after10s_ms %.2f worst_gap_after10s_ms %.2f "
-        "drops %ld backs %ld connected_at_end %d max_round %ld max_zombies %ld\n",
+        "drops %ld backs %ld down_ms %.0f connected_at_end %d max_round %ld max_zombies %ld\n",
         hosting ? "host" : "client", frames, rss5, rss_kib(), worst_frame, worst_gap,
-        worst_frame_warm, worst_gap_warm, drops, backs, up_before_end ? 1 : 0, max_round,
+        worst_frame_warm, worst_gap_warm, drops, backs, down_ms, up_before_end ? 1 : 0, max_round,
         max_zombies);
     if (!hosting) link.print();
     std::fflush(stdout);
