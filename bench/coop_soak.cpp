@@ -251,6 +251,9 @@ int main(int argc, char** argv) {
     }
 
     GameMultiplayer game(1280, 720, net, hosting, std::string("gdt"));
+    // SOAK_FIXED_GLIDE=1: the partner glides one fixed interval behind, as before the display
+    // delay followed the jitter, for a figure to compare with.
+    if (env_or("SOAK_FIXED_GLIDE", 0) != 0) game.remote_player->timeline = nullptr;
     game.start_coop();
     WaveCycle cycle{game.zombies->number, game.zombies->hp, game.zombies->speed};
     FrameLimiter limiter;
