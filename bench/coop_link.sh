@@ -138,10 +138,10 @@ run_pair() {
       connected=no
     fi
   fi
-  printf '| %s | %s / %s / %s ms (%s gaps > 300 ms) | %s %% / %s %% | +%s ms |\n' \
+  printf '| %s | %s / %s / %s ms (%s gaps > 300 ms) | %s %% / %s %% (steps p99 %sx, max %sx the median) | +%s ms |\n' \
     "$connected" "$(get "$link" p50_ms)" "$(get "$link" p99_ms)" "$(get "$link" max_ms)" \
     "$(get "$link" over300)" "$(get "$link" jumps_pct)" "$(get "$link" holds_pct)" \
-    "$(get "$link" delay_ms)"
+    "$(get "$link" p99_step_x)" "$(get "$link" max_step_x)" "$(get "$link" delay_ms)"
 }
 
 make_link

@@ -176,9 +176,11 @@ struct LinkWatch {
         const double n = std::max<double>(1, static_cast<double>(steps.size()));
         std::printf(
             "LINK gaps %zu p50_ms %.0f p99_ms %.0f max_ms %.0f over300 %ld samples %zu "
-            "median_step_px %.2f jumps_pct %.1f holds_pct %.1f delay_ms %.0f\n",
+            "median_step_px %.2f p99_step_x %.2f max_step_x %.2f jumps_pct %.1f holds_pct %.1f "
+            "delay_ms %.0f\n",
             gaps.size(), pct(gaps, 0.5), pct(gaps, 0.99), pct(gaps, 1.0), long_gaps, steps.size(),
-            median, 100.0 * jumps / n, 100.0 * holds / n,
+            median, median > 0 ? pct(steps, 0.99) / median : 0.0,
+            median > 0 ? pct(steps, 1.0) / median : 0.0, 100.0 * jumps / n, 100.0 * holds / n,
             delay_n ? delay_sum / static_cast<double>(delay_n) : 0.0);
     }
 };
