@@ -163,6 +163,8 @@ class Game : public Screen, public Pickup_world {
     std::string buy_prompt_text(const std::string& weapon_name, int price) const;
     std::string perks_prompt_text() const;
     void draw_debug_info(std::pair<int, int> player_screen_center) const;
+    // The debug overlay's text lines.
+    virtual std::vector<std::string> _debug_lines(std::pair<int, int> player_screen_center) const;
     // What the tutorial banner must leave in view: the prompts shown, the weapon's warning,
     // the debug overlay and the crates the player is near, in window pixels.
     std::vector<Rect> banner_keep_clear() const;

@@ -145,15 +145,14 @@ std::vector<Rect> Game::banner_keep_clear() const {
     return out;
 }
 
-void Game::draw_debug_info(std::pair<int, int> c) const {
-    Canvas& canvas = Window::instance().canvas();
+std::vector<std::string> Game::_debug_lines(std::pair<int, int> c) const {
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
     const Weapon* w = player->weapon;
     const auto pt = [](int x, int y) {
         return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
     };
-    const std::vector<std::string> lines = {
+    return {
         "[PLAYER]  world    : " + pt(player->rect.centerx(), player->rect.centery()),
         "[PLAYER]  screen   : " + pt(c.first, c.second),
         "[CAMERA]  view_rect: " + pt(view.left(), view.top()) + "  zoom=" + std::to_string(zoom),
@@ -165,6 +164,13 @@ void Game::draw_debug_info(std::pair<int, int> c) const {
                                          [](const Bullet& b) { return b.is_alive(); })),
         "[ZOMBIES] alive    : " + std::to_string(zombies->zombies.size()),
     };
+}
+
+void Game::draw_debug_info(std::pair<int, int> c) const {
+    Canvas& canvas = Window::instance().canvas();
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    const std::vector<std::string> lines = _debug_lines(c);
     const Color white(255, 255, 255), black(0, 0, 0);
     for (size_t i = 0; i < lines.size(); ++i) {
         Image img = debug_font_.render(lines[i], white, black);

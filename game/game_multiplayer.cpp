@@ -40,6 +40,7 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
         std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
                                        info.sprite_scale, partner_player_number(host()));
     group->add(remote_player);
+    if (!host()) remote_player->timeline = &_state_timeline;
     _coop_hud_font = Font::default_font(28);
     _gone_title_font = Font::default_font(30);
     _gone_text_font = Font::default_font(24);
@@ -77,6 +78,7 @@ void GameMultiplayer::frame() {
         _partner_lost_at = now_ms();
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
+    _rejoin_step();
     if (host()) _refill_client_shots();
     _process_messages();
     player->save_location();
@@ -196,7 +198,7 @@ void GameMultiplayer::check_player_death() {
 }
 
 void GameMultiplayer::_check_partner_gone() {
-    const bool stranded = !_remote_player_active && (!host() || player_dead);
+    const bool stranded = !_remote_player_active && (!host() || player_dead) && !_rejoin_possible();
     if (!stranded || game_over) {
         _stranded_since = -1;
         return;
@@ -212,6 +214,25 @@ void GameMultiplayer::_check_partner_gone() {
 
 std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
     std::vector<std::string> lines;
+    if (_rejoin_possible()) {
+        if (host() && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
+            lines.push_back(frame_input.pad_active
+                                ? "Player 2 lost the connection (hold Start: menu)"
+                                : "Player 2 lost the connection (Escape: menu)");
+            return lines;
+        }
+        if (host()) {
+            lines.push_back("Player 2 lost the connection");
+            lines.push_back("He can come back for a while: you play on");
+        } else {
+            lines.push_back("Connexion perdue — reconnexion…");
+            lines.push_back("Trying again every " + std::to_string(REJOIN_RETRY_MS / 1000) +
+                            " s (" + std::to_string(_rejoin.seconds_left(now_ms())) + " s left)");
+        }
+        lines.push_back(frame_input.pad_active ? "Hold Start for 1 s to return to the menu"
+                                               : "Press Escape to return to the menu");
+        return lines;
+    }
     const bool playing_on = _stranded_since < 0 && !game_over;
     if (playing_on && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
         lines.push_back(frame_input.pad_active ? "Player 2 has left (hold Start: menu)"
@@ -295,9 +316,13 @@ void GameMultiplayer::_process_messages() {
     for (size_t i = 0; i < batch.size(); ++i) {
         const Message& m = batch[i];
         if (i != newest && message_type(m) == snapshot_type) {
-            // Each death reaches the client once: a replaced "state" still brings its deaths.
-            if (!host() && _death_anims.size() < MAX_DEATH_ANIMS)
-                _start_death_animations(StateMsg::deaths_of(m));
+            // Each death reaches the client once: a replaced "state" still brings its deaths,
+            // and its lateness counts in the display delay.
+            if (!host()) {
+                _state_timeline.on_message(StateMsg::time_of(m), now_ms());
+                if (_death_anims.size() < MAX_DEATH_ANIMS)
+                    _start_death_animations(StateMsg::deaths_of(m));
+            }
             continue;
         }
         if (host())
@@ -315,6 +340,7 @@ void GameMultiplayer::_send_state() {
         _host_shot_cat.reset();
         return;
     }
+    if (!_remote_player_active) return;  // after a loss, the "hello" goes first
     InputMsg in;
     in.x = player->position.x;
     in.y = player->position.y;
@@ -360,6 +386,7 @@ StateMsg GameMultiplayer::_build_state() {
     }
     s.kill_counter = kill_counter;
     s.host_shot = _host_shot_cat;
+    s.host_time = now_ms();
     return s;
 }
 
@@ -380,11 +407,24 @@ void GameMultiplayer::draw_hud() const {
     const WorldText label(text_cache_, _coop_hud_font, partner_panel_text(remote_player->health),
                           PARTNER_BLUE);
     label.draw(canvas, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
-    const bool online = net_connected();
+    // The client is back only once the host has answered its return.
+    const bool online = net_connected() && (host() || _remote_player_active);
     const Image& link = text_cache_.get(_coop_hud_font, online ? "Online" : "Disconnected",
                                         online ? ONLINE_GREEN : OFFLINE_RED);
     canvas.blit(link, screen_width - HUD_RIGHT_MARGIN - link.width(), 48);
     _draw_perk_notification();
+}
+
+std::vector<std::string> GameMultiplayer::_debug_lines(std::pair<int, int> c) const {
+    std::vector<std::string> lines = Game::_debug_lines(c);
+    if (host()) return lines;
+    for (std::string& l : lines)
+        if (l.rfind("[ZOMBIES]", 0) == 0)
+            l = "[ZOMBIES] alive    : " + std::to_string(_visual_zombies.size());
+    lines.push_back("[NET]     delay    : +" +
+                    std::to_string(_state_timeline.shown_delay_ms(now_ms())) + " ms  (jitter " +
+                    std::to_string(_state_timeline.jitter_ms()) + " ms)");
+    return lines;
 }
 
 void GameMultiplayer::_on_perk_extracted(int perks_id, bool added) {

@@ -119,6 +119,8 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
         if (world_effect(c.btype) && world_effect(item->type())) item->execute();
         del_bonus(*item);
         bonus->kill(*item);
+    } else if (type == HelloMsg::TYPE) {
+        _on_partner_hello(HelloMsg::from_json(m));
     } else if (type == PerksExtractMsg::TYPE) {
         if (group->has(perks_utils.get())) group->remove(perks_utils.get());
         perks_on_map = false;

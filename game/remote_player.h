@@ -11,6 +11,7 @@
 #include "engine/rect.h"
 #include "engine/sprite.h"
 #include "game/interpolation.h"
+#include "game/playout.h"
 
 namespace mirelune {
 
@@ -68,6 +69,13 @@ class RemotePlayer : public Sprite {
     std::optional<std::pair<std::string, int>> _weapon_loaded_key;
     int64_t health = 100;
     Interp_track track;
+    // On the client: the host's stamped timeline that this sprite is shown on, and its points.
+    // Without one the sprite glides with `track`.
+    const Net_timeline* timeline = nullptr;
+    Playout_track playout;
+
+  private:
+    void _follow(bool glide);
 };
 
 // Walking frames arrive from the peer: any integer, negatives included, maps to 0..7.

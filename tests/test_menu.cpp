@@ -302,6 +302,8 @@ class QueueOnlyNetwork : public NetworkManager {
 
 TEST_F(MenuScreens, CoopHostMapChoiceSendsStartAndLeavesSix) {
     auto net = std::make_shared<QueueOnlyNetwork>();
+    const std::string token(32, 'e');  // the host's rejoin token goes with the map
+    net->set_rejoin_token(token);
     {
         Map map(1280, 720, net, true);
         press_at(map, 640, 420);
@@ -313,7 +315,7 @@ TEST_F(MenuScreens, CoopHostMapChoiceSendsStartAndLeavesSix) {
         EXPECT_EQ(pauses, (std::vector<int>{200, 100}));
         const auto sent = net->sent();
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0], Message({{"type", "start"}, {"map", "dotb"}}));
+        EXPECT_EQ(sent[0], Message({{"type", "start"}, {"map", "dotb"}, {"token", token}}));
         fake.input.release_button(SDL_BUTTON_LEFT);
     }
     // Escape on the host's map screen returns to the menu, sending nothing.

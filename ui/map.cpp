@@ -50,7 +50,10 @@ void Map::choose(const Button& b) {
     if (network) {
         // The co-op host: tell the client which map, give the transport's
         // thread a moment to send it, then start the co-op game.
-        network->send(StartMsg{b.action}.to_json());
+        // The token lets this partner, and only him, come back after a lost connection.
+        StartMsg start{b.action};
+        if (!network->rejoin_token().empty()) start.token = network->rejoin_token();
+        network->send(start.to_json());
         screen_pause(100);
         next_screen = 6;
     } else {
