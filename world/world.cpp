@@ -30,10 +30,11 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls) 
     return build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, walls);
 }
 
-World::World(const TmxMap& map, const std::string& map_path, uint64_t seed)
+World::World(const TmxMap& map, const std::string& map_path, uint64_t world_seed)
     : bounds(map.x0 * map.tilewidth, map.y0 * map.tileheight, map.width * map.tilewidth,
              map.height * map.tileheight),
-      rng(seed) {
+      seed(world_seed),
+      rng(world_seed) {
     MapObstacles obstacles = collect_map_obstacles(map.objects);
     walls = std::move(obstacles.walls);
     buy_zone = std::move(obstacles.buy_zone);

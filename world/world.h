@@ -39,8 +39,8 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 class World {
   public:
     // The world model of `map` (read from `map_path`, named in errors: AssetError without a
-    // "tool" object), its generator seeded with `seed`.
-    World(const TmxMap& map, const std::string& map_path, uint64_t seed);
+    // "tool" object), its generator seeded with `world_seed`.
+    World(const TmxMap& map, const std::string& map_path, uint64_t world_seed);
     World(const World&) = delete;  // the footing points into the grid
     World& operator=(const World&) = delete;
 
@@ -55,6 +55,7 @@ class World {
     Zombie_footing footing;
     std::vector<Vec2> spawners;           // "spawners" objects, in map order
     std::vector<TmxObject> tool_spawner;  // "tool" objects: where the extractor may lie
+    uint64_t seed = 0;  // the generator's, as the world began (a replay records it)
     Rng rng;
     Tick_clock clock;
 };
