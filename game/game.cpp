@@ -181,6 +181,9 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     Window::instance().canvas().fill(Color(0, 0, 0));
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    // A game closed with the window still ends its file cleanly.
+    _end_recording(Replay_end_reason::left);
+}
 
 }  // namespace mirelune

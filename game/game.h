@@ -32,6 +32,8 @@
 #include "ui/records_store.h"
 #include "ui/screen.h"
 #include "ui/tutorial.h"
+#include "world/player_command.h"
+#include "world/replay_file.h"
 #include "world/world.h"
 
 namespace mirelune {
@@ -214,6 +216,31 @@ class Game : public Screen, public Pickup_world {
     FocusRing _pause_focus;
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
     int64_t _paused_at = 0;           // wall clock
+
+    // Recording (game_replay.cpp). While a recorder is set, every tick the rules step is the
+    // one PlayerCommand the devices' input maps onto (`tick_command`): the rules' part of the
+    // tick's input is rebuilt from it, so that the tick played and the tick replayed are the
+    // same. The hash goes in every REPLAY_HASH_EVERY ticks; the game's end closes the file.
+    // Starts recording into `path` (the header from this game); false when it cannot.
+    bool record_to(const std::string& path);
+    std::unique_ptr<Replay_recorder> recorder;
+    // Whether the rules step on `tick_command` as a replay sets it (the devices are not read).
+    bool command_driven = false;
+    PlayerCommand tick_command;
+    // The keyboard and mouse mapper (the pad already folded in): this tick's command from
+    // `frame_input`, the aim left to _aim_from_command.
+    PlayerCommand _command_from_input() const;
+    // The rules' part of `frame_input` (movement keys, fire button, the wheel, R, E and P) as
+    // `tick_command` says, the rest (Escape, Quit, the pause keys) left as it was.
+    void _apply_tick_command();
+    // At the aim: a replay puts the mouse where the command aims, a recording notes the aim.
+    void _aim_from_command();
+    // After a tick: its command into the file, the hash each period, the end once over.
+    void _record_tick();
+    // The end record, after the last tick recorded (a game left before its end closes its file
+    // as it is destroyed).
+    void _end_recording(Replay_end_reason why);
+    Replay_header replay_header() const;
 
     // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
     // every rule (and every co-op message) is the keyboard's.

@@ -54,7 +54,13 @@ void Game::frame() {
         // What a tick left spent (bullets, finished death animations) is drawn once, where it
         // stopped: it goes after the picture, or before the next tick of the same frame.
         if (i > 0) _drop_spent();
+        const bool recording = recorder && !game_over;
+        if (recording) {
+            tick_command = _command_from_input();
+            _apply_tick_command();
+        }
         step_tick();
+        if (recording) _record_tick();
         _record_if_over();
         leave = was_over && game_over_button_pressed(presses);
         replay = was_over && replay_button_pressed(presses);
@@ -139,6 +145,7 @@ void Game::_drop_spent() {
 
 void Game::_aim_weapon() {
     _apply_pad_aim(get_player_screen_center());
+    _aim_from_command();
     if (Weapon* weapon = player->weapon)
         weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
 }
