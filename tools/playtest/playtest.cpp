@@ -463,6 +463,8 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     Play_report rep;
     rep.map = cfg.map;
     auto g = make_game(cfg.map, cfg.seed);
+    if (!cfg.record.empty() && !g->record_to(cfg.record))
+        rep.problems.push_back("cannot record into " + cfg.record);
     g->start();
     Bot bot(*g, input);
     const Nav_grid& nav = g->zombies->_nav->nav();
@@ -676,6 +678,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     rep.kills = g->kill_counter;
     rep.unstuck = g->unstuck_count;
     rep.final_hash = world_hash(*g);
+    g.reset();  // closes the replay file
     return rep;
 }
 
