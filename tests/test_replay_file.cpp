@@ -87,9 +87,9 @@ Read_result read_all(const std::string& bytes) {
 class ReplayFile : public ::testing::Test {
   protected:
     fs::path dir = fs::temp_directory_path() /
-                   ("mirelune_replay_file_" + std::to_string(::testing::UnitTest::GetInstance()
-                                                                 ->random_seed()) +
-                    "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                   ("mirelune_replay_file_" +
+                    std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 };
@@ -199,8 +199,8 @@ TEST_F(ReplayFile, HostileFilesEndWithOneLineAndKeepTheTicksBefore) {
          },
          Replay_reader::Status::bad, 0, 0, "hors limites"},
         {"commands past the end of the game",
-         [&](std::string s) { return s + s.substr(header_len, 60); },
-         Replay_reader::Status::bad, 1300, 1300, "suivent la fin"},
+         [&](std::string s) { return s + s.substr(header_len, 60); }, Replay_reader::Status::bad,
+         1300, 1300, "suivent la fin"},
         {"unknown record", [](std::string s) { return s.insert(s.size() - 30, "Z"); },
          Replay_reader::Status::bad, 1200, 1300, "inconnu"},
     };
@@ -226,8 +226,8 @@ TEST_F(ReplayFile, CommandsOutOfTheirRangeAreRefused) {
         change(x);
         return decode_command(x).has_value();
     };
-    EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 0x80; }));          // a flag no game writes
-    EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 32 | 64; }));       // next and previous at once
+    EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 0x80; }));              // a flag no game writes
+    EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 32 | 64; }));           // next and previous at once
     EXPECT_FALSE(with([](uint8_t* x) { x[4] = 0x7f, x[3] = 0xc0; }));  // a NaN in the walk
-    EXPECT_FALSE(with([](uint8_t* x) { x[4] = 0x40; }));           // walking faster than 1
+    EXPECT_FALSE(with([](uint8_t* x) { x[4] = 0x40; }));               // walking faster than 1
 }
