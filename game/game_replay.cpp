@@ -104,10 +104,10 @@ void Game::_aim_from_command() {
     const Rect view = map_renderer->view();
     const int zoom = std::max(1, map_renderer->zoom());
     if (command_driven) {
-        frame_input.mouse_x = static_cast<int>(std::lround((double(tick_command.aim_x) - view.x) *
-                                                           zoom));
-        frame_input.mouse_y = static_cast<int>(std::lround((double(tick_command.aim_y) - view.y) *
-                                                           zoom));
+        frame_input.mouse_x =
+            static_cast<int>(std::lround((double(tick_command.aim_x) - view.x) * zoom));
+        frame_input.mouse_y =
+            static_cast<int>(std::lround((double(tick_command.aim_y) - view.y) * zoom));
     } else {
         tick_command.aim_x = static_cast<float>(view.x + double(frame_input.mouse_x) / zoom);
         tick_command.aim_y = static_cast<float>(view.y + double(frame_input.mouse_y) / zoom);

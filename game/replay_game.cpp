@@ -37,9 +37,8 @@ Replay_game::Replay_game(Replay_reader r, int leave_to_)
 
 void Replay_game::_log_start(const std::string& path) const {
     const Replay_header& h = reader.header();
-    log_line("[REPLAY] " + printable(path) + " : " + printable(h.map) + ", " +
-             printable(h.mode) + ", version " + printable(h.game_version) + ", graine " +
-             std::to_string(h.seed));
+    log_line("[REPLAY] " + printable(path) + " : " + printable(h.map) + ", " + printable(h.mode) +
+             ", version " + printable(h.game_version) + ", graine " + std::to_string(h.seed));
 }
 
 bool Replay_game::step_replay_tick() {

@@ -3,11 +3,11 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <algorithm>
 
 #include "engine/log.h"
 
@@ -319,9 +319,9 @@ void Replay_reader::set_bad(const std::string& why) {
     if (status_ == Status::bad) return;
     status_ = Status::bad;
     at_end_ = true;
-    error_ = header_ok_ ? "Replay endommagé après le tick " + std::to_string(read_tick_) + " : " +
-                              why
-                        : why;
+    error_ = header_ok_
+                 ? "Replay endommagé après le tick " + std::to_string(read_tick_) + " : " + why
+                 : why;
     // What was decoded before the damage stays playable, what follows it is not read.
 }
 
@@ -423,8 +423,7 @@ bool Replay_reader::read_record() {
             const size_t rc = ZSTD_decompressStream(dctx_, &out, &in);
             if (ZSTD_isError(rc)) return set_bad("commandes illisibles."), false;
         }
-        if (in.pos < in.size || out.pos != want)
-            return set_bad("commandes illisibles."), false;
+        if (in.pos < in.size || out.pos != want) return set_bad("commandes illisibles."), false;
         const size_t players = prev_.size() / REPLAY_COMMAND_BYTES;
         for (uint32_t t = 0; t < count; ++t) {
             std::vector<PlayerCommand> cmds;

@@ -37,8 +37,8 @@ typedef struct ZSTD_DCtx_s ZSTD_DCtx;
 namespace mirelune {
 
 inline constexpr uint16_t REPLAY_FORMAT_VERSION = 1;
-inline constexpr int REPLAY_HASH_EVERY = 600;      // ticks between two world hashes in a file
-inline constexpr int REPLAY_CHUNK_TICKS = 60;      // ticks a record holds when it is flushed
+inline constexpr int REPLAY_HASH_EVERY = 600;       // ticks between two world hashes in a file
+inline constexpr int REPLAY_CHUNK_TICKS = 60;       // ticks a record holds when it is flushed
 inline constexpr int REPLAY_MAX_CHUNK_TICKS = 600;  // the most a reader accepts in one record
 inline constexpr int REPLAY_MAX_PLAYERS = 2;
 inline constexpr size_t REPLAY_COMMAND_BYTES = 17;
@@ -46,11 +46,11 @@ inline constexpr size_t REPLAY_COMMAND_BYTES = 17;
 struct Replay_header {
     uint16_t format = REPLAY_FORMAT_VERSION;
     std::string game_version;
-    std::string map;          // a map code
-    std::string mode;         // a record mode key: "solo", "coop_host"
-    uint64_t seed = 0;        // of the world's generator
-    int64_t start_date = 0;   // Unix seconds
-    int players = 1;          // commands per tick
+    std::string map;         // a map code
+    std::string mode;        // a record mode key: "solo", "coop_host"
+    uint64_t seed = 0;       // of the world's generator
+    int64_t start_date = 0;  // Unix seconds
+    int players = 1;         // commands per tick
     int screen_w = 1280, screen_h = 720;
     bool operator==(const Replay_header&) const = default;
 };
@@ -156,9 +156,9 @@ class Replay_reader {
     std::vector<uint8_t> prev_;
     std::map<int64_t, uint64_t> hashes_;
     std::optional<Replay_end> end_;
-    int64_t tick_ = 0;         // returned last
-    int64_t read_tick_ = 0;    // the last tick decoded
-    bool at_end_ = false;      // nothing more will be read
+    int64_t tick_ = 0;       // returned last
+    int64_t read_tick_ = 0;  // the last tick decoded
+    bool at_end_ = false;    // nothing more will be read
 };
 
 }  // namespace mirelune
