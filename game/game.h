@@ -54,6 +54,9 @@ struct DeathRecord {
     double ss = 1.0;
 };
 
+// A game's end as a log line: tick, round, kills, points and world hash.
+std::string replay_end_line(const Replay_end& e);
+
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
 
@@ -241,6 +244,8 @@ class Game : public Screen, public Pickup_world {
     // as it is destroyed).
     void _end_recording(Replay_end_reason why);
     Replay_header replay_header() const;
+    // The state at `end`, as a log line: tick, round, kills, points, hash.
+    Replay_end replay_end(Replay_end_reason why) const;
 
     // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
     // every rule (and every co-op message) is the keyboard's.

@@ -3,11 +3,23 @@
 #include <cmath>
 #include <ctime>
 
+#include "engine/log.h"
 #include "engine/window.h"
 #include "game/game.h"
 #include "game/world_hash.h"
 
 namespace mirelune {
+
+Replay_end Game::replay_end(Replay_end_reason why) const {
+    return Replay_end{world->clock.tick, why, round.round, kill_counter, player->inventory->points,
+                      world_hash(*this)};
+}
+
+std::string replay_end_line(const Replay_end& e) {
+    return "Fin de partie au tick " + std::to_string(e.tick) + " : round " +
+           std::to_string(e.round) + ", " + std::to_string(e.kills) + " kills, " +
+           std::to_string(e.points) + " points, empreinte " + hash_text(e.hash);
+}
 
 Replay_header Game::replay_header() const {
     Replay_header h;
@@ -27,6 +39,7 @@ bool Game::record_to(const std::string& path) {
     if (path.empty() || world->clock.tick != 0) return false;
     recorder = std::make_unique<Replay_recorder>(path, replay_header());
     if (!recorder->ok()) recorder.reset();
+    if (recorder) log_line("[REPLAY] Partie enregistrée dans " + path);
     return recorder != nullptr;
 }
 
@@ -124,8 +137,10 @@ void Game::_record_tick() {
 
 void Game::_end_recording(Replay_end_reason why) {
     if (!recorder || recorder->finished()) return;
-    recorder->finish(Replay_end{world->clock.tick, why, round.round, kill_counter,
-                                player->inventory->points, world_hash(*this)});
+    const Replay_end end = replay_end(why);
+    recorder->finish(end);
+    log_line("[REPLAY] " + replay_end_line(end) +
+             (why == Replay_end_reason::game_over ? "" : " (quittée)"));
 }
 
 }  // namespace mirelune

@@ -35,10 +35,15 @@ Replay_game::Replay_game(Replay_reader r, int leave_to_)
     tag_font_ = Font::load(game_path("assets/font/rubik.ttf"), 20);
 }
 
-void Replay_game::_log_start(const std::string& path) const {
+void Replay_game::_log_start(const std::string& path) {
+    file = path;
     const Replay_header& h = reader.header();
     log_line("[REPLAY] " + printable(path) + " : " + printable(h.map) + ", " + printable(h.mode) +
              ", version " + printable(h.game_version) + ", graine " + std::to_string(h.seed));
+}
+
+void Replay_game::note(const std::string& line) const {
+    if (log_lines) log_line("[REPLAY] " + line);
 }
 
 bool Replay_game::step_replay_tick() {
@@ -50,7 +55,7 @@ bool Replay_game::step_replay_tick() {
             differed_at = world->clock.tick;
             problem = "Le replay diverge : la partie finit au tick " +
                       std::to_string(world->clock.tick) + ", le fichier continue.";
-            log_line("[REPLAY] " + problem);
+            note(problem);
         }
         _finish();
         return false;
@@ -71,7 +76,7 @@ bool Replay_game::step_replay_tick() {
             differed_at = t;
             problem = "Le replay diverge au tick " + std::to_string(t) + " : empreinte " +
                       hash_text(got) + ", le fichier dit " + hash_text(*want) + ".";
-            log_line("[REPLAY] " + problem);
+            note(problem);
             if (stop_at_difference) {
                 ended = true;
                 return false;
@@ -84,10 +89,12 @@ bool Replay_game::step_replay_tick() {
 void Replay_game::_finish() {
     if (ended) return;
     ended = true;
+    note("Fin du replay. " + replay_end_line(replay_end(game_over ? Replay_end_reason::game_over
+                                                                  : Replay_end_reason::left)));
     if (reader.status() == Replay_reader::Status::bad ||
         reader.status() == Replay_reader::Status::cut) {
         problem = reader.error();
-        log_line("[REPLAY] " + problem);
+        note(problem);
         return;
     }
     const std::optional<Replay_end>& end = reader.end();
@@ -99,7 +106,7 @@ void Replay_game::_finish() {
         problem = "Le replay diverge à la fin (tick " + std::to_string(end->tick) +
                   ") : empreinte " + hash_text(got) + ", le fichier dit " + hash_text(end->hash) +
                   ".";
-        log_line("[REPLAY] " + problem);
+        note(problem);
     }
 }
 
@@ -125,9 +132,14 @@ void Replay_game::_viewer_input(const InputSnapshot& in) {
             if (e.pad_button == PAD_B) leave();
         } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT &&
                    game_over) {
-            // The game-over screen's buttons both leave: the game is not played from here.
+            // The game-over screen's buttons: "Back to menu" leaves, "Rejouer" watches again.
             const std::vector<std::pair<int, int>> at{{e.x, e.y}};
-            if (game_over_button_pressed(at) || replay_button_pressed(at)) leave();
+            if (game_over_button_pressed(at)) leave();
+            if (replay_button_pressed(at) && !file.empty()) {
+                leave();
+                replay_file = file;
+                next_screen = 8;
+            }
         }
     }
 }
@@ -171,6 +183,7 @@ int verify_replay(const std::string& path, std::ostream& out, std::ostream& err)
     Replay_game g(std::move(reader));
     g.draw_enabled = false;
     g.stop_at_difference = true;
+    g.log_lines = false;  // what verify finds goes on its own streams
     g.start();
     while (g.step_replay_tick()) {
     }

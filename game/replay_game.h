@@ -25,8 +25,9 @@ class Replay_game : public Game {
     Replay_game(Replay_reader reader, int leave_to = 0);
 
     void frame() override;
-    // The "[REPLAY]" line naming the file and what it holds.
-    void _log_start(const std::string& path) const;
+    // The "[REPLAY]" line naming the file and what it holds; "Rejouer" watches it again.
+    void _log_start(const std::string& path);
+    std::string file;
     // One tick of the file; false once there is none left (or the hash went off, when
     // `stop_at_difference`).
     bool step_replay_tick();
@@ -46,6 +47,9 @@ class Replay_game : public Game {
     std::optional<int64_t> differed_at;
     std::string problem;
     int leave_to = 0;
+    // Whether what the replay finds (its end, a difference, a damaged file) is logged.
+    bool log_lines = true;
+    void note(const std::string& line) const;
 
   private:
     Font tag_font_;

@@ -97,8 +97,10 @@ class ReplayGame : public ::testing::Test {
                 if (f / 90 % 5 == 2) in.hold(dirs[((f / 90) + 2) % 4]);  // both ways at once
             }
             if (f % 40 == 5) in.click(700, 300);
-            if (f % 120 < 50) in.hold_button(SDL_BUTTON_LEFT);
-            else in.release_button(SDL_BUTTON_LEFT);
+            if (f % 120 < 50)
+                in.hold_button(SDL_BUTTON_LEFT);
+            else
+                in.release_button(SDL_BUTTON_LEFT);
             if (f == 400) in.wheel(1), in.wheel(1);
             if (f % 300 == 7) in.press(SDLK_r);
             if (f % 200 == 11) in.press(SDLK_e);
@@ -170,9 +172,7 @@ TEST_F(ReplayGame, ChangedFilesEndWithOneClearLineOrACleanEarlyEnd) {
         const char* says;  // in what verify prints on its error stream
     };
     const auto bytes = [](std::string s) {
-        return [s](const std::string& path) {
-            std::ofstream(path, std::ios::binary) << s;
-        };
+        return [s](const std::string& path) { std::ofstream(path, std::ios::binary) << s; };
     };
     std::string flipped = good;
     flipped[header_len() + 13 + 2] ^= 0x10;  // inside the first record's commands
@@ -180,11 +180,15 @@ TEST_F(ReplayGame, ChangedFilesEndWithOneClearLineOrACleanEarlyEnd) {
     map_edited.replace(map_edited.find("gdt"), 3, "jnt");
     const Case cases[] = {
         {"the header's map changed by a tool",
-         [&](const std::string& p) { rewrite_header(file, p, [](Replay_header& h) { h.map = "jnt"; }); },
+         [&](const std::string& p) {
+             rewrite_header(file, p, [](Replay_header& h) { h.map = "jnt"; });
+         },
          1, "diverge au tick 600"},
         {"the header's map changed by hand", bytes(map_edited), 1, "En-t"},
         {"a map no game has",
-         [&](const std::string& p) { rewrite_header(file, p, [](Replay_header& h) { h.map = "zzz"; }); },
+         [&](const std::string& p) {
+             rewrite_header(file, p, [](Replay_header& h) { h.map = "zzz"; });
+         },
          1, "carte inconnue"},
         {"another format version",
          [&](const std::string& p) {
