@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
     }
     try {
         if (!init_media()) return 1;
-        if (launch.verify) {
+        if (launch.verify && launch.replay) {
             const int status = verify_replay(*launch.replay, std::cout, std::cerr);
             shutdown_media();
             return status;

@@ -97,7 +97,7 @@ void Game::_apply_tick_command() {
     if (c.slot_change != 0) {
         e = InputEvent{};
         e.type = EventType::MouseWheel;
-        e.wheel_y = c.slot_change;
+        e.wheel_y = c.slot_change < 0 ? -1 : 1;
         in.events.push_back(e);
     }
     for (const auto& [on, key] : {std::pair{c.reload, SDLK_r}, std::pair{c.interact, SDLK_e},

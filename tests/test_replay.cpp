@@ -171,7 +171,7 @@ TEST_F(ReplayGame, ChangedFilesEndWithOneClearLineOrACleanEarlyEnd) {
         int status;
         const char* says;  // in what verify prints on its error stream
     };
-    const auto bytes = [](std::string s) {
+    const auto bytes = [](const std::string& s) {
         return [s](const std::string& path) { std::ofstream(path, std::ios::binary) << s; };
     };
     std::string flipped = good;

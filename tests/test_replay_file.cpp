@@ -139,16 +139,16 @@ TEST_F(ReplayFile, HostileFilesEndWithOneLineAndKeepTheTicksBefore) {
     };
     struct Case {
         const char* what;
-        std::function<std::string(std::string)> change;
+        std::function<std::string(const std::string&)> change;
         Replay_reader::Status status;
         int64_t min_ticks, max_ticks;  // ticks still read
         const char* says;              // a piece of the line
     };
     const Case cases[] = {
-        {"not a replay", [](std::string) { return std::string("{\"volume\": 3}"); },
+        {"not a replay", [](const std::string&) { return std::string("{\"volume\": 3}"); },
          Replay_reader::Status::bad, 0, 0, "pas un replay"},
-        {"empty", [](std::string) { return std::string(); }, Replay_reader::Status::bad, 0, 0,
-         "pas un replay"},
+        {"empty", [](const std::string&) { return std::string(); }, Replay_reader::Status::bad, 0,
+         0, "pas un replay"},
         {"another format version",
          [](std::string s) {
              s[8] = 2;
@@ -168,11 +168,12 @@ TEST_F(ReplayFile, HostileFilesEndWithOneLineAndKeepTheTicksBefore) {
              return s;
          },
          Replay_reader::Status::bad, 0, 0, "En-t"},
-        {"cut in the header", [&](std::string s) { return s.substr(0, header_len - 3); },
+        {"cut in the header", [&](const std::string& s) { return s.substr(0, header_len - 3); },
          Replay_reader::Status::bad, 0, 0, "en-t"},
-        {"cut in the middle", [](std::string s) { return s.substr(0, s.size() / 2); },
+        {"cut in the middle", [](const std::string& s) { return s.substr(0, s.size() / 2); },
          Replay_reader::Status::cut, 480, 720, "coup"},
-        {"cut before the end record", [](std::string s) { return s.substr(0, s.size() - 10); },
+        {"cut before the end record",
+         [](const std::string& s) { return s.substr(0, s.size() - 10); },
          Replay_reader::Status::cut, 1300, 1300, "coup"},
         {"byte flipped in the commands",
          [&](std::string s) {
@@ -199,8 +200,8 @@ TEST_F(ReplayFile, HostileFilesEndWithOneLineAndKeepTheTicksBefore) {
          },
          Replay_reader::Status::bad, 0, 0, "hors limites"},
         {"commands past the end of the game",
-         [&](std::string s) { return s + s.substr(header_len, 60); }, Replay_reader::Status::bad,
-         1300, 1300, "suivent la fin"},
+         [&](const std::string& s) { return s + s.substr(header_len, 60); },
+         Replay_reader::Status::bad, 1300, 1300, "suivent la fin"},
         {"unknown record", [](std::string s) { return s.insert(s.size() - 30, "Z"); },
          Replay_reader::Status::bad, 1200, 1300, "inconnu"},
     };
