@@ -10,6 +10,7 @@
 #include "engine/random.h"
 #include "engine/tmx_values.h"
 #include "engine/window.h"
+#include "game/sprite_pictures.h"
 #include "pickups/bonus.h"
 #include "ui/settings_manager.h"
 
@@ -69,6 +70,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     map_renderer = std::make_unique<MapRenderer>(*tmx, screen_width, screen_height);
     map_renderer->set_zoom(info.zoom);
     group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer);
+    group->set_pictures([this](const Sprite& s) { return pictures.picture(s); });
 
     // The player at the "player" object.
     const TmxObject* start = tmx->find_object_by_name("player");
@@ -77,10 +79,15 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
         std::make_shared<Player>(start->x, start->y, *sound, info.sprite_scale,
                                  std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
     // Movement follows the stored bindings, read once per game.
-    player->set_controls(Controls{
+    controls = Controls{
         settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
-        settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")});
+        settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")};
     player->inventory->clock = &world->clock;
+    // The pictures the rules' objects are drawn with, read now: a missing one ends the game
+    // at its start, as any required asset does.
+    pictures.player_look = player_frames(game_path("assets/player/player.png"), info.sprite_scale);
+    for (const char* type : {"german", "boss"}) zombie_frames(type, info.sprite_scale);
+    weapon_held_image(*player->weapon, false);
     group->add(player);
 
     // Death strips: optional.
@@ -128,15 +135,14 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     // still ends the game when an item of its kind first appears, as any required asset does.
     for (const BonusRow& row : bonus_data->rows) {
         try {
-            Bonus::item_image(row, info.sprite_scale);
+            bonus_item_image(row, info.sprite_scale);
         } catch (const AssetError&) {
         }
     }
     kill_counter = 0;
     _regen_timer = 0;
     tutorial = Tutorial();
-    tutorial.set_move_keys(player->controls.up, player->controls.left, player->controls.down,
-                           player->controls.right);
+    tutorial.set_move_keys(controls.up, controls.left, controls.down, controls.right);
     _prev_health = player->health;
     perks_utils = std::make_shared<Perks_utils>(data_tables->perks, 0, 0, info.sprite_scale);
 

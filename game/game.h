@@ -25,6 +25,8 @@
 #include "engine/random.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
+#include "game/sprite_pictures.h"
+#include "game/weapon_view.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
@@ -257,6 +259,11 @@ class Game : public Screen, public Pickup_world {
     std::unique_ptr<MapRenderer> map_renderer;
     std::unique_ptr<SpriteGroup> group;
     std::shared_ptr<Player> player;
+    // The keyboard's movement keys (the stored bindings, read once per game).
+    Controls controls;
+    // What the sprite group draws for the world's objects, and the weapon's messages.
+    Sprite_pictures pictures;
+    mutable Weapon_hud weapon_hud;
     std::map<std::string, Image> _death_sheets;
     std::vector<DeathAnimation> _death_anims;
     // Kills not yet sent in a "state"; a state every third frame carries far fewer than this.
