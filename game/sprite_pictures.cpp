@@ -79,8 +79,8 @@ std::shared_ptr<const Player_frames> player_frames(const std::string& path, doub
     auto frames = std::make_shared<Player_frames>();
     for (int i = 0; i < Player::FRAMES; ++i) {
         // Transparent pixels of the sheet become black, the colour key.
-        Image frame = sheet.subsurface(Rect(i * Player::FRAME, 0, Player::FRAME, Player::FRAME))
-                          .opaque();
+        Image frame =
+            sheet.subsurface(Rect(i * Player::FRAME, 0, Player::FRAME, Player::FRAME)).opaque();
         if (sprite_scale != 1.0) frame = frame.scaled(size, size);
         frame.set_colorkey(Color(0, 0, 0));
         Image mirrored = frame.flipped(true, false);

@@ -41,8 +41,8 @@ std::pair<int, int> rotated_size(int w, int h, double degrees) {
 
 const Image& weapon_held_image(const Weapon& weapon, bool flipped) {
     // Weapons are bought and swapped during play: their art comes from the image cache.
-    const std::string path = game_path("assets/weapons/" + weapon.category + "/" +
-                                       std::to_string(weapon.id) + ".png");
+    const std::string path =
+        game_path("assets/weapons/" + weapon.category + "/" + std::to_string(weapon.id) + ".png");
     const Image& art = image_cache::get(path);
     const Image& held = image_cache::derived("held:" + path, [&] {
         return art.scaled(static_cast<int>(art.width() * WEAPON_IMAGE_SCALE),
@@ -52,7 +52,8 @@ const Image& weapon_held_image(const Weapon& weapon, bool flipped) {
     return image_cache::derived("held-flipped:" + path, [&] { return held.flipped(true, false); });
 }
 
-Weapon_pose weapon_pose(const Weapon& weapon, int facing, std::pair<int, int> player_screen_center) {
+Weapon_pose weapon_pose(const Weapon& weapon, int facing,
+                        std::pair<int, int> player_screen_center) {
     const auto [cx, cy] = player_screen_center;
     Weapon_pose pose;
     double gx;
