@@ -34,6 +34,7 @@
 #include "ui/records_store.h"
 #include "ui/screen.h"
 #include "ui/tutorial.h"
+#include "world/player_command.h"
 #include "world/world.h"
 
 namespace mirelune {
@@ -78,11 +79,18 @@ class Game : public Screen, public Pickup_world {
 
     // Frame steps.
     virtual void update_round();
+    // The screen's input of the tick (leaving, quitting, the debug overlay), then the local
+    // player's command.
     void handle_input();
+    // The rules of one player's command: movement, debug weapons, slot change, reload,
+    // interaction, then the shot.
+    virtual void apply_command(const PlayerCommand& command);
+    // The command of the last tick that read one (its aim turns the weapon after the tick).
+    PlayerCommand _command;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
     // What leaving stops (the single-player music; co-op's connection), what handle_input does
-    // on a key press and after a shot (co-op adds its messages).
+    // on a screen key (the debug overlay) and what a shot adds (co-op's messages).
     virtual void _on_leave();
     virtual void _on_key_down(SDL_Keycode key);
     virtual void _on_shot(const Bullet& shot, const Weapon& weapon);
@@ -171,6 +179,9 @@ class Game : public Screen, public Pickup_world {
     // The "Back to menu" button of the game-over screen, and whether a press hit it.
     Rect game_over_button() const;
     bool game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const;
+    // The game-over screen's presses of a poll: the mouse's left clicks, the pad's A on the
+    // focused button.
+    std::vector<std::pair<int, int>> _game_over_presses(const InputSnapshot& in) const;
     void draw_game_over() const;
     void _draw_waiting_for_teammate() const;
 
@@ -217,13 +228,15 @@ class Game : public Screen, public Pickup_world {
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
     int64_t _paused_at = 0;           // wall clock
 
-    // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
-    // every rule (and every co-op message) is the keyboard's.
-    static constexpr int PAD_AIM_DISTANCE = 160;    // window pixels from the player
+    // The pad (game_gamepad.cpp): the right stick's last direction and Start's hold, read from
+    // each poll; the tick's command from the keyboard and mouse and the pad together (the aim
+    // is the pad's while it is the active device, PAD_AIM_REACH world pixels out).
+    static constexpr double PAD_AIM_REACH = 100000.0;
     static constexpr int64_t START_HOLD_MS = 1000;  // Start held this long leaves
-    void _apply_pad_input();
-    // While the pad is active: the aim point at PAD_AIM_DISTANCE in the stick's last direction.
-    void _apply_pad_aim(std::pair<int, int> player_screen_center);
+    void _read_pad();
+    // Escape held, or Start held for START_HOLD_MS.
+    bool _leave_held(const InputSnapshot& in) const;
+    PlayerCommand _tick_command() const;
     // A pulse for a new hit, a longer one for a death.
     void _pad_feedback();
     // 0 while Start is not held, else how far the hold is, up to 1.

@@ -118,7 +118,7 @@ TEST_F(WorldAlone, AWaveComesAndStrikesOnTheWorldsClock) {
 
 TEST_F(WorldAlone, AShotFliesFromThePlayersCentre) {
     Weapon& w = *world.player().weapon;
-    w.update({0, 0}, 100, 0);  // aim to the right
+    w.update(Vec2{116, 116}, Vec2{300, 116});  // aim to the right
     const std::optional<Bullet> shot = w.try_fire(false, true);
     ASSERT_TRUE(shot);
     world.bullets.push_back(*shot);
