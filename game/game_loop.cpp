@@ -2,7 +2,9 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/gamepad.h"
 #include "engine/window.h"
+#include "game/command_mappers.h"
 #include "game/game.h"
 
 namespace mirelune {
@@ -31,13 +33,13 @@ void Game::frame() {
         if (paused) {
             // Paused, the world is not stepped: only the overlay reads the input.
             frame_input = input().poll();
-            _apply_pad_input();
+            _read_pad();
             _paused_input();
             continue;
         }
         if (before_tick) before_tick();
         frame_input = input().poll();
-        _apply_pad_input();
+        _read_pad();
         std::vector<std::pair<int, int>> presses;
         if (game_over) {
             _over_focus.move(_over_focus.read(frame_input).step(), offers_replay() ? 2 : 1);
@@ -45,20 +47,15 @@ void Game::frame() {
                 if (e.type == EventType::Quit) {
                     running = false;
                     next_screen = -1;
-                } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
-                    presses.emplace_back(e.x, e.y);
                 }
             }
+            presses = _game_over_presses(frame_input);
         }
         const bool was_over = game_over;
         // What a tick left spent (bullets, finished death animations) is drawn once, where it
         // stopped: it goes after the picture, or before the next tick of the same frame.
         if (i > 0) _drop_spent();
         const bool recording = recorder && !game_over;
-        if (recording) {
-            tick_command = _command_from_input();
-            _apply_tick_command();
-        }
         step_tick();
         if (recording) _record_tick();
         _record_if_over();
@@ -114,8 +111,8 @@ void Game::draw_frame() const {
     _draw_death_animations(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
     if (Weapon* weapon = player->weapon) {
-        weapon->draw(canvas);
-        weapon->draw_hud(canvas, frame_input.pad_active);  // keeps its rendered texts only
+        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
+        weapon_hud.draw(canvas, *weapon, frame_input.pad_active);  // keeps its rendered texts only
     }
     _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
@@ -144,10 +141,10 @@ void Game::_drop_spent() {
 }
 
 void Game::_aim_weapon() {
-    _apply_pad_aim(get_player_screen_center());
-    _aim_from_command();
     if (Weapon* weapon = player->weapon)
-        weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
+        weapon->update(Vec2{static_cast<double>(player->rect.centerx()),
+                            static_cast<double>(player->rect.centery())},
+                       Vec2{_command.aim_x, _command.aim_y});
 }
 
 void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const {
@@ -155,7 +152,7 @@ void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) co
 }
 
 void Game::_draw_bullets(Canvas& canvas, const Rect& view, int zoom) const {
-    for (const Bullet& b : bullets) b.draw(canvas, view, zoom);
+    for (const Bullet& b : bullets) draw_bullet(canvas, b, view, zoom);
 }
 
 void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
@@ -192,31 +189,34 @@ void Game::update_round() {
 
 void Game::handle_input() {
     const InputSnapshot& in = frame_input;
-    player->handle_movement(in);
-    if (in.key_held(SDLK_ESCAPE)) _leave_to_menu();
-    bool just_pressed = false;
+    if (_leave_held(in)) _leave_to_menu();
     for (const InputEvent& e : in.events) {
-        switch (e.type) {
-            case EventType::Quit:
-                running = false;
-                next_screen = -1;
-                break;
-            case EventType::MouseButtonDown:
-                if (e.button == SDL_BUTTON_LEFT) just_pressed = true;
-                break;
-            case EventType::MouseWheel:
-                switch_weapon(e.wheel_y > 0 ? 1 : -1);
-                break;
-            case EventType::KeyDown:
-                _on_key_down(e.key);
-                break;
-            default:
-                break;
+        if (e.type == EventType::Quit) {
+            running = false;
+            next_screen = -1;
+        } else if (e.type == EventType::KeyDown) {
+            _on_key_down(e.key);
+        } else if (e.type == EventType::PadButtonDown && e.pad_button == PAD_BACK) {
+            _on_key_down(SDLK_F1);
         }
     }
+    apply_command(_tick_command());
+}
+
+void Game::apply_command(const PlayerCommand& command) {
+    _command = command.sanitized();
+    const PlayerCommand& c = _command;
+    player->handle_movement(movement_keys(c));
+    if (c.give_weapons) {
+        player->inventory->add_weapon("AK-47", *player);
+        player->inventory->add_weapon("SPAS-12", *player);
+    }
+    if (c.slot_change != 0) switch_weapon(c.slot_change);
+    if (c.reload && player->weapon) player->weapon->reload();
+    if (c.interact) interact();
     Weapon* weapon = player->weapon;
     if (!weapon) return;
-    std::optional<Bullet> shot = weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
+    std::optional<Bullet> shot = weapon->try_fire(c.fire_held, c.fire_pressed);
     if (!shot) return;
     bullets.push_back(*shot);
     sound->play_shoot(weapon->sound);
@@ -235,16 +235,7 @@ void Game::_on_leave() {
 }
 
 void Game::_on_key_down(SDL_Keycode key) {
-    if (key == SDLK_r) {
-        if (player->weapon) player->weapon->reload();
-    } else if (key == SDLK_p) {
-        player->inventory->add_weapon("AK-47", *player);
-        player->inventory->add_weapon("SPAS-12", *player);
-    } else if (key == SDLK_F1) {
-        debug = !debug;
-    } else if (key == SDLK_e) {
-        interact();
-    }
+    if (key == SDLK_F1) debug = !debug;
 }
 
 void Game::_on_shot(const Bullet&, const Weapon&) {}

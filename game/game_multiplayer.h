@@ -62,7 +62,7 @@ class GameMultiplayer : public Game {
 
     // Replaced and extended operations of Game.
     void _on_leave() override;
-    void _on_key_down(SDL_Keycode key) override;
+    void apply_command(const PlayerCommand& command) override;
     void _on_shot(const Bullet& shot, const Weapon& weapon) override;
     void update_round() override;
     void check_player_death() override;

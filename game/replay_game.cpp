@@ -31,7 +31,6 @@ std::optional<std::string> Replay_game::refusal(const Replay_reader& r) {
 
 Replay_game::Replay_game(Replay_reader r, int leave_to_)
     : Game(1280, 720, seeded_map(r)), reader(std::move(r)), leave_to(leave_to_) {
-    command_driven = true;
     tag_font_ = Font::load(game_path("assets/font/rubik.ttf"), 20);
 }
 
@@ -40,6 +39,10 @@ void Replay_game::_log_start(const std::string& path) {
     const Replay_header& h = reader.header();
     log_line("[REPLAY] " + printable(path) + " : " + printable(h.map) + ", " + printable(h.mode) +
              ", version " + printable(h.game_version) + ", graine " + std::to_string(h.seed));
+}
+
+PlayerCommand Replay_game::_tick_command() const {
+    return file_command_;
 }
 
 void Replay_game::note(const std::string& line) const {
@@ -64,10 +67,9 @@ bool Replay_game::step_replay_tick() {
         _finish();
         return false;
     }
-    tick_command = cmds.front();
-    frame_input = InputSnapshot{};
-    _apply_tick_command();
-    _drop_spent();  // what the tick before left spent, as a played frame drops it
+    file_command_ = cmds.front();
+    frame_input = InputSnapshot{};  // the viewer's keys are not the player's
+    _drop_spent();                  // what the tick before left spent, as a played frame drops it
     step_tick();
     const int64_t t = world->clock.tick;
     if (const std::optional<uint64_t> want = reader.hash_at(t); want && !differed_at) {

@@ -25,6 +25,8 @@ class Replay_game : public Game {
     Replay_game(Replay_reader reader, int leave_to = 0);
 
     void frame() override;
+    // The file's command of the tick being stepped.
+    PlayerCommand _tick_command() const override;
     // The "[REPLAY]" line naming the file and what it holds; "Rejouer" watches it again.
     void _log_start(const std::string& path);
     std::string file;
@@ -53,6 +55,7 @@ class Replay_game : public Game {
 
   private:
     Font tag_font_;
+    PlayerCommand file_command_;
     Tick_pacer viewer_pacer_;
 };
 

@@ -87,7 +87,7 @@ class ReplayGame : public ::testing::Test {
         EXPECT_TRUE(g.record_to(file));
         g.start();
         ScriptedInputSource& in = fake.input;
-        const Controls k = g.player->controls;
+        const Controls k = g.controls;
         for (int f = 1; f <= 2400 && g.running && !g.game_over; ++f) {
             in.move_mouse(640 + int(200 * std::sin(f / 37.0)), 360 + int(150 * std::cos(f / 53.0)));
             if (f % 90 == 1) {
