@@ -266,6 +266,16 @@ class Game : public Screen, public Pickup_world {
     int64_t& couldown_round;
     int64_t& last_couldown_time;
     bool& round_ended;
+    int& kill_counter;
+    int64_t& _regen_timer;
+    int64_t& unstuck_count;
+    bool& player_dead;
+    bool& game_over;
+    int& current_weapon_index;
+    TmxObject& tool_position;
+    bool& tool_is_recup;
+    bool& perks_on_map;
+    bool& started_;
     Tick_pacer _pacer;
     Font font;
     // The data tables, loaded and checked once; weapons_data and bonus_data point into them.
@@ -288,22 +298,13 @@ class Game : public Screen, public Pickup_world {
     // Kills not yet sent in a "state"; a state every third frame carries far fewer than this.
     static constexpr size_t MAX_PENDING_DEATHS = 1024;
     std::vector<DeathRecord> _pending_deaths;
-    int current_weapon_index = 0;
-    TmxObject tool_position;
     Image tool_sprite;
-    bool tool_is_recup = false;
     bool show_tool_prompt = false;
     bool show_perks_prompt = false;
-    bool perks_on_map = false;
-    int64_t unstuck_count = 0;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn
     int _damage_flash_alpha = 0;
-    bool player_dead = false;
-    bool game_over = false;
-    int kill_counter = 0;
-    int64_t _regen_timer = 0;
     Tutorial tutorial;
     int64_t _prev_health = 100;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
@@ -315,7 +316,6 @@ class Game : public Screen, public Pickup_world {
     InputSnapshot frame_input;
 
   protected:
-    bool started_ = false;
     mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
         over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_, record_font_;

@@ -16,7 +16,7 @@
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "engine/window.h"
-#include "game/world_hash.h"
+#include "world/world_hash.h"
 
 using namespace mirelune;
 
@@ -541,7 +541,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     const auto check = [&] {
         rep.frames = frame;
         if (cfg.hash_every > 0 && frame % cfg.hash_every == 0)
-            rep.hashes.emplace_back(frame, world_hash(*g));
+            rep.hashes.emplace_back(frame, world_hash(*g->world));
         if (g->game_over) {
             rep.died = true;
             stop = true;
@@ -675,7 +675,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     if (rep.rounds_cleared >= cfg.rounds) rep.rounds_reached = cfg.rounds;
     rep.kills = g->kill_counter;
     rep.unstuck = g->unstuck_count;
-    rep.final_hash = world_hash(*g);
+    rep.final_hash = world_hash(*g->world);
     return rep;
 }
 
