@@ -85,8 +85,11 @@ class Game : public Screen, public Pickup_world {
     // The rules of one player's command: movement, debug weapons, slot change, reload,
     // interaction, then the shot.
     virtual void apply_command(const PlayerCommand& command);
-    // The command of the last tick that read one (its aim turns the weapon after the tick).
+    // The command of the last tick that read one, and the player's centre when it came: the
+    // weapon turns (after the tick) toward the command's aim as seen from where he stood, so
+    // that a player walking with the camera on him aims where the pointer is on the screen.
     PlayerCommand _command;
+    Vec2 _aim_from;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
     // What leaving stops (the single-player music; co-op's connection), what handle_input does
