@@ -13,8 +13,8 @@
 #include "bench/headless_game.h"
 #include "engine/random.h"
 #include "game/game.h"
-#include "game/world_hash.h"
 #include "world/replay_file.h"
+#include "world/world_hash.h"
 
 using namespace mirelune;
 
@@ -90,7 +90,7 @@ BENCHMARK(BM_RecorderTick);
 
 void BM_WorldHash168Zombies(benchmark::State& state) {
     auto g = game_with_wave(false);
-    for (auto _ : state) benchmark::DoNotOptimize(world_hash(*g));
+    for (auto _ : state) benchmark::DoNotOptimize(world_hash(*g->world));
 }
 BENCHMARK(BM_WorldHash168Zombies)->Unit(benchmark::kMicrosecond);
 

@@ -89,8 +89,7 @@ PlayerCommand merged(const PlayerCommand& a, const PlayerCommand& b) {
 }
 
 Movement_keys movement_keys(const PlayerCommand& command) {
-    return Movement_keys{command.move_y < 0, command.move_x < 0, command.move_y > 0,
-                         command.move_x > 0};
+    return Movement_keys{command.move_y<0, command.move_x<0, command.move_y> 0, command.move_x> 0};
 }
 
 }  // namespace mirelune

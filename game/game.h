@@ -89,8 +89,11 @@ class Game : public Screen, public Pickup_world {
     // The rules of one player's command: movement, debug weapons, slot change, reload,
     // interaction, then the shot.
     virtual void apply_command(const PlayerCommand& command);
-    // The command of the last tick that read one (its aim turns the weapon after the tick).
+    // The command of the last tick that read one, and the player's centre when it came: the
+    // weapon turns (after the tick) toward the command's aim as seen from where he stood, so
+    // that a player walking with the camera on him aims where the pointer is on the screen.
     PlayerCommand _command;
+    Vec2 _aim_from;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
     // What leaving stops (the single-player music; co-op's connection), what handle_input does
@@ -285,6 +288,16 @@ class Game : public Screen, public Pickup_world {
     int64_t& couldown_round;
     int64_t& last_couldown_time;
     bool& round_ended;
+    int& kill_counter;
+    int64_t& _regen_timer;
+    int64_t& unstuck_count;
+    bool& player_dead;
+    bool& game_over;
+    int& current_weapon_index;
+    TmxObject& tool_position;
+    bool& tool_is_recup;
+    bool& perks_on_map;
+    bool& started_;
     Tick_pacer _pacer;
     Font font;
     // The data tables, loaded and checked once; weapons_data and bonus_data point into them.
@@ -307,22 +320,13 @@ class Game : public Screen, public Pickup_world {
     // Kills not yet sent in a "state"; a state every third frame carries far fewer than this.
     static constexpr size_t MAX_PENDING_DEATHS = 1024;
     std::vector<DeathRecord> _pending_deaths;
-    int current_weapon_index = 0;
-    TmxObject tool_position;
     Image tool_sprite;
-    bool tool_is_recup = false;
     bool show_tool_prompt = false;
     bool show_perks_prompt = false;
-    bool perks_on_map = false;
-    int64_t unstuck_count = 0;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn
     int _damage_flash_alpha = 0;
-    bool player_dead = false;
-    bool game_over = false;
-    int kill_counter = 0;
-    int64_t _regen_timer = 0;
     Tutorial tutorial;
     int64_t _prev_health = 100;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
@@ -334,7 +338,6 @@ class Game : public Screen, public Pickup_world {
     InputSnapshot frame_input;
 
   protected:
-    bool started_ = false;
     mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
         over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_, record_font_;

@@ -142,9 +142,7 @@ void Game::_drop_spent() {
 
 void Game::_aim_weapon() {
     if (Weapon* weapon = player->weapon)
-        weapon->update(Vec2{static_cast<double>(player->rect.centerx()),
-                            static_cast<double>(player->rect.centery())},
-                       Vec2{_command.aim_x, _command.aim_y});
+        weapon->update(_aim_from, Vec2{_command.aim_x, _command.aim_y});
 }
 
 void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const {
@@ -205,6 +203,8 @@ void Game::handle_input() {
 
 void Game::apply_command(const PlayerCommand& command) {
     _command = command.sanitized();
+    _aim_from = Vec2{static_cast<double>(player->rect.centerx()),
+                     static_cast<double>(player->rect.centery())};
     const PlayerCommand& c = _command;
     player->handle_movement(movement_keys(c));
     if (c.give_weapons) {

@@ -5,13 +5,13 @@
 #include "engine/log.h"
 #include "engine/window.h"
 #include "game/game.h"
-#include "game/world_hash.h"
+#include "world/world_hash.h"
 
 namespace mirelune {
 
 Replay_end Game::replay_end(Replay_end_reason why) const {
     return Replay_end{world->clock.tick, why, round.round, kill_counter, player->inventory->points,
-                      world_hash(*this)};
+                      world_hash(*world)};
 }
 
 std::string replay_end_line(const Replay_end& e) {
@@ -46,7 +46,7 @@ void Game::_record_tick() {
     if (!recorder || recorder->finished()) return;
     const int64_t tick = world->clock.tick;
     recorder->add_tick(tick, &_command);
-    if (tick % REPLAY_HASH_EVERY == 0) recorder->add_hash(tick, world_hash(*this));
+    if (tick % REPLAY_HASH_EVERY == 0) recorder->add_hash(tick, world_hash(*world));
     if (game_over) _end_recording(Replay_end_reason::game_over);
 }
 

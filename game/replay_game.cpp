@@ -6,7 +6,7 @@
 #include "engine/map_table.h"
 #include "engine/paths.h"
 #include "engine/window.h"
-#include "game/world_hash.h"
+#include "world/world_hash.h"
 
 namespace mirelune {
 namespace {
@@ -73,7 +73,7 @@ bool Replay_game::step_replay_tick() {
     step_tick();
     const int64_t t = world->clock.tick;
     if (const std::optional<uint64_t> want = reader.hash_at(t); want && !differed_at) {
-        const uint64_t got = world_hash(*this);
+        const uint64_t got = world_hash(*world);
         if (got != *want) {
             differed_at = t;
             problem = "Le replay diverge au tick " + std::to_string(t) + " : empreinte " +
@@ -101,7 +101,7 @@ void Replay_game::_finish() {
     }
     const std::optional<Replay_end>& end = reader.end();
     if (!end || differed_at) return;
-    const uint64_t got = world_hash(*this);
+    const uint64_t got = world_hash(*world);
     const bool over_agrees = (end->reason == Replay_end_reason::game_over) == game_over;
     if (got != end->hash || !over_agrees) {
         differed_at = end->tick;
@@ -200,7 +200,7 @@ int verify_replay(const std::string& path, std::ostream& out, std::ostream& err)
     if (g.reader.status() == Replay_reader::Status::cut) err << "mirelune: " << g.problem << "\n";
     out << "tick " << g.world->clock.tick << " round " << g.round.round << " kills "
         << g.kill_counter << " points " << g.player->inventory->points << " hash "
-        << hash_text(world_hash(g)) << "\n";
+        << hash_text(world_hash(*g.world)) << "\n";
     return 0;
 }
 

@@ -13,10 +13,10 @@
 #include "engine/random.h"
 #include "game/game.h"
 #include "game/replay_game.h"
-#include "game/world_hash.h"
 #include "tests/support/test_support.h"
 #include "tools/playtest/playtest.h"
 #include "ui/replay_store.h"
+#include "world/world_hash.h"
 
 using namespace mirelune;
 namespace fs = std::filesystem;
@@ -124,7 +124,7 @@ class ReplayGame : public ::testing::Test {
         for (SDL_Keycode key : {k.up, k.left, k.down, k.right}) in.release(key);
         in.release_button(SDL_BUTTON_LEFT);
         EXPECT_GT(g.world->clock.tick, 2000);
-        return world_hash(g);
+        return world_hash(*g.world);
     }
 };
 

@@ -97,6 +97,17 @@ class World {
     int64_t couldown_round = 3000;
     int64_t last_couldown_time = 0;
     bool round_ended = false;
+
+    int kill_counter = 0;
+    int64_t _regen_timer = 0;   // the last regeneration
+    int64_t unstuck_count = 0;  // zombies the safety net moved out of walls and crates
+    bool player_dead = false;
+    bool game_over = false;
+    bool started = false;          // the first wave has come
+    int current_weapon_index = 0;  // the slot in hand of slot 0's player
+    TmxObject tool_position;       // where the extractor lies
+    bool tool_is_recup = false;    // the extractor has been picked up
+    bool perks_on_map = false;     // a boss's heart lies on the map
 };
 
 }  // namespace mirelune

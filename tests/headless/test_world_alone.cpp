@@ -10,6 +10,7 @@
 #include "engine/sound_cues.h"
 #include "pickups/pickup_world.h"
 #include "world/world.h"
+#include "world/world_hash.h"
 
 namespace mirelune {
 namespace {
@@ -125,6 +126,26 @@ TEST_F(WorldAlone, AShotFliesFromThePlayersCentre) {
     for (int t = 0; t < 10; ++t) tick();
     EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.x, 116 + 100);
     EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.y, 116);
+}
+
+// Two worlds from one seed, peopled and stepped alike, are the same world.
+TEST_F(WorldAlone, TheSameSeedAndStepsGiveTheSameHash) {
+    World twin(open_map(), "open.tmx", 11);
+    twin.make_player(0, Vec2{100, 100}, sound, 1.0,
+                     std::make_shared<const Weapons_table>(tables.weapons));
+    twin.make_directors(sound, pickups, tables, 1.0);
+    const std::vector<Zombie_target> twin_targets = {
+        Zombie_target{&twin.player(), &twin.player().health}};
+    world.zombies->generate_zombies(3, targets());
+    twin.zombies->generate_zombies(3, twin_targets);
+    for (int t = 0; t < 120; ++t) {
+        tick();
+        twin.clock.advance();
+        for (const auto& z : twin.zombies->zombies) z->update();
+    }
+    EXPECT_EQ(world_hash(twin), world_hash(world));
+    world.zombies->zombies[1]->position.x += 0.5;
+    EXPECT_NE(world_hash(twin), world_hash(world));
 }
 
 TEST_F(WorldAlone, APowerUpDropsFromTheWorldsGenerator) {
