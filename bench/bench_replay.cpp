@@ -74,7 +74,8 @@ void BM_GameFrameRecording(benchmark::State& state) {
     set_input_source(nullptr);
     state.SetLabel(record ? "recording" : "not recording");
 }
-BENCHMARK(BM_GameFrameRecording)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The same 1500 frames both ways, so that both average the same stretch of the same game.
+BENCHMARK(BM_GameFrameRecording)->Arg(0)->Arg(1)->Iterations(1500)->Unit(benchmark::kMillisecond);
 
 void BM_RecorderTick(benchmark::State& state) {
     Replay_recorder rec(scratch("mirelune_bench_tick.mrep"), Replay_header{});
