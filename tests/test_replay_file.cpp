@@ -8,6 +8,7 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/log.h"
 #include "world/replay_file.h"
 
 using namespace mirelune;
@@ -213,6 +214,21 @@ TEST_F(ReplayFile, HostileFilesEndWithOneLineAndKeepTheTicksBefore) {
         EXPECT_TRUE(got.commands_match) << c.what;
         EXPECT_NE(got.error.find(c.says), std::string::npos) << c.what << ": " << got.error;
     }
+}
+
+TEST_F(ReplayFile, ARecorderThatCannotWriteSaysSoOnceAndTheGameGoesOn) {
+    LogCapture log;
+    Replay_recorder rec((dir / "no such folder" / "a.mrep").string(), header_of(1));
+    EXPECT_FALSE(rec.ok());
+    for (int64_t t = 1; t <= 200; ++t) {
+        const PlayerCommand c = command_of(t, 0);
+        rec.add_tick(t, &c);
+    }
+    rec.add_hash(200, 1);
+    rec.finish(Replay_end{});
+    EXPECT_FALSE(fs::exists(dir / "no such folder"));
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_NE(log.lines()[0].find("[REPLAY]"), std::string::npos) << log.lines()[0];
 }
 
 TEST_F(ReplayFile, CommandsOutOfTheirRangeAreRefused) {
