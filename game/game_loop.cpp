@@ -11,8 +11,7 @@ namespace mirelune {
 
 void Game::start() {
     if (started_) return;
-    started_ = true;
-    zombies->generate_zombies(zombies->number, zombie_targets());
+    world->start(zombie_targets());
     spawn_zombies();
 }
 
@@ -158,29 +157,11 @@ void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
 }
 
 void Game::update_round() {
-    if (zombies->zombies.empty()) {
-        const int64_t now = world_ms();
-        if (!round_ended) {
-            sound->play_next_round();
-            round_ended = true;
-            last_couldown_time = now;
-        }
-        if (now - last_couldown_time >= couldown_round) {
-            const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
-            zombies->number = v.npc;
-            zombies->hp = v.hp;
-            zombies->speed = v.speed;
-            zombies->generate_zombies(zombies->number, zombie_targets());
-            if (round.round % 3 == 0) {
-                zombies->generate_boss(zombie_targets());
-                if (tutorial.is_active()) tutorial.notify_boss_spawned();
-            }
-            spawn_zombies();
-            round_ended = false;
-        }
-    } else {
-        round_ended = false;
-    }
+    const World::Round_step r = world->update_round(zombie_targets());
+    if (r.wave_cleared) sound->play_next_round();
+    if (!r.new_round) return;
+    if (r.boss && tutorial.is_active()) tutorial.notify_boss_spawned();
+    spawn_zombies();
 }
 
 void Game::handle_input() {
