@@ -11,8 +11,7 @@ namespace mirelune {
 
 void Game::start() {
     if (started_) return;
-    started_ = true;
-    zombies->generate_zombies(zombies->number, zombie_targets());
+    world->start(zombie_targets());
     spawn_zombies();
 }
 
@@ -130,7 +129,7 @@ void Game::_update_death_animations() {
 }
 
 void Game::_update_bullets() {
-    for (Bullet& b : bullets) b.update();
+    world->update_bullets();
 }
 
 // After drawing: a spent bullet is drawn once more where it stopped, then dropped, and so are
@@ -160,29 +159,11 @@ void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
 }
 
 void Game::update_round() {
-    if (zombies->zombies.empty()) {
-        const int64_t now = world_ms();
-        if (!round_ended) {
-            sound->play_next_round();
-            round_ended = true;
-            last_couldown_time = now;
-        }
-        if (now - last_couldown_time >= couldown_round) {
-            const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
-            zombies->number = v.npc;
-            zombies->hp = v.hp;
-            zombies->speed = v.speed;
-            zombies->generate_zombies(zombies->number, zombie_targets());
-            if (round.round % 3 == 0) {
-                zombies->generate_boss(zombie_targets());
-                if (tutorial.is_active()) tutorial.notify_boss_spawned();
-            }
-            spawn_zombies();
-            round_ended = false;
-        }
-    } else {
-        round_ended = false;
-    }
+    const World::Round_step r = world->update_round(zombie_targets());
+    if (r.wave_cleared) sound->play_next_round();
+    if (!r.new_round) return;
+    if (r.boss && tutorial.is_active()) tutorial.notify_boss_spawned();
+    spawn_zombies();
 }
 
 void Game::handle_input() {
@@ -302,10 +283,7 @@ void Game::update() {
     check_tool_recuperation();
     check_perks_proximity();
     update_extraction();
-    if (player->_resurrection_end > 0 && world_ms() >= player->_resurrection_end) {
-        player->health = std::min<int64_t>(player->health, 100);
-        player->_resurrection_end = 0;
-    }
+    world->end_resurrection();
     _check_damage_flash();
     _regen_health();
     check_player_death();
@@ -317,19 +295,11 @@ void Game::spawn_zombies() {
 }
 
 void Game::switch_weapon(int direction) {
-    Inventory& inv = *player->inventory;
-    const int count = inv.weapon_size;
-    current_weapon_index = ((current_weapon_index + direction) % count + count) % count;
-    if (Weapon* w = get_active_weapon()) player->weapon = w;
+    world->switch_weapon(direction);
 }
 
 Weapon* Game::get_active_weapon() {
-    Inventory& inv = *player->inventory;
-    if (current_weapon_index >= static_cast<int>(inv.weapons_inventory.size())) {
-        current_weapon_index = std::max(0, static_cast<int>(inv.weapons_inventory.size()) - 1);
-    }
-    if (inv.weapons_inventory.empty()) return nullptr;
-    return inv.weapons_inventory[current_weapon_index].get();
+    return world->get_active_weapon();
 }
 
 std::pair<int, int> Game::get_player_screen_center() const {
@@ -383,12 +353,7 @@ void Game::_unstick_zombies() {
 }
 
 void Game::_regen_health() {
-    const int64_t now = world_ms();
-    if (now - _regen_timer >= 2000) {
-        _regen_timer = now;
-        if (player->health > 0 && player->health < player->max_health)
-            player->health = std::min<int64_t>(player->health + 25, player->max_health);
-    }
+    world->regen_health();
 }
 
 void Game::_check_damage_flash() {

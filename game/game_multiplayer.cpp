@@ -30,6 +30,7 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     network = std::move(net);
     is_host = role;
     next_screen = 6;
+    world->mode = World_mode::coop;
     // A co-op game shows no tutorial.
     tutorial._finished = true;
     tables = CoopTables::from(data_tables->weapons, data_tables->perks);
@@ -52,9 +53,12 @@ GameMultiplayer::~GameMultiplayer() = default;
 
 void GameMultiplayer::start_coop() {
     if (started_) return;
-    started_ = true;  // Game::start must not add the single-player wave
-    if (!host()) return;
-    zombies->generate_zombies(HOST_FIRST_WAVE, zombie_targets());
+    // Game::start must not add the single-player wave; the client's zombies are the host's.
+    if (!host()) {
+        started_ = true;
+        return;
+    }
+    world->start(zombie_targets());
     spawn_zombies();
 }
 

@@ -49,6 +49,10 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 class Pickup_world;
 class Sound_cues;
 
+// Single player, or two over the network: co-op's rounds differ (a first wave of eight, a boss
+// every sixth round).
+enum class World_mode { solo, coop };
+
 class World {
   public:
     // The world model of `map` (read from `map_path`, named in errors: AssetError without a
@@ -73,6 +77,35 @@ class World {
     Player& player(int slot = 0) const { return *players[static_cast<size_t>(slot)]; }
     int player_count() const { return static_cast<int>(players.size()); }
 
+    // The round's rules, hunting `targets`.
+    static constexpr int SOLO_BOSS_EVERY = 3, COOP_BOSS_EVERY = 6;
+    static constexpr int COOP_FIRST_WAVE = 8;
+    int boss_every() const { return mode == World_mode::coop ? COOP_BOSS_EVERY : SOLO_BOSS_EVERY; }
+    // The first wave, once: the director's count (eight in co-op).
+    void start(const std::vector<Zombie_target>& targets);
+    // What a tick of the round did: the last zombie of a wave died (the pause begins), a new
+    // round's wave came, with a boss.
+    struct Round_step {
+        bool wave_cleared = false;
+        bool new_round = false;
+        bool boss = false;
+    };
+    // Once a wave is dead, the next round's wave comes `couldown_round` milliseconds later,
+    // with a boss every boss_every() rounds.
+    Round_step update_round(const std::vector<Zombie_target>& targets);
+
+    // Slot 0's player: every 2000 ms, alive and below his maximum, he gets 25 back.
+    void regen_health();
+    // Slot 0's player: the resurrection's extra health ends at its time (back to at most 100).
+    void end_resurrection();
+    // Slot 0's player: the slot in hand moves by `direction` over the slot count, wrapping;
+    // the hand takes that slot's weapon when it holds one.
+    void switch_weapon(int direction);
+    // The weapon of the slot in hand (the index brought back into range first), or none.
+    Weapon* get_active_weapon();
+    // Every bullet in flight moves on.
+    void update_bullets();
+
     Rect bounds;  // the map's pixels
     std::vector<Rect> walls;
     std::vector<BuyZone> buy_zone;
@@ -84,6 +117,7 @@ class World {
     uint64_t seed = 0;  // the generator's, as the world began (a replay records it)
     Rng rng;
     Tick_clock clock;
+    World_mode mode = World_mode::solo;
 
     // Indexed slots: one in single player; slot 0 is this machine's player.
     std::vector<std::shared_ptr<Player>> players;
