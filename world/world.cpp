@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actors/weapon.h"
 #include "engine/errors.h"
 #include "engine/sound_cues.h"
 #include "engine/tmx_values.h"
@@ -145,6 +146,27 @@ Weapon* World::get_active_weapon() {
 
 void World::update_bullets() {
     for (Bullet& b : bullets) b.update();
+}
+
+void World::begin_command(const PlayerCommand& c) {
+    Player& p = player(0);
+    // Each direction held steps once, in the player's fixed order.
+    p.handle_movement(Movement_keys{c.move_y<0, c.move_x<0, c.move_y> 0, c.move_x> 0});
+    if (c.give_weapons) {
+        p.inventory->add_weapon("AK-47", p);
+        p.inventory->add_weapon("SPAS-12", p);
+    }
+    if (c.slot_change != 0) switch_weapon(c.slot_change);
+    if (c.reload && p.weapon) p.weapon->reload();
+}
+
+const Bullet* World::fire(const PlayerCommand& c) {
+    Weapon* weapon = player(0).weapon;
+    if (!weapon) return nullptr;
+    std::optional<Bullet> shot = weapon->try_fire(c.fire_held, c.fire_pressed);
+    if (!shot) return nullptr;
+    bullets.push_back(*shot);
+    return &bullets.back();
 }
 
 }  // namespace mirelune

@@ -24,6 +24,7 @@
 #include "engine/tmx.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
+#include "world/player_command.h"
 #include "world/zombie_footing.h"
 
 namespace mirelune {
@@ -104,6 +105,13 @@ class World {
     Weapon* get_active_weapon();
     // Every bullet in flight moves on.
     void update_bullets();
+
+    // Slot 0's command, before any interaction: the walk, the debug weapons, the slot change,
+    // the reload.
+    void begin_command(const PlayerCommand& command);
+    // Then its shot, when the weapon in hand fires now: it joins the bullets in flight (the
+    // pointer is to it there, until the bullets change).
+    const Bullet* fire(const PlayerCommand& command);
 
     Rect bounds;  // the map's pixels
     std::vector<Rect> walls;
