@@ -128,7 +128,7 @@ std::vector<Rect> Game::banner_keep_clear() const {
     if (show_tool_prompt) prompt("[E]  Pick up extractor", false);
     if (show_perks_prompt) prompt(perks_prompt_text(), false);
     if (Weapon* w = player->weapon) {
-        const Rect area = w->hud_area(screen_width, screen_height, frame_input.pad_active);
+        const Rect area = weapon_hud.area(*w, screen_width, screen_height, frame_input.pad_active);
         if (area.w > 0) out.push_back(area);
     }
     // The debug overlay's lines and legend at the top-left.
@@ -201,6 +201,19 @@ Rect Game::game_over_button() const {
     Rect button(0, 0, 280, 56);
     button.set_center(screen_width / 2, screen_height / 2 + 110);
     return button;
+}
+
+std::vector<std::pair<int, int>> Game::_game_over_presses(const InputSnapshot& in) const {
+    std::vector<std::pair<int, int>> presses;
+    for (const InputEvent& e : in.events) {
+        if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT)
+            presses.emplace_back(e.x, e.y);
+        if (e.type == EventType::PadButtonDown && e.pad_button == PAD_A && game_over) {
+            const Rect b = _over_focused_button();
+            presses.emplace_back(b.centerx(), b.centery());
+        }
+    }
+    return presses;
 }
 
 bool Game::game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const {

@@ -241,6 +241,40 @@ TEST_F(MenuScreens, MapButtonsChooseTheirMap) {
     }
 }
 
+TEST_F(MenuScreens, MapListOffersTheLastGameOnceOneWasRecorded) {
+    {
+        Map map(1280, 720);
+        EXPECT_FALSE(map.replay_button);
+    }
+    dir.write("replays/replay-20261221-100000-00-gdt.mrep", "old");
+    dir.write("replays/replay-20261221-110000-00-dotb.mrep", "new");
+    for (const bool by_pad : {false, true}) {
+        Map map(1280, 720);
+        ASSERT_TRUE(map.replay_button);
+        EXPECT_EQ(map.replay_button->text, "Revoir la derni\xC3\xA8re partie");
+        map.frame();
+        EXPECT_TRUE(has_white(Window::instance().canvas(), map.replay_button->rect));
+        pauses.clear();
+        if (by_pad) {
+            fake.input.connect_pad(true);
+            map.frame();
+            fake.input.hold_pad(PAD_DPAD_UP);  // from the first map, round to the last line
+            map.frame();
+            fake.input.release_pad(PAD_DPAD_UP);
+            fake.input.press_pad(PAD_A);
+            map.frame();
+        } else {
+            press_at(map, 640, map.replay_button->rect.centery());
+            fake.input.release_button(SDL_BUTTON_LEFT);
+        }
+        EXPECT_FALSE(map.running) << by_pad;
+        EXPECT_EQ(map.next_screen, 8) << by_pad;
+        EXPECT_EQ(map.replay_file, dir.file("replays/replay-20261221-110000-00-dotb.mrep"));
+        EXPECT_EQ(pauses, std::vector<int>{200});
+        fake.input.connect_pad(false);
+    }
+}
+
 TEST_F(MenuScreens, MapScreenDrawsAndLeavesByEscapeOrClose) {
     {
         Map map(1280, 720);
