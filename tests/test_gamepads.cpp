@@ -30,10 +30,10 @@ std::vector<Seen> seen(const std::vector<InputEvent>& events) {
     for (const InputEvent& e : events)
         if (e.type == EventType::PadButtonDown || e.type == EventType::PadButtonUp ||
             e.type == EventType::PadAdded || e.type == EventType::PadRemoved)
-            out.push_back({e.type, e.pad, e.type == EventType::PadButtonDown ||
-                                                  e.type == EventType::PadButtonUp
-                                              ? e.pad_button
-                                              : 0});
+            out.push_back({e.type, e.pad,
+                           e.type == EventType::PadButtonDown || e.type == EventType::PadButtonUp
+                               ? e.pad_button
+                               : 0});
     return out;
 }
 
@@ -90,8 +90,8 @@ TEST_F(TwoPads, EachPadHasItsStateAndEventsAndOnlyTheFirstIsTheSinglePlayersPad)
     EXPECT_EQ(seen(s.events), (std::vector<Seen>{{DOWN, 0, PAD_A}}));
 
     const std::vector<Seen> every = seen(s.pad_events);
-    for (const Seen& e : {Seen{DOWN, 0, PAD_A}, Seen{DOWN, 1, PAD_START},
-                          Seen{DOWN, 1, PAD_RIGHT_TRIGGER}})
+    for (const Seen& e :
+         {Seen{DOWN, 0, PAD_A}, Seen{DOWN, 1, PAD_START}, Seen{DOWN, 1, PAD_RIGHT_TRIGGER}})
         EXPECT_NE(std::find(every.begin(), every.end(), e), every.end())
             << "pad " << e.pad << " button " << e.button;
     EXPECT_TRUE(s.pad_pressed_on(1, PAD_START));

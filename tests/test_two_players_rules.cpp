@@ -43,8 +43,8 @@ TEST(SharedView, AStepStopsAtTheMarginAndSlidesAlongIt) {
     Vec2 walker{200, 200};
     const auto walk = [&](double dx, double dy, int steps) {
         for (int i = 0; i < steps; ++i) {
-            walker = VIEW.limit_step(walker, {walker.x + dx, walker.y + dy}, body_at(walker),
-                                     standing);
+            walker =
+                VIEW.limit_step(walker, {walker.x + dx, walker.y + dy}, body_at(walker), standing);
             ASSERT_TRUE(VIEW.fits(body_at(walker), standing)) << "step " << i;
         }
     };
@@ -114,11 +114,7 @@ TEST(SecondPlayerSpawn, StartPointElseBesidePlayerOneElseStart) {
          {feet_block(300, 300)},
          {},
          {148, 100}},
-        {"nowhere free: the start",
-         on_start,
-         {Rect(0, 0, 640, 640)},
-         {},
-         start},
+        {"nowhere free: the start", on_start, {Rect(0, 0, 640, 640)}, {}, start},
     };
     for (const Case& c : cases)
         EXPECT_EQ(second_player_spawn(start, c.player1, 32, 32, 1.0, c.walls, c.crates, map),
@@ -127,6 +123,5 @@ TEST(SecondPlayerSpawn, StartPointElseBesidePlayerOneElseStart) {
 
     // Beside player 1 at the map's right edge: not off the map, on his left.
     const Rect at_edge = body_at({608, 300});
-    EXPECT_EQ(second_player_spawn({608, 300}, at_edge, 32, 32, 1.0, {}, {}, map),
-              (Vec2{560, 300}));
+    EXPECT_EQ(second_player_spawn({608, 300}, at_edge, 32, 32, 1.0, {}, {}, map), (Vec2{560, 300}));
 }

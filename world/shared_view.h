@@ -18,9 +18,10 @@ struct Shared_view {
     // Whether both rects fit the view with the margin on every side.
     bool fits(const Rect& a, const Rect& b) const;
 
-    // The step of a player from `from` to `to` (his rect `mover` lies at `from`), held on each axis where it would carry the two rects further apart than
-    // the view holds: the player stops at the margin and slides along it. A step that brings
-    // two players already too far apart closer (a respawn, a join) is kept whole.
+    // The step of a player from `from` to `to` (his rect `mover` lies at `from`), held on each axis
+    // where it would carry the two rects further apart than the view holds: the player stops at the
+    // margin and slides along it. A step that brings two players already too far apart closer (a
+    // respawn, a join) is kept whole.
     Vec2 limit_step(Vec2 from, Vec2 to, const Rect& mover, const Rect& other) const;
 };
 
