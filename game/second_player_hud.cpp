@@ -39,8 +39,7 @@ Rect draw_second_player_hud(Canvas& canvas, TextCache& cache, const Second_playe
         line(fonts.small, "Waiting for the next round", 4);
     } else if (!hud.weapon.empty()) {
         line(fonts.small,
-             hud.weapon + "  " + std::to_string(hud.ammo) + " / " + std::to_string(hud.reserve),
-             4);
+             hud.weapon + "  " + std::to_string(hud.ammo) + " / " + std::to_string(hud.reserve), 4);
     }
     line(fonts.label, std::to_string(hud.points) + " pts", 0);
     return Rect(left, SECOND_HUD_TOP, right - left, y - SECOND_HUD_TOP);

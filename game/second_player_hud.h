@@ -12,10 +12,10 @@ namespace mirelune {
 
 struct Second_player_hud {
     int64_t health = 100;
-    bool dead = false;    // waiting for the next round
-    std::string weapon;   // empty: no weapon in hand
-    int ammo = 0;         // in the magazine
-    int reserve = 0;      // the magazines left, in rounds
+    bool dead = false;   // waiting for the next round
+    std::string weapon;  // empty: no weapon in hand
+    int ammo = 0;        // in the magazine
+    int reserve = 0;     // the magazines left, in rounds
     int points = 0;
 };
 

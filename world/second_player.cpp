@@ -11,14 +11,13 @@ bool inside(const Rect& r, const Rect& bounds) {
 Vec2 second_player_spawn(Vec2 start, const Rect& player1, int w, int h, double sprite_scale,
                          const std::vector<Rect>& walls, const std::vector<Rect>& crates,
                          const Rect& bounds) {
-    // The player's own rule for his rect and feet.
-    Sprite body;
-    body.rect = Rect(0, 0, w, h);
-    body.sprite_scale = sprite_scale;
+    // The sprites' rule for the rect and the feet (Sprite::sync_rect_at).
     const auto free_at = [&](Vec2 at) {
-        body.sync_rect_at(at);
-        return inside(body.rect, bounds) && !body.rect.colliderect(player1) &&
-               body.feet.collidelist(walls) == -1 && body.feet.collidelist(crates) == -1;
+        const Rect rect(static_cast<int>(at.x), static_cast<int>(at.y), w, h);
+        Rect feet(0, 0, rect.w / 2, static_cast<int>(12 * sprite_scale));
+        feet.set_midbottom(rect.centerx(), rect.bottom());
+        return inside(rect, bounds) && !rect.colliderect(player1) &&
+               feet.collidelist(walls) == -1 && feet.collidelist(crates) == -1;
     };
     if (free_at(start)) return start;
     constexpr int D = SECOND_PLAYER_OFFSET;
