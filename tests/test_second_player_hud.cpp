@@ -7,6 +7,7 @@
 
 #include "engine/font.h"
 #include "engine/window.h"
+#include "game/couch_banner.h"
 #include "game/second_player_hud.h"
 #include "tests/support/test_support.h"
 #include "ui/palette.h"
@@ -116,6 +117,29 @@ TEST_F(SecondPlayerHud, HealthBarFillsLikePlayerOnesAndEmptiesWhenDead) {
     const Rect alive = (draw({100, false, "M1911", 7, 21, 0}), area);
     const Rect waiting = (draw({0, true, "M1911", 7, 21, 0}), area);
     EXPECT_LT(waiting.left(), alive.left()) << "the waiting line is wider than the weapon's";
+}
+
+}  // namespace
+
+namespace {
+
+// The join banner shows its line at the top centre for a few seconds of the game's clock.
+TEST_F(SecondPlayerHud, JoinBannerShowsForAFewSeconds) {
+    Couch_banner banner;
+    const auto drawn_at = [&](int64_t now) {
+        canvas->fill(BG);
+        const Rect box = banner.draw(*canvas, cache, small, 1280, now);
+        return std::make_pair(box, ink(canvas->read_pixels()));
+    };
+    EXPECT_EQ(drawn_at(0).second, Rect()) << "nothing before it is shown";
+    banner.show(Couch_banner::JOINED, 10'000);
+    const auto [box, drawn] = drawn_at(10'000 + Couch_banner::SHOWN_MS - 1);
+    EXPECT_EQ(banner.text(10'000), "Joueur 2 a rejoint");
+    EXPECT_EQ(drawn, box);
+    EXPECT_NEAR(box.centerx(), 640, 1);
+    EXPECT_EQ(box.top(), Couch_banner::TOP);
+    EXPECT_EQ(drawn_at(10'000 + Couch_banner::SHOWN_MS).second, Rect());
+    EXPECT_TRUE(banner.text(10'000 + Couch_banner::SHOWN_MS).empty());
 }
 
 }  // namespace
