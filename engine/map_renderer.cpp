@@ -389,13 +389,14 @@ void SpriteGroup::draw(Canvas& canvas) {
     renderer_.draw_layers(canvas, 0, layer_);
     const int zoom = renderer_.zoom();
     for (const auto& s : sprites_) {
-        if (!s->image) continue;
+        const Image* image = pictures_ ? pictures_(*s) : nullptr;
+        if (!image || !*image) continue;
         const auto [x, y] = renderer_.to_screen(s->rect.x, s->rect.y);
-        const Rect dst(x, y, s->image.width() * zoom, s->image.height() * zoom);
+        const Rect dst(x, y, image->width() * zoom, image->height() * zoom);
         if (dst.right() <= 0 || dst.bottom() <= 0 || dst.x >= canvas.width() ||
             dst.y >= canvas.height())
             continue;
-        canvas.blit_scaled(s->image, dst);
+        canvas.blit_scaled(*image, dst);
     }
     renderer_.draw_layers(canvas, layer_ + 1, renderer_.tile_layer_count() - 1);
 }

@@ -2,6 +2,7 @@
 // Scrolling tile-map renderer with a layered sprite group. The tile layers
 // at or below the group's layer index are baked into textures once, and so
 // are those above, so a frame draws the map in a few copies.
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -68,7 +69,10 @@ class SpriteGroup {
     // update() of every sprite in order (a sprite removed meanwhile is skipped).
     void update();
     void center(double x, double y) { renderer_.center(x, y); }
-    // Layers 0..layer, the sprites (image scaled by the zoom, black as colour
+    // What to draw for a sprite (null: nothing); the sprites hold no pictures of their own.
+    using Picture = std::function<const Image*(const Sprite&)>;
+    void set_pictures(Picture pictures) { pictures_ = std::move(pictures); }
+    // Layers 0..layer, the sprites (their picture scaled by the zoom, black as colour
     // key already on the image), then the layers above.
     void draw(Canvas& canvas);
 
@@ -80,6 +84,7 @@ class SpriteGroup {
     int layer_;
     std::vector<std::shared_ptr<Sprite>> sprites_;
     std::unordered_set<const Sprite*> members_;  // so has() stays cheap with many zombies
+    Picture pictures_;
 };
 
 }  // namespace mirelune

@@ -617,12 +617,6 @@ struct Loader {
 
 }  // namespace
 
-const TmxProperty* find_property(const TmxProperties& props, const std::string& name) {
-    for (const auto& [n, p] : props)
-        if (n == name) return &p;
-    return nullptr;
-}
-
 uint32_t TmxTileLayer::gid_at(int col, int row) const {
     const int64_t c = int64_t(col) - x0, r = int64_t(row) - y0;
     if (c < 0 || r < 0 || c >= width || r >= height) return 0;

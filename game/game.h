@@ -25,6 +25,8 @@
 #include "engine/random.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
+#include "game/sprite_pictures.h"
+#include "game/weapon_view.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
@@ -236,14 +238,22 @@ class Game : public Screen, public Pickup_world {
     int screen_width = 0, screen_height = 0;
     MapInfo info;
     std::unique_ptr<Sound> sound;
-    // The map's world model, the rules' one generator (power-ups, perks, the extractor's spot,
-    // the lost perk) and their tick clock (one tick a step, every rules timer reads it).
+    std::unique_ptr<TmxMap> tmx;
+    // The world: the map's world model, the players, zombies, bullets, power-ups, heart and
+    // round, the rules' one generator (power-ups, perks, the extractor's spot, the lost perk)
+    // and their tick clock (one tick a step, every rules timer reads it).
     std::unique_ptr<World> world;
+    // The world's objects under the names the game's steps read them by.
+    std::shared_ptr<Player>& player;
+    std::unique_ptr<Zombies_global>& zombies;
+    std::vector<Bullet>& bullets;
+    std::unique_ptr<Bonus_global>& bonus;
+    std::shared_ptr<Perks_utils>& perks_utils;
+    Round& round;
+    int64_t& couldown_round;
+    int64_t& last_couldown_time;
+    bool& round_ended;
     Tick_pacer _pacer;
-    Round round;
-    int64_t couldown_round = 3000;
-    int64_t last_couldown_time = 0;
-    bool round_ended = false;
     Font font;
     // The data tables, loaded and checked once; weapons_data and bonus_data point into them.
     std::shared_ptr<const Data_tables> data_tables;
@@ -253,24 +263,25 @@ class Game : public Screen, public Pickup_world {
     std::string buy_prompt_weapon;
     int buy_prompt_price = 0;
     std::string buy_prompt_mode = "buy";
-    std::unique_ptr<TmxMap> tmx;
     std::unique_ptr<MapRenderer> map_renderer;
     std::unique_ptr<SpriteGroup> group;
-    std::shared_ptr<Player> player;
+    // The keyboard's movement keys (the stored bindings, read once per game).
+    Controls controls;
+    // What the sprite group draws for the world's objects, and the weapon's messages.
+    Sprite_pictures pictures;
+    mutable Weapon_hud weapon_hud;
     std::map<std::string, Image> _death_sheets;
     std::vector<DeathAnimation> _death_anims;
     // Kills not yet sent in a "state"; a state every third frame carries far fewer than this.
     static constexpr size_t MAX_PENDING_DEATHS = 1024;
     std::vector<DeathRecord> _pending_deaths;
     int current_weapon_index = 0;
-    std::vector<Bullet> bullets;
     TmxObject tool_position;
     Image tool_sprite;
     bool tool_is_recup = false;
     bool show_tool_prompt = false;
     bool show_perks_prompt = false;
     bool perks_on_map = false;
-    std::unique_ptr<Zombies_global> zombies;
     int64_t unstuck_count = 0;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
@@ -278,12 +289,10 @@ class Game : public Screen, public Pickup_world {
     int _damage_flash_alpha = 0;
     bool player_dead = false;
     bool game_over = false;
-    std::unique_ptr<Bonus_global> bonus;
     int kill_counter = 0;
     int64_t _regen_timer = 0;
     Tutorial tutorial;
     int64_t _prev_health = 100;
-    std::shared_ptr<Perks_utils> perks_utils;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
     Font _hud_font_med, _hud_font_sm, _hud_font_big;
     Image _hud_slot_tool, _hud_slot_perk, _hud_tool_img;

@@ -47,7 +47,7 @@ void Game::_apply_pad_input() {
         _pad_aim_y = y;
     }
     const PadDirection move = pad_move_direction(pad);
-    const Controls& keys = player->controls;
+    const Controls& keys = controls;
     if (move.dy < 0) in.held.insert(keys.up);
     if (move.dx < 0) in.held.insert(keys.left);
     if (move.dy > 0) in.held.insert(keys.down);

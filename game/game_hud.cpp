@@ -128,7 +128,7 @@ std::vector<Rect> Game::banner_keep_clear() const {
     if (show_tool_prompt) prompt("[E]  Pick up extractor", false);
     if (show_perks_prompt) prompt(perks_prompt_text(), false);
     if (Weapon* w = player->weapon) {
-        const Rect area = w->hud_area(screen_width, screen_height, frame_input.pad_active);
+        const Rect area = weapon_hud.area(*w, screen_width, screen_height, frame_input.pad_active);
         if (area.w > 0) out.push_back(area);
     }
     // The debug overlay's lines and legend at the top-left.

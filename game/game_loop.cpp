@@ -108,8 +108,8 @@ void Game::draw_frame() const {
     _draw_death_animations(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
     if (Weapon* weapon = player->weapon) {
-        weapon->draw(canvas);
-        weapon->draw_hud(canvas, frame_input.pad_active);  // keeps its rendered texts only
+        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
+        weapon_hud.draw(canvas, *weapon, frame_input.pad_active);  // keeps its rendered texts only
     }
     _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
@@ -148,7 +148,7 @@ void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) co
 }
 
 void Game::_draw_bullets(Canvas& canvas, const Rect& view, int zoom) const {
-    for (const Bullet& b : bullets) b.draw(canvas, view, zoom);
+    for (const Bullet& b : bullets) draw_bullet(canvas, b, view, zoom);
 }
 
 void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
@@ -185,7 +185,8 @@ void Game::update_round() {
 
 void Game::handle_input() {
     const InputSnapshot& in = frame_input;
-    player->handle_movement(in);
+    player->handle_movement(Movement_keys{in.key_held(controls.up), in.key_held(controls.left),
+                                          in.key_held(controls.down), in.key_held(controls.right)});
     if (in.key_held(SDLK_ESCAPE)) _leave_to_menu();
     bool just_pressed = false;
     for (const InputEvent& e : in.events) {

@@ -35,7 +35,8 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     tables = CoopTables::from(data_tables->weapons, data_tables->perks);
 
     // Both machines agree on who is who: the host wears player 1's sheet, the joiner player 2's.
-    player->wear_sheet(player_sheet_path(own_player_number(host())));
+    pictures.player_look =
+        player_frames(player_sheet_path(own_player_number(host())), info.sprite_scale);
     remote_player =
         std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
                                        info.sprite_scale, partner_player_number(host()));
@@ -132,8 +133,8 @@ void GameMultiplayer::frame() {
     if (_remote_player_active) remote_player->draw_weapon(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
     if (Weapon* weapon = player->weapon; weapon && weapon_shown) {
-        weapon->draw(canvas);
-        weapon->draw_hud(canvas, frame_input.pad_active);
+        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
+        weapon_hud.draw(canvas, *weapon, frame_input.pad_active);
     }
     _draw_damage_flash();
     draw_hud();

@@ -167,7 +167,7 @@ std::shared_ptr<VisualZombie> GameMultiplayer::_new_visual_zombie(const ZombieEn
     z->frames = _get_visual_zombie_frames(e.type);
     z->shown_frame = -1;
     if (z->frames) {
-        z->image = (*z->frames)[0];
+        z->set_image((*z->frames)[0]);
         z->sync_rect();
     }
     z->place(e.x, e.y);
@@ -184,7 +184,7 @@ void GameMultiplayer::_show_zombie_entry(VisualZombie& z, const ZombieEntry& e, 
     const int f = frame_index(e.frame);
     if (f != z.shown_frame) {
         z.shown_frame = f;
-        if (z.frames) z.image = (*z.frames)[f];
+        if (z.frames) z.set_image((*z.frames)[f]);
     }
     if (glide)
         z.update_position(e.x, e.y);

@@ -35,7 +35,7 @@ RemotePlayer::RemotePlayer(double x, double y, double scale, int player_number)
     : _sheet_path(player_sheet_path(player_number)), _sheet(image_cache::get(_sheet_path)) {
     _sprite_scale = scale;
     sprite_scale = scale;
-    image = _make_frame(direction, 0);
+    set_image(_make_frame(direction, 0));
     position = {x, y};
     save_location();
     track.reset(position, now_ms());
@@ -65,7 +65,7 @@ void RemotePlayer::update_state(double x, double y, const std::string& facing, d
     position = {x, y};
     track.push(position, now_ms());
     direction = facing;
-    image = _make_frame(direction, anim_frame);
+    set_image(_make_frame(direction, anim_frame));
     update();
     weapon_angle = angle;
     weapon_category = category;

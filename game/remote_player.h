@@ -53,6 +53,14 @@ class RemotePlayer : public Sprite {
     // Its owner's machine already keeps that player out of walls.
     void move_back() override {}
 
+    // The picture shown, its size the sprite's.
+    void set_image(Image shown) {
+        image = std::move(shown);
+        width = image.width();
+        height = image.height();
+    }
+    Image image;
+
     // The frame of the player sheet for a facing and a walking frame (taken modulo 8).
     Image _make_frame(const std::string& direction, int anim_frame) const;
     void _load_weapon_surface(const std::string& category, int id);

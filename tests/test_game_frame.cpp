@@ -91,6 +91,27 @@ TEST_F(GameFrame, HeldKeysMoveInTheFixedOrder) {
     EXPECT_EQ(p.direction_counter, counter + 4);
 }
 
+// The stored bindings replace the defaults: the keyboard's movement keys are the game's.
+TEST_F(GameFrame, StoredBindingsReplaceTheDefaults) {
+    step();
+    park_zombies();
+    place_player_in_open();
+    game->controls = Controls{SDLK_UP, SDLK_LEFT, SDLK_DOWN, SDLK_RIGHT};
+    Player& p = *game->player;
+    const Vec2 start = p.position;
+    fake.input.hold(SDLK_z);
+    fake.input.hold(SDLK_q);
+    step();
+    EXPECT_EQ(p.position, start);
+    fake.input.release(SDLK_z);
+    fake.input.release(SDLK_q);
+    fake.input.hold(SDLK_UP);
+    fake.input.hold(SDLK_LEFT);
+    step();
+    EXPECT_EQ(p.position, (Vec2{start.x - 3, start.y - 3}));
+    EXPECT_EQ(p.facing, -1);
+}
+
 // A diagonal step whose sideways part runs into a wall is lost whole: the player stays exactly
 // where the frame began on both axes, although the downward part alone was free.
 TEST_F(GameFrame, WallsStopTheWholeStepOnBothAxes) {

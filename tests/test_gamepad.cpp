@@ -254,7 +254,7 @@ TEST_F(PadGame, PromptsNameThePadButtonsOnlyWhileThePadIsActive) {
         {Tutorial::message(Tutorial::STEP_BUY_UZI),
          "Head to the Uzi crate and press [A] to buy it"},
         {game->buy_prompt_text("Uzi", 1000), "[A]  Buy  Uzi  \u2014  1000 pts"},
-        {Weapon::EMPTY_TEXT, "MAGAZINE EMPTY  \u2014  press X"},
+        {Weapon_hud::EMPTY_TEXT, "MAGAZINE EMPTY  \u2014  press X"},
         {"Round reached : 3", "Round reached : 3"},
     };
     for (const Case& c : cases) EXPECT_EQ(pad_prompt_text(c.text), c.pad);

@@ -29,7 +29,7 @@ class Pause : public test::GameFixture {
 // Ten seconds of wall clock pass while paused: the world's tick, every timer and every position
 // stand still, and the game then goes on exactly as a game that never paused.
 TEST_F(Pause, APausedWorldStandsStillAndResumesWhereItWas) {
-    const SDL_Keycode right = player().controls.right;
+    const SDL_Keycode right = game->controls.right;
     fake.input.hold(right);
     step(30);
     fake.input.press(SDLK_SPACE);
@@ -74,7 +74,7 @@ TEST_F(Pause, WhatPausesAndWhatResumes) {
         {"the Pause key", [&] { fake.input.press(SDLK_PAUSE); }, true},
         {"Space bound to moving up",
          [&] {
-             player().controls.up = SDLK_SPACE;
+             game->controls.up = SDLK_SPACE;
              fake.input.press(SDLK_SPACE);
          },
          false},

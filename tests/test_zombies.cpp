@@ -14,6 +14,7 @@
 #include "engine/errors.h"
 #include "engine/paths.h"
 #include "engine/tmx.h"
+#include "game/sprite_pictures.h"
 #include "support/test_support.h"
 
 using namespace mirelune;
@@ -156,7 +157,7 @@ TEST_F(Zombies, FramesAreCutScaledAndKeyed) {
         Zombie_entity z = zombie(10.7, 20.2, {p.target()}, 1.0, nullptr, scale);
         const int side = int(32 * scale);
         for (int i = 0; i < 8; ++i) {
-            const Image& f = (*z.images)[i];
+            const Image& f = (*zombie_frames(z.type, scale))[i];
             ASSERT_EQ(f.width(), side);
             ASSERT_EQ(f.height(), side);
             EXPECT_EQ(f.get_at(side / 2, side / 2), frame_colour(i)) << i;
@@ -171,7 +172,7 @@ TEST_F(Zombies, FramesAreCutScaledAndKeyed) {
 
 TEST_F(Zombies, AMissingSheetIsAnAssetError) {
     Dummy p(0, 0);
-    EXPECT_THROW(Zombie_entity(0, 0, 100, 1.0, p.target(), nullptr, "nobody"), AssetError);
+    EXPECT_THROW(zombie_frames("nobody", 1.0), AssetError);
 }
 
 // ---- Target choice ----
@@ -291,7 +292,6 @@ TEST_F(Zombies, ShowsANewFrameEveryTenFramesOverSix) {
         z.update();
         if (z.direction != last) changes.push_back(frame);
         last = z.direction;
-        EXPECT_EQ(z.image.id(), (*z.images)[z.direction].id());
     }
     // The counter starts at 1: the first change on the 9th frame.
     EXPECT_EQ(changes, (std::vector<int>{9, 19, 29, 39, 49, 59, 69}));
@@ -367,8 +367,10 @@ TEST_F(Zombies, ShippedSheetsLoadAndAStrikePlaysTheAttackSound) {
         SCOPED_TRACE(type);
         sound.played.clear();
         Zombie_entity z(5, 0, 100, 0.0, p.target(), &sound, type, nullptr, 2.0);
-        EXPECT_EQ(z.image.width(), 64);
-        EXPECT_EQ(z.image.colorkey(), std::optional<Color>(Color(0, 0, 0)));
+        EXPECT_EQ(z.rect.w, 64);
+        const Image& shown = (*zombie_frames(type, 2.0))[z.direction];
+        EXPECT_EQ(shown.width(), 64);
+        EXPECT_EQ(shown.colorkey(), std::optional<Color>(Color(0, 0, 0)));
         z.update();
         EXPECT_EQ(sound.played, std::vector<std::string>{"fx/zombie/zombie_attack.wav"});
         clock.advance(100);

@@ -1,7 +1,11 @@
 #include "world/world.h"
 
+#include <algorithm>
+
 #include "engine/errors.h"
+#include "engine/sound_cues.h"
 #include "engine/tmx_values.h"
+#include "pickups/pickup_world.h"
 
 namespace mirelune {
 
@@ -30,10 +34,11 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls) 
     return build_nav_grid(map.width, map.height, map.tilewidth, map.tileheight, walls);
 }
 
-World::World(const TmxMap& map, const std::string& map_path, uint64_t seed)
+World::World(const TmxMap& map, const std::string& map_path, uint64_t seed, int player_slots)
     : bounds(map.x0 * map.tilewidth, map.y0 * map.tileheight, map.width * map.tilewidth,
              map.height * map.tileheight),
-      rng(seed) {
+      rng(seed),
+      players(static_cast<size_t>(std::max(1, player_slots))) {
     MapObstacles obstacles = collect_map_obstacles(map.objects);
     walls = std::move(obstacles.walls);
     buy_zone = std::move(obstacles.buy_zone);
@@ -45,6 +50,29 @@ World::World(const TmxMap& map, const std::string& map_path, uint64_t seed)
         if (o.name == "tool") tool_spawner.push_back(o);
     }
     if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
+}
+
+World::~World() = default;
+
+Player& World::make_player(int slot, Vec2 start, Sound_cues& sound, double sprite_scale,
+                           std::shared_ptr<const Weapons_table> weapons) {
+    auto& at = players.at(static_cast<size_t>(slot));
+    at = std::make_shared<Player>(start.x, start.y, sound, sprite_scale, std::move(weapons));
+    at->inventory->clock = &clock;
+    return *at;
+}
+
+void World::make_directors(Sound_cues& sound, Pickup_world& pickups, const Data_tables& tables,
+                           double sprite_scale) {
+    zombies = std::make_unique<Zombies_global>(&sound);
+    zombies->clock = &clock;
+    zombies->spawners = spawners;
+    zombies->update_spawner_number();
+    zombies->set_nav_data(nav);
+    zombies->set_sprite_scale(sprite_scale);
+    bonus = std::make_unique<Bonus_global>(*zombies, player(0), pickups, tables.bonus, sound, rng,
+                                           sprite_scale);
+    perks_utils = std::make_shared<Perks_utils>(tables.perks, 0, 0, sprite_scale);
 }
 
 }  // namespace mirelune

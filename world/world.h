@@ -1,19 +1,29 @@
 #pragma once
 // The game's world below the screens: the map's world model (walls, weapon crates and their buy
-// zones, the zombies' grid, where feet may stand, spawn points, extractor spots), the rules' one
-// random generator and their tick clock. A game screen owns one; the rules read the map, draw
-// and keep time through it. Nothing here knows the window, the picture, fonts or sound.
+// zones, the zombies' grid, where feet may stand, spawn points, extractor spots), the players in
+// their slots, the zombies and their director, the bullets in flight, the power-ups, the boss's
+// heart, the round, the rules' one random generator and their tick clock. A game screen owns
+// one; the rules read the map, draw and keep time through it. Nothing here knows the window, the
+// picture, fonts or sound.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "actors/bullet.h"
 #include "actors/pathfinding.h"
+#include "actors/player.h"
+#include "actors/round.h"
+#include "actors/zombies_global.h"
 #include "engine/clock.h"
+#include "engine/data_tables.h"
 #include "engine/random.h"
 #include "engine/rect.h"
 #include "engine/sprite.h"
 #include "engine/tmx.h"
+#include "pickups/bonus_global.h"
+#include "pickups/perks_utils.h"
 #include "world/zombie_footing.h"
 
 namespace mirelune {
@@ -36,16 +46,31 @@ MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects);
 // overlaps it grown by one cell on every side.
 Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 
+class Pickup_world;
+class Sound_cues;
+
 class World {
   public:
     // The world model of `map` (read from `map_path`, named in errors: AssetError without a
-    // "tool" object), its generator seeded with `seed`.
-    World(const TmxMap& map, const std::string& map_path, uint64_t seed);
+    // "tool" object), its generator seeded with `seed`, `player_slots` empty player slots.
+    World(const TmxMap& map, const std::string& map_path, uint64_t seed, int player_slots = 1);
     World(const World&) = delete;  // the footing points into the grid
     World& operator=(const World&) = delete;
+    ~World();
 
     // The world's time in milliseconds: tick * 1000 / 60.
     int64_t now_ms() const { return clock.ticks_ms(); }
+
+    // The player of `slot` at `start`, drawn at `sprite_scale`, buying from `weapons`; his
+    // inventory keeps time on the world's clock.
+    Player& make_player(int slot, Vec2 start, Sound_cues& sound, double sprite_scale,
+                        std::shared_ptr<const Weapons_table> weapons);
+    // The zombie director on the map's spawn points and grid, the power-up director (whose
+    // effects reach the game through `pickups`, for the player of slot 0) and the heart.
+    void make_directors(Sound_cues& sound, Pickup_world& pickups, const Data_tables& tables,
+                        double sprite_scale);
+    Player& player(int slot = 0) const { return *players[static_cast<size_t>(slot)]; }
+    int player_count() const { return static_cast<int>(players.size()); }
 
     Rect bounds;  // the map's pixels
     std::vector<Rect> walls;
@@ -57,6 +82,19 @@ class World {
     std::vector<TmxObject> tool_spawner;  // "tool" objects: where the extractor may lie
     Rng rng;
     Tick_clock clock;
+
+    // Indexed slots: one in single player; slot 0 is this machine's player.
+    std::vector<std::shared_ptr<Player>> players;
+    std::unique_ptr<Zombies_global> zombies;
+    std::vector<Bullet> bullets;
+    std::unique_ptr<Bonus_global> bonus;
+    std::shared_ptr<Perks_utils> perks_utils;  // the heart a boss leaves
+    Round round;
+    // The pause between rounds: from the last kill of a wave, the next wave comes after
+    // `couldown_round` milliseconds.
+    int64_t couldown_round = 3000;
+    int64_t last_couldown_time = 0;
+    bool round_ended = false;
 };
 
 }  // namespace mirelune
