@@ -3,6 +3,7 @@
 #include "engine/log.h"
 #include "game/game.h"
 #include "game/game_multiplayer.h"
+#include "game/game_two_players.h"
 #include "net/network_host.h"
 #include "net/network_manager.h"
 #include "ui/host_lobby.h"
@@ -33,7 +34,7 @@ class GameScreenFactory : public ScreenFactory {
         return std::make_unique<JoinLobby>(s.w, s.h);
     }
     std::unique_ptr<Screen> game(Size s, const std::string& map_code) override {
-        return std::make_unique<Game>(s.w, s.h, map_code);
+        return std::make_unique<GameTwoPlayers>(s.w, s.h, map_code);
     }
     std::unique_ptr<Screen> game_multiplayer(Size, std::shared_ptr<NetworkManager> network,
                                              bool is_host,

@@ -121,6 +121,12 @@ TEST(SecondPlayerSpawn, StartPointElseBesidePlayerOneElseStart) {
                   c.expected)
             << c.what;
 
+    // Player 1 far from the start: his partner appears where both are in view.
+    const Rect far_off = body_at({300, 40});
+    EXPECT_EQ(second_player_spawn(start, far_off, 32, 32, 1.0, {}, {}, map), start);
+    EXPECT_EQ(second_player_spawn(start, far_off, 32, 32, 1.0, {}, {}, map, &VIEW),
+              (Vec2{348, 40}));
+
     // Beside player 1 at the map's right edge: not off the map, on his left.
     const Rect at_edge = body_at({608, 300});
     EXPECT_EQ(second_player_spawn({608, 300}, at_edge, 32, 32, 1.0, {}, {}, map), (Vec2{560, 300}));

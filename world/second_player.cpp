@@ -10,14 +10,15 @@ bool inside(const Rect& r, const Rect& bounds) {
 
 Vec2 second_player_spawn(Vec2 start, const Rect& player1, int w, int h, double sprite_scale,
                          const std::vector<Rect>& walls, const std::vector<Rect>& crates,
-                         const Rect& bounds) {
+                         const Rect& bounds, const Shared_view* view) {
     // The sprites' rule for the rect and the feet (Sprite::sync_rect_at).
     const auto free_at = [&](Vec2 at) {
         const Rect rect(static_cast<int>(at.x), static_cast<int>(at.y), w, h);
         Rect feet(0, 0, rect.w / 2, static_cast<int>(12 * sprite_scale));
         feet.set_midbottom(rect.centerx(), rect.bottom());
         return inside(rect, bounds) && !rect.colliderect(player1) &&
-               feet.collidelist(walls) == -1 && feet.collidelist(crates) == -1;
+               (!view || view->fits(rect, player1)) && feet.collidelist(walls) == -1 &&
+               feet.collidelist(crates) == -1;
     };
     if (free_at(start)) return start;
     constexpr int D = SECOND_PLAYER_OFFSET;

@@ -4,6 +4,7 @@
 
 #include "engine/rect.h"
 #include "engine/sprite.h"
+#include "world/shared_view.h"
 
 namespace mirelune {
 
@@ -13,10 +14,11 @@ inline constexpr int SECOND_PLAYER_OFFSET = 48;
 
 // The top-left position for player 2, whose sprite is `w` x `h` at `sprite_scale`: the map's
 // start point when his feet are free there (no wall, no crate, inside the map) and he does not
-// stand on player 1; else the first such spot SECOND_PLAYER_OFFSET pixels from player 1
-// (right, left, below, above, then the diagonals); else, with nowhere free, the start point.
+// stand on player 1 (and, given a shared `view`, both fit it: player 1 may have walked far from
+// the start); else the first such spot SECOND_PLAYER_OFFSET pixels from player 1 (right, left,
+// below, above, then the diagonals); else, with nowhere free, the start point.
 Vec2 second_player_spawn(Vec2 start, const Rect& player1, int w, int h, double sprite_scale,
                          const std::vector<Rect>& walls, const std::vector<Rect>& crates,
-                         const Rect& bounds);
+                         const Rect& bounds, const Shared_view* view = nullptr);
 
 }  // namespace mirelune
