@@ -45,8 +45,9 @@ void GameTwoPlayers::join(int pad) {
                                         world->bounds, &view);
     // Beside the world's slot rather than in a second one: Game's steps hold player 1's slot
     // by reference, and a second slot would move it.
-    player2 = std::make_shared<Player>(at.x, at.y, *sound, info.sprite_scale,
-                                       std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
+    player2 =
+        std::make_shared<Player>(at.x, at.y, *sound, info.sprite_scale,
+                                 std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
     player2->inventory->clock = &world->clock;
     player2->inventory->points = 0;
     seat2 = Seat{};
@@ -65,9 +66,9 @@ void GameTwoPlayers::leave_player2_out() {
     if (!player2) return;
     group->remove(player2.get());
     pictures.partner = nullptr;
-    for (const auto& z : zombies->zombies) std::erase_if(z->players, [&](const Zombie_target& t) {
-            return t.sprite == player2.get();
-        });
+    for (const auto& z : zombies->zombies)
+        std::erase_if(z->players,
+                      [&](const Zombie_target& t) { return t.sprite == player2.get(); });
     player2.reset();
     couch.leave();
     waiting_for_pad_ = false;
@@ -182,7 +183,7 @@ void GameTwoPlayers::_player2_input() {
         }
     }
     _swap_seat();
-    player->handle_movement(Movement_keys{move.dy < 0, move.dx < 0, move.dy > 0, move.dx > 0});
+    player->handle_movement(Movement_keys{move.dy<0, move.dx<0, move.dy> 0, move.dx> 0});
     if (slot != 0) switch_weapon(slot > 0 ? 1 : -1);
     if (reload && player->weapon) player->weapon->reload();
     if (act) {
@@ -430,9 +431,14 @@ void GameTwoPlayers::_draw_player2() const {
             prompt = Weapon_hud::EMPTY_TEXT;
     }
     if (seat2.dead) prompt = "Player 2  \u2014  waiting for the next round";
-    if (!prompt.empty())
-        world_text_centred(canvas, text_cache_, p2_small_font_, pad_prompt_text(prompt),
-                           PLAYER2_BLUE, cx, cy - player2->rect.h * zoom / 2 - 18);
+    if (!prompt.empty()) {
+        // Over his head, kept whole on the window when he stands by its edge.
+        const std::string shown = pad_prompt_text(prompt);
+        const int half = p2_small_font_.text_size(shown).first / 2 + 12;
+        const int x = std::clamp(cx, half, std::max(half, screen_width - half));
+        world_text_centred(canvas, text_cache_, p2_small_font_, shown, PLAYER2_BLUE, x,
+                           std::max(20, cy - player2->rect.h * zoom / 2 - 18));
+    }
 
     Second_player_hud hud;
     hud.health = player2->health;
@@ -443,16 +449,15 @@ void GameTwoPlayers::_draw_player2() const {
         hud.reserve = w->magazine * w->magazine_size;
     }
     hud.points = player2->inventory->points;
-    const Rect area =
-        draw_second_player_hud(canvas, text_cache_, {p2_label_font_, p2_small_font_}, hud,
-                               screen_width);
+    const Rect area = draw_second_player_hud(canvas, text_cache_, {p2_label_font_, p2_small_font_},
+                                             hud, screen_width);
     // His own hit flash: on his block, not over his partner's screen.
     if (seat2.flash > 0)
-        canvas.draw_rect(area.inflate(16, 16), Color(220, 20, 20, static_cast<uint8_t>(seat2.flash)),
-                         3, 6);
+        canvas.draw_rect(area.inflate(16, 16),
+                         Color(220, 20, 20, static_cast<uint8_t>(seat2.flash)), 3, 6);
     if (player_dead && !game_over) {
-        const WorldText t(text_cache_, p2_small_font_, "Player 1  \u2014  waiting for the next round",
-                          COPPER);
+        const WorldText t(text_cache_, p2_small_font_,
+                          "Player 1  \u2014  waiting for the next round", COPPER);
         t.draw(canvas, 20, screen_height - 250);
     }
     if (debug) {

@@ -24,7 +24,8 @@ class GameTwoPlayers : public Game {
     // Window pixels kept between a player and the edge of the shared view.
     static constexpr int VIEW_MARGIN = 48;
     static constexpr const char* UNPLUGGED_TEXT = "Manette du joueur 2 débranchée";
-    static constexpr const char* PLUG_BACK_TEXT = "Rebranchez-la (ou appuyez sur Start sur une autre)";
+    static constexpr const char* PLUG_BACK_TEXT =
+        "Rebranchez-la (ou appuyez sur Start sur une autre)";
     static constexpr const char* LEAVE_OUT_TEXT = "Continuer sans le joueur 2";
 
     bool two_players() const { return player2 != nullptr; }
