@@ -49,7 +49,7 @@ void Weapon::reload() {
     reload_timer = RELOAD_TIME;
 }
 
-void Weapon::update(std::pair<int, int> player_screen_center, int mouse_x, int mouse_y) {
+void Weapon::update(Vec2 holder_centre, Vec2 aim) {
     if (reloading) {
         reload_timer -= 1;
         if (reload_timer <= 0) {
@@ -63,11 +63,9 @@ void Weapon::update(std::pair<int, int> player_screen_center, int mouse_x, int m
     if (_fire_timer > 0) _fire_timer -= 1;
     if (_burst_timer > 0) _burst_timer -= 1;
 
-    const auto [cx, cy] = player_screen_center;
-    // Integer differences: a mouse level with the player gives +0, never -0,
-    // so atan2 answers 180 (not -180) straight to the left.
-    double raw = std::atan2(static_cast<double>(cy - mouse_y), static_cast<double>(mouse_x - cx)) *
-                 180.0 / M_PI;
+    // An aim level with the holder gives +0 (x - x is never -0), so atan2 answers 180 (not
+    // -180) straight to the left.
+    double raw = std::atan2(holder_centre.y - aim.y, aim.x - holder_centre.x) * 180.0 / M_PI;
     if (player->facing >= 0) {
         angle = std::clamp(raw, -90.0, 90.0);
     } else {

@@ -27,9 +27,9 @@ class Weapon {
     // held: the left button is down now; just_pressed: a press came this frame.
     std::optional<Bullet> try_fire(bool held, bool just_pressed);
     void reload();
-    // Once per frame for the weapon in hand, after try_fire: timers, then the
-    // aim at the mouse (window pixels) on the facing side.
-    void update(std::pair<int, int> player_screen_center, int mouse_x, int mouse_y);
+    // Once per frame for the weapon in hand, after try_fire: timers, then the aim from the
+    // holder's centre at the point `aim` (world pixels), kept to the facing side.
+    void update(Vec2 holder_centre, Vec2 aim);
 
     std::string name;
     int id = 0;

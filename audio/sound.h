@@ -20,7 +20,7 @@ class Sound : public Sound_cues {
     // naming the first missing one), loads the menu music into the stream
     // (stopping whatever played) and loads the jingle.
     Sound();
-    ~Sound();
+    ~Sound() override;
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 

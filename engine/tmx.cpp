@@ -262,8 +262,13 @@ TmxProperties read_properties(const pugi::xml_node& owner) {
         // Multi-line strings are written as element text instead of `value`.
         prop.text = p.attribute("value") ? p.attribute("value").value() : p.text().get();
         const auto bad = [&]() {
-            fail("property \"" + name + "\" of type " + type + " has an invalid value \"" +
-                 prop.text + "\"");
+            fail(std::string("property \"")
+                     .append(name)
+                     .append("\" of type ")
+                     .append(type)
+                     .append(" has an invalid value \"")
+                     .append(prop.text)
+                     .append("\""));
         };
         if (type == "int" || type == "object") {
             prop.type = type == "int" ? TmxProperty::Type::Int : TmxProperty::Type::Object;

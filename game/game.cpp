@@ -53,7 +53,17 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
       round(world->round),
       couldown_round(world->couldown_round),
       last_couldown_time(world->last_couldown_time),
-      round_ended(world->round_ended) {
+      round_ended(world->round_ended),
+      kill_counter(world->kill_counter),
+      _regen_timer(world->_regen_timer),
+      unstuck_count(world->unstuck_count),
+      player_dead(world->player_dead),
+      game_over(world->game_over),
+      current_weapon_index(world->current_weapon_index),
+      tool_position(world->tool_position),
+      tool_is_recup(world->tool_is_recup),
+      perks_on_map(world->perks_on_map),
+      started_(world->started) {
     (void)requested_w;
     (void)requested_h;
     // The window rule: the requested size never decides, the setting does.

@@ -34,6 +34,7 @@
 #include "ui/records_store.h"
 #include "ui/screen.h"
 #include "ui/tutorial.h"
+#include "world/player_command.h"
 #include "world/world.h"
 
 namespace mirelune {
@@ -78,12 +79,22 @@ class Game : public Screen, public Pickup_world {
 
     // Frame steps.
     virtual void update_round();
+    // The screen's input of the tick (leaving, quitting, the debug overlay), then the local
+    // player's command.
     // Virtual, as are the steps below that two players on one screen extend.
     virtual void handle_input();
+    // The rules of one player's command: movement, debug weapons, slot change, reload,
+    // interaction, then the shot.
+    virtual void apply_command(const PlayerCommand& command);
+    // The command of the last tick that read one, and the player's centre when it came: the
+    // weapon turns (after the tick) toward the command's aim as seen from where he stood, so
+    // that a player walking with the camera on him aims where the pointer is on the screen.
+    PlayerCommand _command;
+    Vec2 _aim_from;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
     // What leaving stops (the single-player music; co-op's connection), what handle_input does
-    // on a key press and after a shot (co-op adds its messages).
+    // on a screen key (the debug overlay) and what a shot adds (co-op's messages).
     virtual void _on_leave();
     virtual void _on_key_down(SDL_Keycode key);
     virtual void _on_shot(const Bullet& shot, const Weapon& weapon);
@@ -172,6 +183,9 @@ class Game : public Screen, public Pickup_world {
     // The "Back to menu" button of the game-over screen, and whether a press hit it.
     Rect game_over_button() const;
     bool game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const;
+    // The game-over screen's presses of a poll: the mouse's left clicks, the pad's A on the
+    // focused button.
+    std::vector<std::pair<int, int>> _game_over_presses(const InputSnapshot& in) const;
     void draw_game_over() const;
     void _draw_waiting_for_teammate() const;
 
@@ -218,13 +232,15 @@ class Game : public Screen, public Pickup_world {
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
     int64_t _paused_at = 0;           // wall clock
 
-    // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
-    // every rule (and every co-op message) is the keyboard's.
-    static constexpr int PAD_AIM_DISTANCE = 160;    // window pixels from the player
+    // The pad (game_gamepad.cpp): the right stick's last direction and Start's hold, read from
+    // each poll; the tick's command from the keyboard and mouse and the pad together (the aim
+    // is the pad's while it is the active device, PAD_AIM_REACH world pixels out).
+    static constexpr double PAD_AIM_REACH = 100000.0;
     static constexpr int64_t START_HOLD_MS = 1000;  // Start held this long leaves
-    virtual void _apply_pad_input();
-    // While the pad is active: the aim point at PAD_AIM_DISTANCE in the stick's last direction.
-    void _apply_pad_aim(std::pair<int, int> player_screen_center);
+    virtual void _read_pad();
+    // Escape held, or Start held for START_HOLD_MS.
+    bool _leave_held(const InputSnapshot& in) const;
+    PlayerCommand _tick_command() const;
     // A pulse for a new hit, a longer one for a death.
     virtual void _pad_feedback();
     // 0 while Start is not held, else how far the hold is, up to 1.
@@ -254,6 +270,16 @@ class Game : public Screen, public Pickup_world {
     int64_t& couldown_round;
     int64_t& last_couldown_time;
     bool& round_ended;
+    int& kill_counter;
+    int64_t& _regen_timer;
+    int64_t& unstuck_count;
+    bool& player_dead;
+    bool& game_over;
+    int& current_weapon_index;
+    TmxObject& tool_position;
+    bool& tool_is_recup;
+    bool& perks_on_map;
+    bool& started_;
     Tick_pacer _pacer;
     Font font;
     // The data tables, loaded and checked once; weapons_data and bonus_data point into them.
@@ -276,22 +302,13 @@ class Game : public Screen, public Pickup_world {
     // Kills not yet sent in a "state"; a state every third frame carries far fewer than this.
     static constexpr size_t MAX_PENDING_DEATHS = 1024;
     std::vector<DeathRecord> _pending_deaths;
-    int current_weapon_index = 0;
-    TmxObject tool_position;
     Image tool_sprite;
-    bool tool_is_recup = false;
     bool show_tool_prompt = false;
     bool show_perks_prompt = false;
-    bool perks_on_map = false;
-    int64_t unstuck_count = 0;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn
     int _damage_flash_alpha = 0;
-    bool player_dead = false;
-    bool game_over = false;
-    int kill_counter = 0;
-    int64_t _regen_timer = 0;
     Tutorial tutorial;
     int64_t _prev_health = 100;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
@@ -303,7 +320,6 @@ class Game : public Screen, public Pickup_world {
     InputSnapshot frame_input;
 
   protected:
-    bool started_ = false;
     mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
         over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_, record_font_;

@@ -197,6 +197,19 @@ Rect Game::game_over_button() const {
     return button;
 }
 
+std::vector<std::pair<int, int>> Game::_game_over_presses(const InputSnapshot& in) const {
+    std::vector<std::pair<int, int>> presses;
+    for (const InputEvent& e : in.events) {
+        if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT)
+            presses.emplace_back(e.x, e.y);
+        if (e.type == EventType::PadButtonDown && e.pad_button == PAD_A && game_over) {
+            const Rect b = _over_focused_button();
+            presses.emplace_back(b.centerx(), b.centery());
+        }
+    }
+    return presses;
+}
+
 bool Game::game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const {
     const Rect button = game_over_button();
     for (const auto& [x, y] : presses)

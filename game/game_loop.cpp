@@ -2,15 +2,16 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/gamepad.h"
 #include "engine/window.h"
+#include "game/command_mappers.h"
 #include "game/game.h"
 
 namespace mirelune {
 
 void Game::start() {
     if (started_) return;
-    started_ = true;
-    zombies->generate_zombies(zombies->number, zombie_targets());
+    world->start(zombie_targets());
     spawn_zombies();
 }
 
@@ -31,13 +32,13 @@ void Game::frame() {
         if (paused) {
             // Paused, the world is not stepped: only the overlay reads the input.
             frame_input = input().poll();
-            _apply_pad_input();
+            _read_pad();
             _paused_input();
             continue;
         }
         if (before_tick) before_tick();
         frame_input = input().poll();
-        _apply_pad_input();
+        _read_pad();
         std::vector<std::pair<int, int>> presses;
         if (game_over) {
             _over_focus.move(_over_focus.read(frame_input).step(), offers_replay() ? 2 : 1);
@@ -45,10 +46,9 @@ void Game::frame() {
                 if (e.type == EventType::Quit) {
                     running = false;
                     next_screen = -1;
-                } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
-                    presses.emplace_back(e.x, e.y);
                 }
             }
+            presses = _game_over_presses(frame_input);
         }
         const bool was_over = game_over;
         // What a tick left spent (bullets, finished death animations) is drawn once, where it
@@ -138,9 +138,8 @@ void Game::_drop_spent() {
 }
 
 void Game::_aim_weapon() {
-    _apply_pad_aim(get_player_screen_center());
     if (Weapon* weapon = player->weapon)
-        weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
+        weapon->update(_aim_from, Vec2{_command.aim_x, _command.aim_y});
 }
 
 void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const {
@@ -158,59 +157,45 @@ void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
 }
 
 void Game::update_round() {
-    if (zombies->zombies.empty()) {
-        const int64_t now = world_ms();
-        if (!round_ended) {
-            sound->play_next_round();
-            round_ended = true;
-            last_couldown_time = now;
-        }
-        if (now - last_couldown_time >= couldown_round) {
-            const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
-            zombies->number = v.npc;
-            zombies->hp = v.hp;
-            zombies->speed = v.speed;
-            zombies->generate_zombies(zombies->number, zombie_targets());
-            if (round.round % 3 == 0) {
-                zombies->generate_boss(zombie_targets());
-                if (tutorial.is_active()) tutorial.notify_boss_spawned();
-            }
-            spawn_zombies();
-            round_ended = false;
-        }
-    } else {
-        round_ended = false;
-    }
+    const World::Round_step r = world->update_round(zombie_targets());
+    if (r.wave_cleared) sound->play_next_round();
+    if (!r.new_round) return;
+    if (r.boss && tutorial.is_active()) tutorial.notify_boss_spawned();
+    spawn_zombies();
 }
 
 void Game::handle_input() {
     const InputSnapshot& in = frame_input;
-    player->handle_movement(Movement_keys{in.key_held(controls.up), in.key_held(controls.left),
-                                          in.key_held(controls.down), in.key_held(controls.right)});
-    if (in.key_held(SDLK_ESCAPE)) _leave_to_menu();
-    bool just_pressed = false;
+    if (_leave_held(in)) _leave_to_menu();
     for (const InputEvent& e : in.events) {
-        switch (e.type) {
-            case EventType::Quit:
-                running = false;
-                next_screen = -1;
-                break;
-            case EventType::MouseButtonDown:
-                if (e.button == SDL_BUTTON_LEFT) just_pressed = true;
-                break;
-            case EventType::MouseWheel:
-                switch_weapon(e.wheel_y > 0 ? 1 : -1);
-                break;
-            case EventType::KeyDown:
-                _on_key_down(e.key);
-                break;
-            default:
-                break;
+        if (e.type == EventType::Quit) {
+            running = false;
+            next_screen = -1;
+        } else if (e.type == EventType::KeyDown) {
+            _on_key_down(e.key);
+        } else if (e.type == EventType::PadButtonDown && e.pad_button == PAD_BACK) {
+            _on_key_down(SDLK_F1);
         }
     }
+    apply_command(_tick_command());
+}
+
+void Game::apply_command(const PlayerCommand& command) {
+    _command = command.sanitized();
+    _aim_from = Vec2{static_cast<double>(player->rect.centerx()),
+                     static_cast<double>(player->rect.centery())};
+    const PlayerCommand& c = _command;
+    player->handle_movement(movement_keys(c));
+    if (c.give_weapons) {
+        player->inventory->add_weapon("AK-47", *player);
+        player->inventory->add_weapon("SPAS-12", *player);
+    }
+    if (c.slot_change != 0) switch_weapon(c.slot_change);
+    if (c.reload && player->weapon) player->weapon->reload();
+    if (c.interact) interact();
     Weapon* weapon = player->weapon;
     if (!weapon) return;
-    std::optional<Bullet> shot = weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
+    std::optional<Bullet> shot = weapon->try_fire(c.fire_held, c.fire_pressed);
     if (!shot) return;
     bullets.push_back(*shot);
     sound->play_shoot(weapon->sound);
@@ -229,16 +214,7 @@ void Game::_on_leave() {
 }
 
 void Game::_on_key_down(SDL_Keycode key) {
-    if (key == SDLK_r) {
-        if (player->weapon) player->weapon->reload();
-    } else if (key == SDLK_p) {
-        player->inventory->add_weapon("AK-47", *player);
-        player->inventory->add_weapon("SPAS-12", *player);
-    } else if (key == SDLK_F1) {
-        debug = !debug;
-    } else if (key == SDLK_e) {
-        interact();
-    }
+    if (key == SDLK_F1) debug = !debug;
 }
 
 void Game::_on_shot(const Bullet&, const Weapon&) {}

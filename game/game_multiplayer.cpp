@@ -30,6 +30,7 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     network = std::move(net);
     is_host = role;
     next_screen = 6;
+    world->mode = World_mode::coop;
     // A co-op game shows no tutorial.
     tutorial._finished = true;
     tables = CoopTables::from(data_tables->weapons, data_tables->perks);
@@ -52,9 +53,12 @@ GameMultiplayer::~GameMultiplayer() = default;
 
 void GameMultiplayer::start_coop() {
     if (started_) return;
-    started_ = true;  // Game::start must not add the single-player wave
-    if (!host()) return;
-    zombies->generate_zombies(HOST_FIRST_WAVE, zombie_targets());
+    // Game::start must not add the single-player wave; the client's zombies are the host's.
+    if (!host()) {
+        started_ = true;
+        return;
+    }
+    world->start(zombie_targets());
     spawn_zombies();
 }
 
@@ -70,7 +74,7 @@ void GameMultiplayer::frame() {
     // One tick of the rules a co-op frame.
     world->clock.advance();
     frame_input = input().poll();
-    _apply_pad_input();
+    _read_pad();
 
     if (_remote_player_active && !net_connected()) {
         group->remove(remote_player.get());
@@ -82,10 +86,7 @@ void GameMultiplayer::frame() {
     _process_messages();
     player->save_location();
 
-    std::vector<std::pair<int, int>> presses;
-    for (const InputEvent& e : frame_input.events)
-        if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT)
-            presses.emplace_back(e.x, e.y);
+    const std::vector<std::pair<int, int>> presses = _game_over_presses(frame_input);
     if (!player_dead) {
         handle_input();
     } else {
@@ -97,7 +98,7 @@ void GameMultiplayer::frame() {
         }
         // Only the partner can end the round that brings a dead player back: once the
         // connection is gone he would wait for good, so he may leave.
-        if (!_remote_player_active && frame_input.key_held(SDLK_ESCAPE)) _leave_to_menu();
+        if (!_remote_player_active && _leave_held(frame_input)) _leave_to_menu();
     }
 
     if (host()) {
@@ -157,15 +158,12 @@ void GameMultiplayer::_on_leave() {
     if (network) network->stop();
 }
 
-void GameMultiplayer::_on_key_down(SDL_Keycode key) {
-    if (key == SDLK_p) return;  // no debug weapons in co-op
-    if (key != SDLK_e) {
-        Game::_on_key_down(key);
-        return;
-    }
+void GameMultiplayer::apply_command(const PlayerCommand& command) {
+    PlayerCommand own = command;
+    own.give_weapons = false;  // no debug weapons in co-op
     // Buying, the extractor and the heart, in that order (the tutorial is off).
     const bool had_tool = tool_is_recup;
-    interact();
+    Game::apply_command(own);
     if (!had_tool && tool_is_recup) _send(ToolPickupMsg{}.to_json());
 }
 

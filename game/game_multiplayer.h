@@ -33,8 +33,6 @@ class VisualZombie : public RemotePlayer {
 class GameMultiplayer : public Game {
   public:
     static constexpr int SYNC_INTERVAL = 3;  // frames between "state" / "input" messages
-    static constexpr int HOST_FIRST_WAVE = 8;
-    static constexpr int BOSS_EVERY = 6;
     static constexpr int64_t PERK_NOTICE_MS = 4000;
     // Once nobody can play any more (the partner gone and, on the host, its own player dead;
     // on the client nobody runs the world), the game is over this long after.
@@ -62,7 +60,7 @@ class GameMultiplayer : public Game {
 
     // Replaced and extended operations of Game.
     void _on_leave() override;
-    void _on_key_down(SDL_Keycode key) override;
+    void apply_command(const PlayerCommand& command) override;
     void _on_shot(const Bullet& shot, const Weapon& weapon) override;
     void update_round() override;
     void check_player_death() override;

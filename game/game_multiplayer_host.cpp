@@ -11,26 +11,10 @@ namespace mirelune {
 
 void GameMultiplayer::update_round() {
     if (!host()) return;
-    if (!zombies->zombies.empty()) {
-        round_ended = false;
-        return;
-    }
-    const int64_t now = world_ms();
-    if (!round_ended) {
-        sound->play_next_round();
-        round_ended = true;
-        last_couldown_time = now;
-    }
-    if (now - last_couldown_time < couldown_round) return;
-    const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
-    zombies->number = v.npc;
-    zombies->hp = v.hp;
-    zombies->speed = v.speed;
-    zombies->generate_zombies(zombies->number, zombie_targets());
-    if (round.round % BOSS_EVERY == 0) {
-        zombies->generate_boss(zombie_targets());
-        _send(BossSpawnedMsg{}.to_json());
-    }
+    const World::Round_step r = world->update_round(zombie_targets());
+    if (r.wave_cleared) sound->play_next_round();
+    if (!r.new_round) return;
+    if (r.boss) _send(BossSpawnedMsg{}.to_json());
     spawn_zombies();
     _on_new_round();
     if (_remote_dead) {
@@ -38,7 +22,6 @@ void GameMultiplayer::update_round() {
         _remote_dead = false;
         _send(RespawnMsg{}.to_json());
     }
-    round_ended = false;
 }
 
 void GameMultiplayer::_refill_client_shots() {

@@ -127,7 +127,7 @@ Rect Game::pause_button(int i) const {
 void Game::_paused_input() {
     const InputSnapshot& in = frame_input;
     // Escape leaves, paused or not; Start held for its second too.
-    if (in.key_held(SDLK_ESCAPE)) {
+    if (_leave_held(in)) {
         _leave_to_menu();
         return;
     }

@@ -7,6 +7,7 @@
 #include "engine/clock.h"
 #include "engine/log.h"
 #include "engine/paths.h"
+#include "game/command_mappers.h"
 #include "game/remote_player.h"
 #include "game/second_player_hud.h"
 #include "ui/palette.h"
@@ -116,14 +117,13 @@ Rect GameTwoPlayers::leave_out_button() const {
 
 // ---------------------------------------------------------------- input
 
-void GameTwoPlayers::_apply_pad_input() {
-    // The first pad is player 2's: it is not player 1's too.
+void GameTwoPlayers::_read_pad() {
+    // The first pad is player 2's: it is not player 1's too (his moves, his Start held).
     if (player2 && frame_input.first_pad >= 0 && frame_input.first_pad == couch.player2_pad()) {
+        frame_input.pad = PadState{};
         frame_input.pad_active = false;
-        _start_held_since = -1;
-        return;
     }
-    Game::_apply_pad_input();
+    Game::_read_pad();
 }
 
 void GameTwoPlayers::handle_input() {
@@ -151,54 +151,25 @@ void GameTwoPlayers::_player2_input() {
     player2->save_location();
     const int pi = couch.player2_pad();
     if (seat2.dead || pi < 0) return;
-    const PadState& pad = frame_input.pads[pi];
-    const PadDirection move = pad_move_direction(pad);
+    // His pad alone, as the pad's mapper reads a pad.
+    InputSnapshot his;
+    his.pad = frame_input.pads[pi];
+    his.first_pad = pi;
+    for (const InputEvent& e : frame_input.pad_events)
+        if (e.pad == pi) his.events.push_back(e);
     double x = 0, y = 0;
-    if (pad_stick_direction(pad, false, x, y)) {
+    if (pad_stick_direction(his.pad, false, x, y)) {
         seat2.aim_x = x;
         seat2.aim_y = y;
     }
-    bool fire_pressed = false, reload = false, act = false;
-    int slot = 0;
-    for (const InputEvent& e : frame_input.pad_events) {
-        if (e.pad != pi || e.type != EventType::PadButtonDown) continue;
-        switch (e.pad_button) {
-            case PAD_RIGHT_TRIGGER:
-                fire_pressed = true;
-                break;
-            case PAD_RIGHT_SHOULDER:
-                slot += 1;
-                break;
-            case PAD_LEFT_SHOULDER:
-                slot -= 1;
-                break;
-            case PAD_X:
-                reload = true;
-                break;
-            case PAD_A:
-                act = true;
-                break;
-            default:
-                break;
-        }
-    }
+    const Vec2 aim{player2->rect.centerx() + seat2.aim_x * PAD_AIM_REACH,
+                   player2->rect.centery() + seat2.aim_y * PAD_AIM_REACH};
+    PlayerCommand command = pad_command(his, aim);
+    command.give_weapons = false;
     _swap_seat();
-    player->handle_movement(Movement_keys{move.dy<0, move.dx<0, move.dy> 0, move.dx> 0});
-    if (slot != 0) switch_weapon(slot > 0 ? 1 : -1);
-    if (reload && player->weapon) player->weapon->reload();
-    if (act) {
-        check_tool_recuperation();
-        check_perks_proximity();
-        interact();
-    }
-    if (Weapon* w = player->weapon) {
-        std::optional<Bullet> shot = w->try_fire(pad.held(PAD_RIGHT_TRIGGER), fire_pressed);
-        if (shot) {
-            shot->_from_client = true;  // his kills are his points
-            bullets.push_back(*shot);
-            sound->play_shoot(w->sound);
-        }
-    }
+    check_tool_recuperation();
+    check_perks_proximity();
+    apply_command(command);
     _swap_seat();
 }
 
@@ -254,6 +225,7 @@ void GameTwoPlayers::_paused_input() {
 // ---------------------------------------------------------------- the rules after the join
 
 void GameTwoPlayers::_swap_seat() {
+    seat_swapped_ = !seat_swapped_;
     std::swap(world->players[0], player2);
     std::swap(current_weapon_index, seat2.weapon_index);
     std::swap(player_dead, seat2.dead);
@@ -266,6 +238,8 @@ void GameTwoPlayers::_swap_seat() {
     std::swap(_damage_flash_alpha, seat2.flash);
     std::swap(_prev_health, seat2.prev_health);
     std::swap(_regen_timer, seat2.regen_timer);
+    std::swap(_command, seat2.command);
+    std::swap(_aim_from, seat2.aim_from);
 }
 
 void GameTwoPlayers::late_update() {
@@ -279,11 +253,9 @@ void GameTwoPlayers::late_update() {
     _update_bullets();
     if (!game_over) {
         _aim_weapon();
-        if (Weapon* w = player2->weapon) {
-            const auto [cx, cy] = player2_screen_center();
-            w->update({cx, cy}, cx + static_cast<int>(std::lround(seat2.aim_x * PAD_AIM_DISTANCE)),
-                      cy + static_cast<int>(std::lround(seat2.aim_y * PAD_AIM_DISTANCE)));
-        }
+        _swap_seat();
+        _aim_weapon();
+        _swap_seat();
     }
     check_tool_recuperation();
 }
@@ -349,6 +321,12 @@ void GameTwoPlayers::update_round() {
         seat2.dead = false;
         seat2.prev_health = 100;
     }
+}
+
+void GameTwoPlayers::_on_shot(const Bullet& shot, const Weapon& weapon) {
+    // His kills are his points.
+    if (seat_swapped_ && !bullets.empty()) bullets.back()._from_client = true;
+    Game::_on_shot(shot, weapon);
 }
 
 void GameTwoPlayers::award_kill_points(const Bullet& bullet) {

@@ -50,7 +50,8 @@ class GameTwoPlayers : public Game {
         int64_t prev_health = 100;
         int64_t regen_timer = 0;
         double aim_x = 1.0, aim_y = 0.0;
-        InputSnapshot input;
+        PlayerCommand command;  // his last tick's, and where he stood when it came
+        Vec2 aim_from;
         int prev_flash = 0;
         bool prev_dead = false;
     };
@@ -66,11 +67,12 @@ class GameTwoPlayers : public Game {
     void update_round() override;
     void check_player_death() override;
     void award_kill_points(const Bullet& bullet) override;
+    void _on_shot(const Bullet& shot, const Weapon& weapon) override;
     std::vector<Zombie_target> zombie_targets() override;
     Record_mode record_mode() const override;
     void _paused_input() override;
     void draw_pause() const override;
-    void _apply_pad_input() override;
+    void _read_pad() override;
     void _pad_feedback() override;
     void draw_hud() const override;
 
@@ -90,6 +92,7 @@ class GameTwoPlayers : public Game {
     void _draw_unplugged() const;
 
     bool waiting_for_pad_ = false;
+    bool seat_swapped_ = false;  // Game's one-player steps act for player 2 now
     Font p2_label_font_, p2_small_font_;
 };
 

@@ -86,9 +86,16 @@ TEST_F(GameFrame, HeldKeysMoveInTheFixedOrder) {
     fake.input.hold(SDLK_q);
     const Vec2 mid = p.position;
     step();
-    EXPECT_EQ(p.position, mid);  // left then right cancel out
-    EXPECT_EQ(p.facing, 1);      // right is handled last
-    EXPECT_EQ(p.direction_counter, counter + 4);
+    // Left and right held together ask for no sideways step: the player stands, facing as he
+    // was, and his walk does not turn over.
+    EXPECT_EQ(p.position, mid);
+    EXPECT_EQ(p.facing, 1);
+    EXPECT_EQ(p.direction_counter, counter + 2);
+    fake.input.release(SDLK_d);
+    step();
+    EXPECT_EQ(p.position, (Vec2{mid.x - 3, mid.y}));
+    EXPECT_EQ(p.facing, -1);
+    EXPECT_EQ(p.direction_counter, counter + 3);
 }
 
 // The stored bindings replace the defaults: the keyboard's movement keys are the game's.

@@ -32,6 +32,10 @@ std::shared_ptr<const Weapons_table> shipped_weapons() {
     return table;
 }
 
+Vec2 at(int x, int y) {
+    return Vec2{static_cast<double>(x), static_cast<double>(y)};
+}
+
 // The player stands with his rect centre at screen (640, 360) in these tests.
 constexpr int CX = 640, CY = 360;
 
@@ -49,7 +53,7 @@ class WeaponTest : public ::testing::Test {
         for (int f = 0; f <= last; ++f) {
             if (reload_on.count(f)) w.reload();
             if (w.try_fire(held, presses.count(f) != 0)) shots.push_back(f);
-            w.update({CX, CY}, CX + 100, CY);
+            w.update(at(CX, CY), at(CX + 100, CY));
         }
         return shots;
     }
@@ -114,12 +118,12 @@ TEST_F(WeaponTest, ReloadTable) {
         w.reload();
         EXPECT_EQ(w.reloading, c.starts) << c.ammo << "/" << c.magazine;
         if (!c.starts) continue;
-        for (int i = 0; i < 89; ++i) w.update({CX, CY}, CX, CY - 50);
+        for (int i = 0; i < 89; ++i) w.update(at(CX, CY), at(CX, CY - 50));
         EXPECT_TRUE(w.reloading);
         EXPECT_FALSE(w.try_fire(true, true));  // no shot while reloading
         w.reload();                            // a second R does not restart it
         EXPECT_EQ(w.reload_timer, 1);
-        w.update({CX, CY}, CX, CY - 50);
+        w.update(at(CX, CY), at(CX, CY - 50));
         EXPECT_FALSE(w.reloading);
         // One whole spare magazine, whatever was left in the old one.
         EXPECT_EQ(w.current_ammo, 30);
@@ -151,7 +155,7 @@ TEST_F(WeaponTest, AimIsClampedToTheFacingSide) {
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     for (const Case& c : cases) {
         player.facing = c.facing;
-        w.update({CX, CY}, CX + c.dx, CY + c.dy);
+        w.update(at(CX, CY), at(CX + c.dx, CY + c.dy));
         EXPECT_NEAR(w.angle, c.angle, 1e-9) << c.facing << " " << c.dx << "," << c.dy;
         EXPECT_NEAR(weapon_pose(w, c.facing, {CX, CY}).rotation,
                     c.facing == 1 ? c.angle : c.angle - 180, 1e-9);
@@ -160,8 +164,8 @@ TEST_F(WeaponTest, AimIsClampedToTheFacingSide) {
 
 TEST_F(WeaponTest, ShotLeavesThePlayersCentreWithTheLastComputedAim) {
     Weapon w(row("Pistol", 1, "handgun", 17, false), player);
-    w.update({CX, CY}, CX, CY - 200);  // last frame: aim straight up
-    auto b = w.try_fire(false, true);  // this frame's mouse is not looked at
+    w.update(at(CX, CY), at(CX, CY - 200));  // last frame: aim straight up
+    auto b = w.try_fire(false, true);        // this frame's mouse is not looked at
     ASSERT_TRUE(b);
     EXPECT_DOUBLE_EQ(b->world_pos.x, 116);
     EXPECT_DOUBLE_EQ(b->world_pos.y, 116);
@@ -170,7 +174,7 @@ TEST_F(WeaponTest, ShotLeavesThePlayersCentreWithTheLastComputedAim) {
     EXPECT_EQ(b->damage, 25);
 
     player.facing = -1;  // facing left, mouse straight left: the bullet flies to -x
-    w.update({CX, CY}, CX - 200, CY);
+    w.update(at(CX, CY), at(CX - 200, CY));
     b = w.try_fire(false, true);
     ASSERT_TRUE(b);
     EXPECT_NEAR(b->velocity.x, -10, 1e-9);
@@ -192,7 +196,7 @@ TEST_F(WeaponTest, PlacementAtTheHand) {
     };
     for (const Case& c : cases) {
         player.facing = c.facing;
-        w.update({CX, CY}, CX + c.dx, CY + c.dy);
+        w.update(at(CX, CY), at(CX + c.dx, CY + c.dy));
         const Rect at = weapon_pose(w, c.facing, {CX, CY}).rect;
         EXPECT_EQ(at.w, c.w);
         EXPECT_EQ(at.h, c.h);
@@ -201,7 +205,7 @@ TEST_F(WeaponTest, PlacementAtTheHand) {
     }
     // 45 degrees: the box grows to hold the turned image.
     player.facing = 1;
-    w.update({CX, CY}, CX + 100, CY - 100);
+    w.update(at(CX, CY), at(CX + 100, CY - 100));
     const int grown = static_cast<int>(std::ceil((iw + ih) * std::sqrt(0.5) - 1e-7));
     EXPECT_EQ(weapon_pose(w, 1, {CX, CY}).rect.w, grown);
     EXPECT_EQ(weapon_pose(w, 1, {CX, CY}).rect.h, grown);
@@ -212,7 +216,7 @@ TEST_F(WeaponTest, FacingLeftDrawsTheMirroredArt) {
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     const Image mirrored = weapon_held_image(w, false).flipped(true, false);
     player.facing = -1;
-    w.update({CX, CY}, CX - 300, CY);  // angle 180: drawn unrotated
+    w.update(at(CX, CY), at(CX - 300, CY));  // angle 180: drawn unrotated
     canvas.fill(Color(0, 0, 0));
     const Weapon_pose pose = weapon_pose(w, -1, {CX, CY});
     draw_weapon(canvas, pose);
@@ -242,7 +246,7 @@ TEST_F(WeaponTest, ReloadBarIsHalfFullAfter45Frames) {
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     w.current_ammo = 3;
     w.reload();
-    for (int i = 0; i < 45; ++i) w.update({CX, CY}, CX + 100, CY);
+    for (int i = 0; i < 45; ++i) w.update(at(CX, CY), at(CX + 100, CY));
     Weapon_hud hud;
     canvas.fill(Color(0, 0, 0));
     hud.draw(canvas, w);

@@ -75,4 +75,38 @@ void World::make_directors(Sound_cues& sound, Pickup_world& pickups, const Data_
     perks_utils = std::make_shared<Perks_utils>(tables.perks, 0, 0, sprite_scale);
 }
 
+void World::start(const std::vector<Zombie_target>& targets) {
+    if (started) return;
+    started = true;
+    zombies->generate_zombies(mode == World_mode::coop ? COOP_FIRST_WAVE : zombies->number,
+                              targets);
+}
+
+World::Round_step World::update_round(const std::vector<Zombie_target>& targets) {
+    Round_step step;
+    if (!zombies->zombies.empty()) {
+        round_ended = false;
+        return step;
+    }
+    const int64_t now = now_ms();
+    if (!round_ended) {
+        step.wave_cleared = true;
+        round_ended = true;
+        last_couldown_time = now;
+    }
+    if (now - last_couldown_time < couldown_round) return step;
+    const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
+    zombies->number = v.npc;
+    zombies->hp = v.hp;
+    zombies->speed = v.speed;
+    zombies->generate_zombies(zombies->number, targets);
+    step.new_round = true;
+    if (round.round % boss_every() == 0) {
+        zombies->generate_boss(targets);
+        step.boss = true;
+    }
+    round_ended = false;
+    return step;
+}
+
 }  // namespace mirelune

@@ -49,6 +49,10 @@ Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 class Pickup_world;
 class Sound_cues;
 
+// Single player, or two over the network: co-op's rounds differ (a first wave of eight, a boss
+// every sixth round).
+enum class World_mode { solo, coop };
+
 class World {
   public:
     // The world model of `map` (read from `map_path`, named in errors: AssetError without a
@@ -72,6 +76,23 @@ class World {
     Player& player(int slot = 0) const { return *players[static_cast<size_t>(slot)]; }
     int player_count() const { return static_cast<int>(players.size()); }
 
+    // The round's rules, hunting `targets`.
+    static constexpr int SOLO_BOSS_EVERY = 3, COOP_BOSS_EVERY = 6;
+    static constexpr int COOP_FIRST_WAVE = 8;
+    int boss_every() const { return mode == World_mode::coop ? COOP_BOSS_EVERY : SOLO_BOSS_EVERY; }
+    // The first wave, once: the director's count (eight in co-op).
+    void start(const std::vector<Zombie_target>& targets);
+    // What a tick of the round did: the last zombie of a wave died (the pause begins), a new
+    // round's wave came, with a boss.
+    struct Round_step {
+        bool wave_cleared = false;
+        bool new_round = false;
+        bool boss = false;
+    };
+    // Once a wave is dead, the next round's wave comes `couldown_round` milliseconds later,
+    // with a boss every boss_every() rounds.
+    Round_step update_round(const std::vector<Zombie_target>& targets);
+
     Rect bounds;  // the map's pixels
     std::vector<Rect> walls;
     std::vector<BuyZone> buy_zone;
@@ -82,6 +103,7 @@ class World {
     std::vector<TmxObject> tool_spawner;  // "tool" objects: where the extractor may lie
     Rng rng;
     Tick_clock clock;
+    World_mode mode = World_mode::solo;
 
     // Indexed slots: one in single player; slot 0 is this machine's player.
     std::vector<std::shared_ptr<Player>> players;
@@ -95,6 +117,17 @@ class World {
     int64_t couldown_round = 3000;
     int64_t last_couldown_time = 0;
     bool round_ended = false;
+
+    int kill_counter = 0;
+    int64_t _regen_timer = 0;   // the last regeneration
+    int64_t unstuck_count = 0;  // zombies the safety net moved out of walls and crates
+    bool player_dead = false;
+    bool game_over = false;
+    bool started = false;          // the first wave has come
+    int current_weapon_index = 0;  // the slot in hand of slot 0's player
+    TmxObject tool_position;       // where the extractor lies
+    bool tool_is_recup = false;    // the extractor has been picked up
+    bool perks_on_map = false;     // a boss's heart lies on the map
 };
 
 }  // namespace mirelune

@@ -144,7 +144,7 @@ class CouchDriver : public SdlInputSource {
             shot("joined");
             p1_ = g.player->position;
             p2_ = g.player2->position;
-            key("down", "q");  // player 1 walks left on the keyboard (Z Q S D)
+            key("down", "q");          // player 1 walks left on the keyboard (Z Q S D)
             pad_.stick(true, 1, 0.3);  // player 2 walks right on the pad
             pad_.stick(false, 1, 0);
         }

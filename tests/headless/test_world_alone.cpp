@@ -10,6 +10,7 @@
 #include "engine/sound_cues.h"
 #include "pickups/pickup_world.h"
 #include "world/world.h"
+#include "world/world_hash.h"
 
 namespace mirelune {
 namespace {
@@ -118,13 +119,66 @@ TEST_F(WorldAlone, AWaveComesAndStrikesOnTheWorldsClock) {
 
 TEST_F(WorldAlone, AShotFliesFromThePlayersCentre) {
     Weapon& w = *world.player().weapon;
-    w.update({0, 0}, 100, 0);  // aim to the right
+    w.update(Vec2{116, 116}, Vec2{300, 116});  // aim to the right
     const std::optional<Bullet> shot = w.try_fire(false, true);
     ASSERT_TRUE(shot);
     world.bullets.push_back(*shot);
     for (int t = 0; t < 10; ++t) tick();
     EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.x, 116 + 100);
     EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.y, 116);
+}
+
+// Two worlds from one seed, peopled and stepped alike, are the same world.
+TEST_F(WorldAlone, TheSameSeedAndStepsGiveTheSameHash) {
+    World twin(open_map(), "open.tmx", 11);
+    twin.make_player(0, Vec2{100, 100}, sound, 1.0,
+                     std::make_shared<const Weapons_table>(tables.weapons));
+    twin.make_directors(sound, pickups, tables, 1.0);
+    const std::vector<Zombie_target> twin_targets = {
+        Zombie_target{&twin.player(), &twin.player().health}};
+    world.zombies->generate_zombies(3, targets());
+    twin.zombies->generate_zombies(3, twin_targets);
+    for (int t = 0; t < 120; ++t) {
+        tick();
+        twin.clock.advance();
+        for (const auto& z : twin.zombies->zombies) z->update();
+    }
+    EXPECT_EQ(world_hash(twin), world_hash(world));
+    world.zombies->zombies[1]->position.x += 0.5;
+    EXPECT_NE(world_hash(twin), world_hash(world));
+}
+
+// The round's rules of each mode: the first wave, and which rounds bring a boss.
+TEST_F(WorldAlone, RoundsOfEachMode) {
+    struct Case {
+        World_mode mode;
+        size_t first_wave;
+        std::vector<int> boss_rounds;
+    };
+    for (const Case& c :
+         {Case{World_mode::solo, 6, {3, 6, 9, 12}}, Case{World_mode::coop, 8, {6, 12}}}) {
+        World w(open_map(), "open.tmx", 3);
+        w.mode = c.mode;
+        w.make_player(0, Vec2{100, 100}, sound, 1.0,
+                      std::make_shared<const Weapons_table>(tables.weapons));
+        w.make_directors(sound, pickups, tables, 1.0);
+        const std::vector<Zombie_target> t = {Zombie_target{&w.player(), &w.player().health}};
+        w.start(t);
+        w.start(t);  // once only
+        EXPECT_EQ(w.zombies->zombies.size(), c.first_wave);
+        std::vector<int> bosses;
+        while (w.round.round < 12) {
+            w.zombies->zombies.clear();  // the wave is dead
+            EXPECT_FALSE(w.update_round(t).new_round) << "no pause between the rounds";
+            for (int tick = 0; tick < 179; ++tick) w.clock.advance();
+            EXPECT_FALSE(w.update_round(t).new_round) << "2983 ms after the last kill";
+            w.clock.advance();
+            const World::Round_step r = w.update_round(t);
+            ASSERT_TRUE(r.new_round) << "3000 ms after the last kill";
+            if (r.boss) bosses.push_back(w.round.round);
+        }
+        EXPECT_EQ(bosses, c.boss_rounds);
+    }
 }
 
 TEST_F(WorldAlone, APowerUpDropsFromTheWorldsGenerator) {

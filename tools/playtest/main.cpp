@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "game/world_hash.h"
 #include "playtest.h"
+#include "world/world_hash.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> maps;
