@@ -127,7 +127,7 @@ void Game::_update_death_animations() {
 }
 
 void Game::_update_bullets() {
-    for (Bullet& b : bullets) b.update();
+    world->update_bullets();
 }
 
 // After drawing: a spent bullet is drawn once more where it stopped, then dropped, and so are
@@ -281,10 +281,7 @@ void Game::update() {
     check_tool_recuperation();
     check_perks_proximity();
     update_extraction();
-    if (player->_resurrection_end > 0 && world_ms() >= player->_resurrection_end) {
-        player->health = std::min<int64_t>(player->health, 100);
-        player->_resurrection_end = 0;
-    }
+    world->end_resurrection();
     _check_damage_flash();
     _regen_health();
     check_player_death();
@@ -296,19 +293,11 @@ void Game::spawn_zombies() {
 }
 
 void Game::switch_weapon(int direction) {
-    Inventory& inv = *player->inventory;
-    const int count = inv.weapon_size;
-    current_weapon_index = ((current_weapon_index + direction) % count + count) % count;
-    if (Weapon* w = get_active_weapon()) player->weapon = w;
+    world->switch_weapon(direction);
 }
 
 Weapon* Game::get_active_weapon() {
-    Inventory& inv = *player->inventory;
-    if (current_weapon_index >= static_cast<int>(inv.weapons_inventory.size())) {
-        current_weapon_index = std::max(0, static_cast<int>(inv.weapons_inventory.size()) - 1);
-    }
-    if (inv.weapons_inventory.empty()) return nullptr;
-    return inv.weapons_inventory[current_weapon_index].get();
+    return world->get_active_weapon();
 }
 
 std::pair<int, int> Game::get_player_screen_center() const {
@@ -362,12 +351,7 @@ void Game::_unstick_zombies() {
 }
 
 void Game::_regen_health() {
-    const int64_t now = world_ms();
-    if (now - _regen_timer >= 2000) {
-        _regen_timer = now;
-        if (player->health > 0 && player->health < player->max_health)
-            player->health = std::min<int64_t>(player->health + 25, player->max_health);
-    }
+    world->regen_health();
 }
 
 void Game::_check_damage_flash() {

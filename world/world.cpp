@@ -109,4 +109,42 @@ World::Round_step World::update_round(const std::vector<Zombie_target>& targets)
     return step;
 }
 
+void World::regen_health() {
+    const int64_t now = now_ms();
+    if (now - _regen_timer >= 2000) {
+        _regen_timer = now;
+        Player& p = player(0);
+        if (p.health > 0 && p.health < p.max_health)
+            p.health = std::min<int64_t>(p.health + 25, p.max_health);
+    }
+}
+
+void World::end_resurrection() {
+    Player& p = player(0);
+    if (p._resurrection_end > 0 && now_ms() >= p._resurrection_end) {
+        p.health = std::min<int64_t>(p.health, 100);
+        p._resurrection_end = 0;
+    }
+}
+
+void World::switch_weapon(int direction) {
+    Player& p = player(0);
+    const int count = p.inventory->weapon_size;
+    current_weapon_index = ((current_weapon_index + direction) % count + count) % count;
+    if (Weapon* w = get_active_weapon()) p.weapon = w;
+}
+
+Weapon* World::get_active_weapon() {
+    Inventory& inv = *player(0).inventory;
+    if (current_weapon_index >= static_cast<int>(inv.weapons_inventory.size())) {
+        current_weapon_index = std::max(0, static_cast<int>(inv.weapons_inventory.size()) - 1);
+    }
+    if (inv.weapons_inventory.empty()) return nullptr;
+    return inv.weapons_inventory[current_weapon_index].get();
+}
+
+void World::update_bullets() {
+    for (Bullet& b : bullets) b.update();
+}
+
 }  // namespace mirelune

@@ -93,6 +93,18 @@ class World {
     // with a boss every boss_every() rounds.
     Round_step update_round(const std::vector<Zombie_target>& targets);
 
+    // Slot 0's player: every 2000 ms, alive and below his maximum, he gets 25 back.
+    void regen_health();
+    // Slot 0's player: the resurrection's extra health ends at its time (back to at most 100).
+    void end_resurrection();
+    // Slot 0's player: the slot in hand moves by `direction` over the slot count, wrapping;
+    // the hand takes that slot's weapon when it holds one.
+    void switch_weapon(int direction);
+    // The weapon of the slot in hand (the index brought back into range first), or none.
+    Weapon* get_active_weapon();
+    // Every bullet in flight moves on.
+    void update_bullets();
+
     Rect bounds;  // the map's pixels
     std::vector<Rect> walls;
     std::vector<BuyZone> buy_zone;

@@ -76,7 +76,7 @@ class WorldAlone : public ::testing::Test {
     void tick() {
         world.clock.advance();
         for (const auto& z : world.zombies->zombies) z->update();
-        for (Bullet& b : world.bullets) b.update();
+        world.update_bullets();
     }
 
     Data_tables tables;
