@@ -2,6 +2,7 @@
 // player, checks play-level invariants every frame and prints one line per map.
 //
 //   playtest [--map CODE]... [--rounds N] [--seed S] [--honest] [--hash-every N] [--fps F]
+//            [--players 2]   a second scripted player joins on a pad at the start
 //   playtest --stand ROUND... [--map CODE]...   realistic waves against a player at his start
 //
 // After the table, "hash MAP FRAME HEX" lines give the world's hash every N frames (with
@@ -38,6 +39,8 @@ int main(int argc, char** argv) {
             cfg.fps = std::atoi(argv[++i]);
         } else if (a == "--hash-every" && more) {
             cfg.hash_every = std::atoi(argv[++i]);
+        } else if (a == "--players" && more) {
+            cfg.players = std::atoi(argv[++i]) == 2 ? 2 : 1;
         } else if (a == "--honest") {
             cfg.invincible = false;
         } else if (a == "--stand" && more) {
