@@ -260,7 +260,36 @@ void GameTwoPlayers::late_update() {
     check_tool_recuperation();
 }
 
+void GameTwoPlayers::_player2_pickups() {
+    // The power-up director serves player 1; for player 2's turn its items act on him.
+    Player* const p1 = bonus->player;
+    const auto serve = [&](Player* who) {
+        bonus->player = who;
+        for (const auto& b : bonus->bonus_active) b->player = who;
+    };
+    const size_t effects = bonus->active_effects.size();
+    serve(player2.get());
+    bonus->check_recuperation();
+    serve(p1);
+    // His invincibility ends on him: the director would give its health back to player 1.
+    for (size_t i = effects; i < bonus->active_effects.size();) {
+        if (bonus->active_effects[i].type == "invicible") {
+            seat2.effects.push_back(bonus->active_effects[i]);
+            bonus->active_effects.erase(bonus->active_effects.begin() + long(i));
+        } else {
+            ++i;
+        }
+    }
+    const int64_t now = world_ms();
+    std::erase_if(seat2.effects, [&](const ActiveEffect& e) {
+        if (e.end_time > now) return false;
+        player2->health = e.original_health;
+        return true;
+    });
+}
+
 void GameTwoPlayers::_player2_after_update() {
+    _player2_pickups();
     _swap_seat();
     show_buy_prompt = false;
     buy_prompt_weapon.clear();

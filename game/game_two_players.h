@@ -54,6 +54,7 @@ class GameTwoPlayers : public Game {
         Vec2 aim_from;
         int prev_flash = 0;
         bool prev_dead = false;
+        std::vector<ActiveEffect> effects;  // his invincibility
     };
     std::shared_ptr<Player> player2;
     Seat seat2;
@@ -85,6 +86,7 @@ class GameTwoPlayers : public Game {
     void _swap_seat();
     void _player2_input();
     void _player2_after_update();
+    void _player2_pickups();
     void _keep_in_view(Player& mover, const Player& other);
     void _retarget_zombies();
     void _read_couch(bool may_join);

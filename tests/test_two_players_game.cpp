@@ -288,6 +288,37 @@ TEST_F(TwoPlayerGame, EachPlayersHitsRumbleOnHisOwnPadOnly) {
     EXPECT_EQ(strong(second), second_before + 1);
 }
 
+// A power-up at player 2's feet acts on him: full ammunition fills his weapons, not player
+// 1's; his invincibility ends on him, a minute later.
+TEST_F(TwoPlayerGame, PowerUpsPickedUpByPlayerTwoActOnHim) {
+    join_with(pad);
+    put(p2(), player().position.x + 60, player().position.y);
+    const auto drop_at_p2 = [&](const std::string& type) {
+        game->spawn_bonus(p2().position.x, p2().position.y);
+        auto item = game->bonus->bonus_active.back();
+        if (const BonusRow* row = game->bonus_data->find_type(type)) item->bonus = *row;
+        ASSERT_EQ(item->type(), type);
+        step();
+        EXPECT_FALSE(game->group->has(item.get())) << type << " picked up";
+    };
+    p2().weapon->current_ammo = 1;
+    player().weapon->current_ammo = 1;
+    drop_at_p2("full_ammo");
+    EXPECT_EQ(p2().weapon->current_ammo, p2().weapon->magazine_size);
+    EXPECT_EQ(player().weapon->current_ammo, 1);
+
+    p2().health = 80;
+    player().health = 70;
+    drop_at_p2("invicible");
+    EXPECT_GT(p2().health, 1'000'000);
+    EXPECT_EQ(player().health, 70);
+    pass_ms(60'000);
+    step();
+    EXPECT_GE(p2().health, 80) << "back to his own health (and the tick's regeneration)";
+    EXPECT_LE(p2().health, 100);
+    EXPECT_LE(player().health, 100);
+}
+
 TEST_F(TwoPlayerGame, PlayerTwosKillsArePlayerTwosPoints) {
     join_with(pad);
     const int p1 = player().inventory->points, p2_points = p2().inventory->points;
