@@ -88,8 +88,4 @@ PlayerCommand merged(const PlayerCommand& a, const PlayerCommand& b) {
     return c;
 }
 
-Movement_keys movement_keys(const PlayerCommand& command) {
-    return Movement_keys{command.move_y<0, command.move_x<0, command.move_y> 0, command.move_x> 0};
-}
-
 }  // namespace mirelune

@@ -19,7 +19,4 @@ PlayerCommand pad_command(const InputSnapshot& in, Vec2 aim);
 // Two devices played together: either one moves, fires, reloads, interacts or changes slot.
 PlayerCommand merged(const PlayerCommand& a, const PlayerCommand& b);
 
-// The directions a command's movement holds, for the player's walk.
-Movement_keys movement_keys(const PlayerCommand& command);
-
 }  // namespace mirelune

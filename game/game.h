@@ -153,12 +153,7 @@ class Game : public Screen, public Pickup_world {
     void _for_each_crate_weapon(const std::function<void(const WeaponRow&)>& visit);
     void interact();
     void update_extraction();
-    // When the running extraction ends in this call: the perk it gave (the one the heart held
-    // when it began) and whether the perk slots took it.
-    struct Extraction_result {
-        int perk_id = 0;
-        bool added = false;
-    };
+    using Extraction_result = World::Extraction_result;
     std::optional<Extraction_result> _finish_extraction();
     bool _holds_perk(int perk_id) const;
     bool _try_resurrection();

@@ -184,22 +184,12 @@ void Game::apply_command(const PlayerCommand& command) {
     _command = command.sanitized();
     _aim_from = Vec2{static_cast<double>(player->rect.centerx()),
                      static_cast<double>(player->rect.centery())};
-    const PlayerCommand& c = _command;
-    player->handle_movement(movement_keys(c));
-    if (c.give_weapons) {
-        player->inventory->add_weapon("AK-47", *player);
-        player->inventory->add_weapon("SPAS-12", *player);
-    }
-    if (c.slot_change != 0) switch_weapon(c.slot_change);
-    if (c.reload && player->weapon) player->weapon->reload();
-    if (c.interact) interact();
-    Weapon* weapon = player->weapon;
-    if (!weapon) return;
-    std::optional<Bullet> shot = weapon->try_fire(c.fire_held, c.fire_pressed);
+    world->begin_command(_command);
+    if (_command.interact) interact();
+    const Bullet* shot = world->fire(_command);
     if (!shot) return;
-    bullets.push_back(*shot);
-    sound->play_shoot(weapon->sound);
-    _on_shot(*shot, *weapon);
+    sound->play_shoot(player->weapon->sound);
+    _on_shot(*shot, *player->weapon);
 }
 
 void Game::_leave_to_menu() {

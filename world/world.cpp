@@ -1,7 +1,10 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "actors/perks.h"
+#include "actors/weapon.h"
 #include "engine/errors.h"
 #include "engine/sound_cues.h"
 #include "engine/tmx_values.h"
@@ -145,6 +148,96 @@ Weapon* World::get_active_weapon() {
 
 void World::update_bullets() {
     for (Bullet& b : bullets) b.update();
+}
+
+void World::begin_command(const PlayerCommand& c) {
+    Player& p = player(0);
+    // Each direction held steps once, in the player's fixed order.
+    p.handle_movement(Movement_keys{c.move_y<0, c.move_x<0, c.move_y> 0, c.move_x> 0});
+    if (c.give_weapons) {
+        p.inventory->add_weapon("AK-47", p);
+        p.inventory->add_weapon("SPAS-12", p);
+    }
+    if (c.slot_change != 0) switch_weapon(c.slot_change);
+    if (c.reload && p.weapon) p.weapon->reload();
+}
+
+const Bullet* World::fire(const PlayerCommand& c) {
+    Weapon* weapon = player(0).weapon;
+    if (!weapon) return nullptr;
+    std::optional<Bullet> shot = weapon->try_fire(c.fire_held, c.fire_pressed);
+    if (!shot) return nullptr;
+    bullets.push_back(*shot);
+    return &bullets.back();
+}
+
+bool World::near_object(double x, double y, double threshold) const {
+    const Player& p = player(0);
+    return std::abs(p.position.x - x) <= threshold && std::abs(p.position.y - y) <= threshold;
+}
+
+std::optional<World::Extraction_result> World::finish_extraction() {
+    Inventory& inv = *player(0).inventory;
+    if (!inv._extracting) return std::nullopt;
+    // A boss killed meanwhile may have changed the heart: the slots get the perk recorded at the
+    // start, and the slots refuse a perk already held.
+    const int perk_id = inv._extract_perks_id;
+    const bool held_before = holds_perk(perk_id);
+    if (!inv.check_extract()) return std::nullopt;
+    return Extraction_result{perk_id, !held_before && holds_perk(perk_id)};
+}
+
+bool World::holds_perk(int perk_id) const {
+    for (const auto& p : player(0).inventory->perks_inventory)
+        if (p && p->id == perk_id) return true;
+    return false;
+}
+
+void World::reseat_weapon_in_hand() {
+    // Losing the fourth slot may have taken the selected slot or the weapon in
+    // hand: bring the index back into range and, when the hand is empty-handed
+    // by it, take the selected slot's weapon or else the first one held.
+    Player& p = player(0);
+    Inventory& inv = *p.inventory;
+    Weapon* selected = get_active_weapon();
+    if (inv.holds(p.weapon)) return;
+    if (selected) {
+        p.weapon = selected;
+        return;
+    }
+    p.weapon = nullptr;
+    for (size_t i = 0; i < inv.weapons_inventory.size(); ++i) {
+        if (!inv.weapons_inventory[i]) continue;
+        current_weapon_index = static_cast<int>(i);
+        p.weapon = inv.weapons_inventory[i].get();
+        return;
+    }
+}
+
+bool World::try_resurrection() {
+    Player& p = player(0);
+    Inventory& inv = *p.inventory;
+    auto& slots = inv.perks_inventory;
+    int res = -1;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] && slots[i]->id == 1) {
+            res = static_cast<int>(i);
+            break;
+        }
+    if (res < 0) return false;
+    slots[res].reset();
+    std::vector<int> others;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i]) others.push_back(static_cast<int>(i));
+    if (!others.empty()) {
+        const int lost = others[rng.randint(0, static_cast<int>(others.size()) - 1)];
+        slots[lost]->stop_perks();
+        slots[lost].reset();
+        reseat_weapon_in_hand();
+    }
+    p.health = 999999;
+    p._resurrection_end = now_ms() + 5000;
+    return true;
 }
 
 }  // namespace mirelune

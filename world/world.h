@@ -24,6 +24,7 @@
 #include "engine/tmx.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
+#include "world/player_command.h"
 #include "world/zombie_footing.h"
 
 namespace mirelune {
@@ -104,6 +105,29 @@ class World {
     Weapon* get_active_weapon();
     // Every bullet in flight moves on.
     void update_bullets();
+
+    // Slot 0's command, before any interaction: the walk, the debug weapons, the slot change,
+    // the reload.
+    void begin_command(const PlayerCommand& command);
+    // Slot 0's player within `threshold` world pixels of (x, y) on both axes (top-left corners).
+    bool near_object(double x, double y, double threshold = 30) const;
+    // When the running extraction ends in this call: the perk it gave (the one the heart held
+    // when it began) and whether the perk slots took it.
+    struct Extraction_result {
+        int perk_id = 0;
+        bool added = false;
+    };
+    std::optional<Extraction_result> finish_extraction();
+    bool holds_perk(int perk_id) const;
+    // The resurrection perk, when held, saves a player at 0 health: it is used up, another perk
+    // held is lost (drawn from the world's generator), and he stands 5000 ms at 999999.
+    bool try_resurrection();
+    // After a weapon slot is lost: the selected slot in range, the hand on a held weapon.
+    void reseat_weapon_in_hand();
+
+    // Then its shot, when the weapon in hand fires now: it joins the bullets in flight (the
+    // pointer is to it there, until the bullets change).
+    const Bullet* fire(const PlayerCommand& command);
 
     Rect bounds;  // the map's pixels
     std::vector<Rect> walls;

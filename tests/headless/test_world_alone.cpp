@@ -117,15 +117,25 @@ TEST_F(WorldAlone, AWaveComesAndStrikesOnTheWorldsClock) {
     EXPECT_EQ(world.player().health, 50);
 }
 
-TEST_F(WorldAlone, AShotFliesFromThePlayersCentre) {
-    Weapon& w = *world.player().weapon;
-    w.update(Vec2{116, 116}, Vec2{300, 116});  // aim to the right
-    const std::optional<Bullet> shot = w.try_fire(false, true);
-    ASSERT_TRUE(shot);
-    world.bullets.push_back(*shot);
+// A command walks the player (each direction held one step of his speed) and fires the weapon
+// in hand from his centre, along its aim (0 degrees: to the right).
+TEST_F(WorldAlone, ACommandWalksAndFires) {
+    PlayerCommand c;
+    c.move_x = 1;
+    c.move_y = -1;
+    world.begin_command(c);
+    EXPECT_EQ(world.player().position, (Vec2{103, 97}));
+    c = PlayerCommand{};
+    c.fire_held = c.fire_pressed = true;
+    world.begin_command(c);
+    ASSERT_NE(world.fire(c), nullptr);
+    EXPECT_EQ(world.player().weapon->current_ammo, world.player().weapon->magazine_size - 1);
     for (int t = 0; t < 10; ++t) tick();
-    EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.x, 116 + 100);
-    EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.y, 116);
+    ASSERT_EQ(world.bullets.size(), 1u);
+    EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.x, 119 + 100);
+    EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.y, 113);
+    c.fire_pressed = false;
+    EXPECT_EQ(world.fire(c), nullptr) << "a pistol fires once a press, however long it is held";
 }
 
 // Two worlds from one seed, peopled and stepped alike, are the same world.
