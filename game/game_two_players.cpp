@@ -83,10 +83,13 @@ void GameTwoPlayers::leave_player2_out() {
 
 void GameTwoPlayers::_read_couch(bool may_join) {
     const Couch_pads::Outcome out = couch.read(frame_input, now_ms(), may_join);
-    if (!player2) {
+    if (!player2 && may_join) {
+        // How to join, when a pad is there at the start or comes later.
+        bool pad_came = !told_how_to_join_ && frame_input.first_pad >= 0;
         for (const InputEvent& e : frame_input.pad_events)
-            if (e.type == EventType::PadAdded && e.pad != couch.player1_pad())
-                banner.show(Couch_banner::HOW_TO_JOIN, world_ms());
+            pad_came |= e.type == EventType::PadAdded && e.pad != couch.player1_pad();
+        if (pad_came) banner.show(Couch_banner::HOW_TO_JOIN, world_ms());
+        told_how_to_join_ |= pad_came;
     }
     if (out.join) {
         join(couch.player2_pad());

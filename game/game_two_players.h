@@ -94,7 +94,8 @@ class GameTwoPlayers : public Game {
     void _draw_unplugged() const;
 
     bool waiting_for_pad_ = false;
-    bool seat_swapped_ = false;  // Game's one-player steps act for player 2 now
+    bool seat_swapped_ = false;
+    bool told_how_to_join_ = false;  // Game's one-player steps act for player 2 now
     Font p2_label_font_, p2_small_font_;
 };
 

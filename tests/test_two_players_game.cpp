@@ -94,6 +94,8 @@ TEST_F(TwoPlayerGame, StartOnAPadDuringASoloGameAddsPlayerTwo) {
     ASSERT_FALSE(two().two_players());
     EXPECT_EQ(game->record_mode(), Record_mode::solo);
     ASSERT_TRUE(game->tutorial.is_active());
+    EXPECT_EQ(two().banner.text(game->world_ms()), Couch_banner::HOW_TO_JOIN)
+        << "a pad there at the start: the banner says how to join";
     const Vec2 p1_at = player().position;
     join_with(pad);
     EXPECT_FALSE(game->paused) << "the press that joins is no pause";
