@@ -468,7 +468,7 @@ void GameTwoPlayers::_draw_player2() const {
     if (player_dead && !game_over) {
         const WorldText t(text_cache_, p2_small_font_,
                           "Player 1  \u2014  waiting for the next round", COPPER);
-        t.draw(canvas, 20, screen_height - 250);
+        t.draw(canvas, 20, screen_height - 300);  // above his HUD's slots
     }
     if (debug) {
         const Rect view = map_renderer->view();
