@@ -204,13 +204,12 @@ void GameTwoPlayers::_paused_input() {
         if (e.type == EventType::Quit) {
             running = false;
             next_screen = -1;
-        } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT &&
-                   button.collidepoint(e.x, e.y)) {
-            leave_out = true;
-        } else if (e.type == EventType::KeyDown &&
-                   (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER)) {
-            leave_out = true;
         }
+        const bool clicked = e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT &&
+                             button.collidepoint(e.x, e.y);
+        const bool entered =
+            e.type == EventType::KeyDown && (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER);
+        leave_out |= clicked || entered;
     }
     // Player 1's A (or any pad's, player 2's being gone) presses the one button.
     for (const InputEvent& e : in.pad_events)
