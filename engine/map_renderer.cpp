@@ -352,43 +352,15 @@ std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& ma
 // ------------------------------------------------------------------ sprites
 
 SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer)
-    : renderer_(renderer), layer_(default_layer) {}
+    : renderer_(renderer), layer_(default_layer), order_(&own_) {}
 
-void SpriteGroup::add(std::shared_ptr<Sprite> s) {
-    if (!s || members_.count(s.get())) return;
-    members_.insert(s.get());
-    sprites_.push_back(std::move(s));
-}
-
-void SpriteGroup::remove(const Sprite* s) {
-    if (!members_.erase(s)) return;
-    // From the back: the sprites that come and go (visual zombies, items) are the latest added,
-    // so taking a whole wave off stays linear.
-    const auto it = std::find_if(sprites_.rbegin(), sprites_.rend(),
-                                 [s](const std::shared_ptr<Sprite>& p) { return p.get() == s; });
-    sprites_.erase(std::next(it).base());
-}
-
-bool SpriteGroup::has(const Sprite* s) const {
-    return members_.count(s) != 0;
-}
-
-void SpriteGroup::clear() {
-    sprites_.clear();
-    members_.clear();
-}
-
-void SpriteGroup::update() {
-    // A copy: updates may add or remove sprites (a zombie killed, a drop spawned).
-    const std::vector<std::shared_ptr<Sprite>> snapshot = sprites_;
-    for (const auto& s : snapshot)
-        if (has(s.get())) s->update();
-}
+SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer, Sprite_order& order)
+    : renderer_(renderer), layer_(default_layer), order_(&order) {}
 
 void SpriteGroup::draw(Canvas& canvas) {
     renderer_.draw_layers(canvas, 0, layer_);
     const int zoom = renderer_.zoom();
-    for (const auto& s : sprites_) {
+    for (const auto& s : order_->sprites()) {
         const Image* image = pictures_ ? pictures_(*s) : nullptr;
         if (!image || !*image) continue;
         const auto [x, y] = renderer_.to_screen(s->rect.x, s->rect.y);

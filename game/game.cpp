@@ -95,7 +95,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     const std::string map_path = map_path_of(info);
     map_renderer = std::make_unique<MapRenderer>(*tmx, screen_width, screen_height);
     map_renderer->set_zoom(info.zoom);
-    group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer);
+    group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer, world->sprites);
     group->set_pictures([this](const Sprite& s) { return pictures.picture(s); });
 
     // The player at the "player" object.

@@ -63,7 +63,8 @@ class Zombies : public ::testing::Test {
 
     Zombie_entity zombie(double x, double y, std::vector<Zombie_target> players, double speed = 1.0,
                          std::shared_ptr<Path_finder> nav = nullptr, double scale = 1.0) {
-        return Zombie_entity(x, y, 100, speed, std::move(players), nullptr, "german", nav, scale);
+        return Zombie_entity(x, y, 100, speed, std::move(players), nullptr, "german",
+                             std::move(nav), scale);
     }
 
     test::TempDir tmp_;
@@ -389,7 +390,7 @@ TEST_F(Zombies, GoesRoundAWallAlongItsPath) {
     auto finder = std::make_shared<Path_finder>(grid);
     Dummy p(300, 40);
     auto run = [&](std::shared_ptr<Path_finder> nav) {
-        Zombie_entity z = zombie(40, 40, {p.target()}, 2.0, nav);
+        Zombie_entity z = zombie(40, 40, {p.target()}, 2.0, std::move(nav));
         for (int frame = 0; frame < 600 && p.health == 100; ++frame) {
             z.update();
             if (z.feet.collidelist(walls) >= 0) z.move_back();

@@ -21,6 +21,7 @@
 #include "engine/random.h"
 #include "engine/rect.h"
 #include "engine/sprite.h"
+#include "engine/sprite_order.h"
 #include "engine/tmx.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
@@ -141,6 +142,9 @@ class World {
     Tick_clock clock;
     World_mode mode = World_mode::solo;
 
+    // The world's objects in the order they came: the order they move and collide in (and are
+    // drawn in). The co-op partner and the client's shown zombies are among them for now.
+    Sprite_order sprites;
     // Indexed slots: one in single player; slot 0 is this machine's player.
     std::vector<std::shared_ptr<Player>> players;
     std::unique_ptr<Zombies_global> zombies;
