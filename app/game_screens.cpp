@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "game/game.h"
 #include "game/game_multiplayer.h"
+#include "game/game_two_players.h"
 #include "game/replay_game.h"
 #include "net/network_host.h"
 #include "net/network_manager.h"
@@ -37,7 +38,8 @@ class GameScreenFactory : public ScreenFactory {
         return std::make_unique<JoinLobby>(s.w, s.h);
     }
     std::unique_ptr<Screen> game(Size s, const std::string& map_code) override {
-        auto game = std::make_unique<Game>(s.w, s.h, map_code);
+        // A second pad may join any single-player game.
+        auto game = std::make_unique<GameTwoPlayers>(s.w, s.h, map_code);
         // Every single-player game is recorded; one that cannot be is played all the same.
         game->record_to(Replay_store().new_path(std::time(nullptr), game->info.code));
         return game;

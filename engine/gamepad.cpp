@@ -69,7 +69,8 @@ std::string pad_prompt_text(const std::string& text) {
 
 Gamepads::~Gamepads() {
     // SDL may already be shut down at exit; its pads went with it.
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) close();
+    if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
+    for (int i = 0; i < MAX_PADS; ++i) close(i);
 }
 
 void Gamepads::ensure_started() {
@@ -88,57 +89,104 @@ void Gamepads::ensure_started() {
         if (n < 0)
             log_line("[WARN] gamecontrollerdb.txt illisible : " + std::string(SDL_GetError()));
     }
-    open_first();
+    // The pads already there at start come with no event, as they always have.
+    open_all(nullptr);
 }
 
-void Gamepads::open_first() {
-    for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i)
-        if (SDL_IsGameController(i)) open(i);
+int Gamepads::index_of(SDL_JoystickID id) const {
+    for (int i = 0; i < MAX_PADS; ++i)
+        if (slots_[i].pad && slots_[i].id == id) return i;
+    return -1;
 }
 
-void Gamepads::open(int device_index) {
+int Gamepads::open_all(Out* out) {
+    int last = -1;
+    for (int d = 0; d < SDL_NumJoysticks(); ++d) {
+        if (!SDL_IsGameController(d) || index_of(SDL_JoystickGetDeviceInstanceID(d)) >= 0) continue;
+        const int i = open(d);
+        if (i < 0) continue;
+        last = i;
+        if (!out) continue;
+        InputEvent e;
+        e.type = EventType::PadAdded;
+        e.pad = i;
+        out->every.push_back(e);
+        if (i == first_) out->first.push_back(e);
+    }
+    return last;
+}
+
+int Gamepads::open(int device_index) {
+    int free = -1;
+    for (int i = 0; i < MAX_PADS && free < 0; ++i)
+        if (!slots_[i].pad) free = i;
+    if (free < 0) return -1;  // more pads than anyone plays with: the extra ones wait
     SDL_GameController* c = SDL_GameControllerOpen(device_index);
-    if (!c) return;
-    pad_ = c;
-    id_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-    trigger_held_[0] = trigger_held_[1] = false;
+    if (!c) return -1;
+    Slot& s = slots_[free];
+    s.pad = c;
+    s.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    s.trigger_held[0] = s.trigger_held[1] = false;
+    if (first_ < 0) first_ = free;
     const char* name = SDL_GameControllerName(c);
-    log_line(std::string("[GAME] Manette connectée : ") + (name ? name : "?"));
+    log_line(std::string("[GAME] Manette connectée : ") + (name ? name : "?") + " (manette " +
+             std::to_string(free + 1) + ")");
+    return free;
 }
 
-void Gamepads::close() {
-    if (!pad_) return;
-    SDL_GameControllerClose(pad_);
-    pad_ = nullptr;
-    id_ = -1;
-    log_line("[GAME] Manette débranchée");
+void Gamepads::close(int index) {
+    Slot& s = slots_[index];
+    if (!s.pad) return;
+    SDL_GameControllerClose(s.pad);
+    s = Slot{};
+    log_line("[GAME] Manette débranchée (manette " + std::to_string(index + 1) + ")");
+    if (index != first_) return;
+    first_ = -1;
+    for (int i = 0; i < MAX_PADS && first_ < 0; ++i)
+        if (slots_[i].pad) first_ = i;
 }
 
-bool Gamepads::handle(const SDL_Event& ev, std::vector<InputEvent>& out) {
+bool Gamepads::handle(const SDL_Event& ev, Out out) {
     ensure_started();
     InputEvent e;
     switch (ev.type) {
         case SDL_CONTROLLERDEVICEADDED:
-            if (pad_) return true;  // the first pad keeps playing
-            open(ev.cdevice.which);
-            if (!pad_) return true;
-            e.type = EventType::PadAdded;
-            break;
-        case SDL_CONTROLLERDEVICEREMOVED:
-            if (!pad_ || ev.cdevice.which != id_) return true;
-            close();
-            e.type = EventType::PadRemoved;
-            out.push_back(e);
-            open_first();
-            if (pad_) out.emplace_back().type = EventType::PadAdded;
+            // Also sent for the pads opened at start: those are open already.
+            open_all(&out);
             return true;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const int i = index_of(ev.cdevice.which);
+            if (i < 0) return true;
+            const bool was_first = i == first_;
+            close(i);
+            e.type = EventType::PadRemoved;
+            e.pad = i;
+            out.every.push_back(e);
+            if (was_first) {
+                out.first.push_back(e);
+                if (first_ >= 0) {
+                    InputEvent next;
+                    next.type = EventType::PadAdded;
+                    next.pad = first_;
+                    out.first.push_back(next);
+                }
+            }
+            // A pad that found no free index takes the one just freed.
+            open_all(&out);
+            return true;
+        }
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP:
-            if (!pad_ || ev.cbutton.which != id_) return true;
+        case SDL_CONTROLLERBUTTONUP: {
+            const int i = index_of(ev.cbutton.which);
+            if (i < 0) return true;
             e.type = ev.type == SDL_CONTROLLERBUTTONDOWN ? EventType::PadButtonDown
                                                          : EventType::PadButtonUp;
             e.pad_button = ev.cbutton.button;
-            break;
+            e.pad = i;
+            out.every.push_back(e);
+            if (i == first_) out.first.push_back(e);
+            return true;
+        }
         case SDL_CONTROLLERAXISMOTION:
         case SDL_CONTROLLERDEVICEREMAPPED:
         case SDL_CONTROLLERTOUCHPADDOWN:
@@ -149,39 +197,43 @@ bool Gamepads::handle(const SDL_Event& ev, std::vector<InputEvent>& out) {
         default:
             return false;
     }
-    out.push_back(e);
-    return true;
 }
 
-PadState Gamepads::state(std::vector<InputEvent>& out) {
+void Gamepads::state(std::array<PadState, MAX_PADS>& pads, Out out) {
     ensure_started();
-    PadState s;
-    if (!pad_) return s;
-    s.connected = true;
-    for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
-        s.axes[a] = SDL_GameControllerGetAxis(pad_, static_cast<SDL_GameControllerAxis>(a));
-    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < PAD_LEFT_TRIGGER; ++b)
-        s.set(b, SDL_GameControllerGetButton(pad_, static_cast<SDL_GameControllerButton>(b)));
-    // Triggers are axes; past half travel they act as buttons with their own presses.
-    const SDL_GameControllerAxis axes[2] = {SDL_CONTROLLER_AXIS_TRIGGERLEFT,
-                                            SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
-    for (int t = 0; t < 2; ++t) {
-        const bool held = s.axes[axes[t]] >= PAD_TRIGGER_PRESS;
-        const int button = t == 0 ? PAD_LEFT_TRIGGER : PAD_RIGHT_TRIGGER;
-        s.set(button, held);
-        if (held != trigger_held_[t]) {
+    for (int i = 0; i < MAX_PADS; ++i) {
+        PadState& s = pads[i];
+        s = PadState{};
+        Slot& slot = slots_[i];
+        if (!slot.pad) continue;
+        s.connected = true;
+        for (int a = 0; a < SDL_CONTROLLER_AXIS_MAX; ++a)
+            s.axes[a] = SDL_GameControllerGetAxis(slot.pad, static_cast<SDL_GameControllerAxis>(a));
+        for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX && b < PAD_LEFT_TRIGGER; ++b)
+            s.set(b,
+                  SDL_GameControllerGetButton(slot.pad, static_cast<SDL_GameControllerButton>(b)));
+        // Triggers are axes; past half travel they act as buttons with their own presses.
+        const SDL_GameControllerAxis axes[2] = {SDL_CONTROLLER_AXIS_TRIGGERLEFT,
+                                                SDL_CONTROLLER_AXIS_TRIGGERRIGHT};
+        for (int t = 0; t < 2; ++t) {
+            const bool held = s.axes[axes[t]] >= PAD_TRIGGER_PRESS;
+            const int button = t == 0 ? PAD_LEFT_TRIGGER : PAD_RIGHT_TRIGGER;
+            s.set(button, held);
+            if (held == slot.trigger_held[t]) continue;
             InputEvent e;
             e.type = held ? EventType::PadButtonDown : EventType::PadButtonUp;
             e.pad_button = button;
-            out.push_back(e);
-            trigger_held_[t] = held;
+            e.pad = i;
+            out.every.push_back(e);
+            if (i == first_) out.first.push_back(e);
+            slot.trigger_held[t] = held;
         }
     }
-    return s;
 }
 
-void Gamepads::rumble(uint16_t low, uint16_t high, uint32_t ms) {
-    if (pad_) SDL_GameControllerRumble(pad_, low, high, ms);
+void Gamepads::rumble(int index, uint16_t low, uint16_t high, uint32_t ms) {
+    if (index < 0 || index >= MAX_PADS || !slots_[index].pad) return;
+    SDL_GameControllerRumble(slots_[index].pad, low, high, ms);
 }
 
 }  // namespace mirelune

@@ -1,8 +1,8 @@
 #pragma once
 // The game controller as the input snapshot carries it: the pad's state
 // (sticks, triggers, buttons) and the helpers that read it the same way on
-// every screen. The SDL side (opening the first pad, hot-plug, mappings,
-// rumble) is `Gamepads`.
+// every screen. The SDL side (opening every pad, hot-plug, mappings, rumble)
+// is `Gamepads`.
 #include <SDL2/SDL.h>
 
 #include <array>
@@ -32,6 +32,11 @@ enum PadButton : int {
     PAD_RIGHT_TRIGGER,
     PAD_BUTTON_COUNT
 };
+
+// Pads held at once, each by a stable index: a pad keeps its index from being
+// plugged in until it is unplugged, and a new one takes the lowest free index.
+// Two players need two; the rest are spares a player may pick up.
+inline constexpr int MAX_PADS = 8;
 
 // Stick dead zone (a quarter of the travel) and the trigger's press point.
 inline constexpr int PAD_STICK_DEAD_ZONE = 32767 / 4;
@@ -65,34 +70,54 @@ bool pad_in_use(const PadState& pad);
 // "[A]" for [E], R to X); other texts are returned unchanged.
 std::string pad_prompt_text(const std::string& text);
 
-// The pad SDL hands over: the first game controller connected, dropped when it
-// is unplugged (the next connected one takes its place). Mappings are SDL's own
-// plus an optional gamecontrollerdb.txt in the game directory.
+// Every game controller SDL hands over, each at a stable index (MAX_PADS at
+// most), and the first of them: the one connected first, kept until it is
+// unplugged (the connected pad of lowest index then takes its place). The first
+// pad is what single-player screens read; the others play only where a screen
+// asks for them by index. Mappings are SDL's own plus an optional
+// gamecontrollerdb.txt in the game directory.
 class Gamepads {
   public:
+    // Where events go: `first` gets the first pad's button events and a
+    // PadRemoved / PadAdded whenever the first pad changes; `every` gets every
+    // pad's button and hot-plug events. Each event carries its pad's index.
+    struct Out {
+        std::vector<InputEvent>& first;
+        std::vector<InputEvent>& every;
+    };
+
     Gamepads() = default;
     ~Gamepads();
     Gamepads(const Gamepads&) = delete;
     Gamepads& operator=(const Gamepads&) = delete;
 
-    // Device and button events of the current pad become input events; true when
-    // `ev` was a controller event (taken here, whether or not it gave one).
-    bool handle(const SDL_Event& ev, std::vector<InputEvent>& out);
-    // The current pad's state now, with trigger presses and releases appended to `out`.
-    PadState state(std::vector<InputEvent>& out);
-    // A pulse at the given strengths; nothing when there is no pad or no motor.
-    void rumble(uint16_t low, uint16_t high, uint32_t ms);
+    // Device and button events become input events; true when `ev` was a
+    // controller event (taken here, whether or not it gave one).
+    bool handle(const SDL_Event& ev, Out out);
+    // Every pad's state now by index, with trigger presses and releases appended.
+    void state(std::array<PadState, MAX_PADS>& pads, Out out);
+    // The index of the first pad, -1 when none is connected.
+    int first() const { return first_; }
+    // A pulse at the given strengths on pad `index`; nothing when there is no
+    // such pad or it has no motor.
+    void rumble(int index, uint16_t low, uint16_t high, uint32_t ms);
 
   private:
+    struct Slot {
+        SDL_GameController* pad = nullptr;
+        SDL_JoystickID id = -1;
+        bool trigger_held[2] = {false, false};
+    };
     void ensure_started();
-    void open_first();
-    void open(int device_index);
-    void close();
+    // Opens every controller not open yet; returns the index of the last one opened, or -1.
+    int open_all(Out* out);
+    int open(int device_index);  // its index, or -1
+    void close(int index);
+    int index_of(SDL_JoystickID id) const;
 
     bool started_ = false;
-    SDL_GameController* pad_ = nullptr;
-    SDL_JoystickID id_ = -1;
-    bool trigger_held_[2] = {false, false};
+    std::array<Slot, MAX_PADS> slots_{};
+    int first_ = -1;
 };
 
 }  // namespace mirelune

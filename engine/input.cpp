@@ -22,6 +22,12 @@ bool InputSnapshot::pad_pressed(int b) const {
     return false;
 }
 
+bool InputSnapshot::pad_pressed_on(int index, int b) const {
+    for (const auto& e : pad_events)
+        if (e.type == EventType::PadButtonDown && e.pad == index && e.pad_button == b) return true;
+    return false;
+}
+
 void InputSource::track_active_device(InputSnapshot& snap) {
     bool keys_or_mouse =
         seen_mouse_ && (snap.mouse_x != last_mouse_x_ || snap.mouse_y != last_mouse_y_);
@@ -58,8 +64,9 @@ void InputSource::track_active_device(InputSnapshot& snap) {
 InputSnapshot SdlInputSource::poll() {
     InputSnapshot snap;
     SDL_Event ev;
+    const Gamepads::Out pad_out{snap.events, snap.pad_events};
     while (SDL_PollEvent(&ev)) {
-        if (pads_.handle(ev, snap.events)) continue;
+        if (pads_.handle(ev, pad_out)) continue;
         InputEvent e;
         switch (ev.type) {
             case SDL_QUIT:
@@ -114,13 +121,19 @@ InputSnapshot SdlInputSource::poll() {
             if (k != SDLK_UNKNOWN) snap.held.insert(k);
         }
     snap.buttons = SDL_GetMouseState(&snap.mouse_x, &snap.mouse_y);
-    snap.pad = pads_.state(snap.events);
+    pads_.state(snap.pads, pad_out);
+    snap.first_pad = pads_.first();
+    if (snap.first_pad >= 0) snap.pad = snap.pads[snap.first_pad];
     track_active_device(snap);
     return snap;
 }
 
 void SdlInputSource::rumble(uint16_t low, uint16_t high, uint32_t ms) {
-    pads_.rumble(low, high, ms);
+    pads_.rumble(pads_.first(), low, high, ms);
+}
+
+void SdlInputSource::rumble_pad(int index, uint16_t low, uint16_t high, uint32_t ms) {
+    pads_.rumble(index, low, high, ms);
 }
 
 std::string SdlInputSource::clipboard_text() {
@@ -141,33 +154,66 @@ void SdlInputSource::stop_text_input() {
 
 InputSnapshot ScriptedInputSource::poll() {
     InputSnapshot snap = state_;
+    const int first = state_.first_pad;
+    snap.pad = state_.pads[first >= 0 ? first : 0];
     snap.events = std::move(pending_);
     pending_.clear();
+    snap.pad_events = std::move(pending_pad_);
+    pending_pad_.clear();
     track_active_device(snap);
     return snap;
 }
 
-void ScriptedInputSource::connect_pad(bool on) {
-    state_.pad = PadState{};
-    state_.pad.connected = on;
+void ScriptedInputSource::queue_pad_event(EventType type, int index, int button) {
     InputEvent e;
-    e.type = on ? EventType::PadAdded : EventType::PadRemoved;
-    pending_.push_back(e);
+    e.type = type;
+    e.pad = index;
+    e.pad_button = button;
+    pending_pad_.push_back(e);
+    int& first = state_.first_pad;
+    // The first pad's events, and its changes, as SDL's source reports them. With no pad
+    // connected a script's presses still count as the first pad's.
+    switch (type) {
+        case EventType::PadAdded:
+            if (first < 0) first = index;
+            if (first == index) pending_.push_back(e);
+            break;
+        case EventType::PadRemoved:
+            if (first >= 0 && first != index) break;
+            pending_.push_back(e);
+            first = -1;
+            for (int i = 0; i < MAX_PADS && first < 0; ++i)
+                if (state_.pads[i].connected) first = i;
+            if (first >= 0) {
+                InputEvent next = e;
+                next.type = EventType::PadAdded;
+                next.pad = first;
+                pending_.push_back(next);
+            }
+            break;
+        default:
+            if (first < 0 || first == index) pending_.push_back(e);
+            break;
+    }
 }
-void ScriptedInputSource::hold_pad(int b) {
-    state_.pad.set(b, true);
+
+void ScriptedInputSource::connect_pad_at(int index, bool on) {
+    if (!valid_pad(index)) return;
+    state_.pads[index] = PadState{};
+    state_.pads[index].connected = on;
+    queue_pad_event(on ? EventType::PadAdded : EventType::PadRemoved, index);
 }
-void ScriptedInputSource::release_pad(int b) {
-    state_.pad.set(b, false);
+void ScriptedInputSource::hold_pad_at(int index, int b) {
+    if (valid_pad(index)) state_.pads[index].set(b, true);
 }
-void ScriptedInputSource::set_pad_axis(SDL_GameControllerAxis a, int16_t value) {
-    state_.pad.axes[a] = value;
+void ScriptedInputSource::release_pad_at(int index, int b) {
+    if (valid_pad(index)) state_.pads[index].set(b, false);
 }
-void ScriptedInputSource::press_pad(int b) {
-    InputEvent e;
-    e.type = EventType::PadButtonDown;
-    e.pad_button = b;
-    pending_.push_back(e);
+void ScriptedInputSource::set_pad_axis_at(int index, SDL_GameControllerAxis a, int16_t value) {
+    if (valid_pad(index)) state_.pads[index].axes[a] = value;
+}
+void ScriptedInputSource::press_pad_at(int index, int b) {
+    if (valid_pad(index)) queue_pad_event(EventType::PadButtonDown, index, b);
 }
 
 void ScriptedInputSource::hold(SDL_Keycode k) {

@@ -4,6 +4,7 @@
 // tests. Held keys come from the snapshot, never from SDL directly.
 #include <SDL2/SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -39,6 +40,7 @@ struct InputEvent {
     int wheel_y = 0;      // MouseWheel: positive = turned up
     std::string text;     // TextInput: UTF-8
     int pad_button = 0;   // PadButton*: a PadButton
+    int pad = -1;         // Pad*: the pad's index (InputSnapshot::pads)
 };
 
 struct InputSnapshot {
@@ -46,15 +48,24 @@ struct InputSnapshot {
     std::unordered_set<SDL_Keycode> held;
     int mouse_x = 0, mouse_y = 0;
     uint32_t buttons = 0;  // SDL_BUTTON(n) mask
+    // The first pad (Gamepads): what single-player screens read. `events` hold its button
+    // events, and a PadRemoved / PadAdded when the first pad changes.
     PadState pad;
     // The pad is the device used last (else the keyboard and mouse are).
     bool pad_active = false;
+    // Every connected pad by its stable index (`pad` is one of them), and every pad's button
+    // and hot-plug events in arrival order, each with its index.
+    std::array<PadState, MAX_PADS> pads{};
+    std::vector<InputEvent> pad_events;
+    int first_pad = -1;  // the index `pad` is read from, -1 when no pad is connected
 
     bool key_held(SDL_Keycode k) const { return held.count(k) != 0; }
     bool button_held(int b) const { return (buttons & SDL_BUTTON(b)) != 0; }
     bool quit_requested() const;
     bool key_pressed(SDL_Keycode k) const;  // a KeyDown event for k this frame
     bool pad_pressed(int b) const;          // a PadButtonDown event for b this frame
+    // A PadButtonDown event for b on pad `index` this frame.
+    bool pad_pressed_on(int index, int b) const;
 };
 
 class InputSource {
@@ -65,8 +76,10 @@ class InputSource {
     virtual std::string clipboard_text() { return {}; }
     virtual void start_text_input() {}
     virtual void stop_text_input() {}
-    // A pulse on the pad's motors, where there are any.
+    // A pulse on the first pad's motors, where there are any.
     virtual void rumble(uint16_t /*low*/, uint16_t /*high*/, uint32_t /*ms*/) {}
+    // The same on pad `index` alone (a pad not connected: nothing).
+    virtual void rumble_pad(int /*index*/, uint16_t /*low*/, uint16_t /*high*/, uint32_t /*ms*/) {}
 
   protected:
     // Sets snap.pad_active: whichever device gave input last stays the active one.
@@ -85,6 +98,7 @@ class SdlInputSource : public InputSource {
     void start_text_input() override;
     void stop_text_input() override;
     void rumble(uint16_t low, uint16_t high, uint32_t ms) override;
+    void rumble_pad(int index, uint16_t low, uint16_t high, uint32_t ms) override;
 
   private:
     Gamepads pads_;
@@ -110,16 +124,31 @@ class ScriptedInputSource : public InputSource {
     void type_text(const std::string& utf8);
     void quit();
     void push(const InputEvent& e) { pending_.push_back(e); }
-    // The pad: plugged in or out, held buttons and axes (state only), and one
-    // PadButtonDown event per press_pad.
-    void connect_pad(bool on);
-    void hold_pad(int b);
-    void release_pad(int b);
-    void set_pad_axis(SDL_GameControllerAxis a, int16_t value);
-    void press_pad(int b);
-    // Every pulse asked for, as its length in milliseconds.
+    // The pads: plugged in or out, held buttons and axes (state only), and one
+    // PadButtonDown event per press_pad. The index-less calls are pad 0's. As with SDL's
+    // pads, the first pad is the one connected first, kept until it is unplugged.
+    void connect_pad(bool on) { connect_pad_at(0, on); }
+    void hold_pad(int b) { hold_pad_at(0, b); }
+    void release_pad(int b) { release_pad_at(0, b); }
+    void set_pad_axis(SDL_GameControllerAxis a, int16_t value) { set_pad_axis_at(0, a, value); }
+    void press_pad(int b) { press_pad_at(0, b); }
+    void connect_pad_at(int index, bool on);
+    void hold_pad_at(int index, int b);
+    void release_pad_at(int index, int b);
+    void set_pad_axis_at(int index, SDL_GameControllerAxis a, int16_t value);
+    void press_pad_at(int index, int b);
+    // Every pulse asked for on the first pad, as its length in milliseconds.
     std::vector<uint32_t> rumbles;
     void rumble(uint16_t, uint16_t, uint32_t ms) override { rumbles.push_back(ms); }
+    // Every pulse asked for on one pad by its index.
+    struct PadPulse {
+        int pad;
+        uint32_t ms;
+    };
+    std::vector<PadPulse> pad_rumbles;
+    void rumble_pad(int index, uint16_t, uint16_t, uint32_t ms) override {
+        pad_rumbles.push_back({index, ms});
+    }
 
     std::string clipboard;
     bool text_input_on = false;
@@ -127,7 +156,10 @@ class ScriptedInputSource : public InputSource {
     void stop_text_input() override { text_input_on = false; }
 
   private:
+    static bool valid_pad(int index) { return index >= 0 && index < MAX_PADS; }
+    void queue_pad_event(EventType type, int index, int button = 0);
     std::vector<InputEvent> pending_;
+    std::vector<InputEvent> pending_pad_;
     InputSnapshot state_;
 };
 

@@ -85,7 +85,8 @@ class Game : public Screen, public Pickup_world {
     virtual void update_round();
     // The screen's input of the tick (leaving, quitting, the debug overlay), then the local
     // player's command.
-    void handle_input();
+    // Virtual, as are the steps below that two players on one screen extend.
+    virtual void handle_input();
     // The rules of one player's command: movement, debug weapons, slot change, reload,
     // interaction, then the shot.
     virtual void apply_command(const PlayerCommand& command);
@@ -120,7 +121,7 @@ class Game : public Screen, public Pickup_world {
     void _draw_damage_flash() const;
     // The steps between the world update and the picture: the camera on the player, the death
     // animations, the bullets in flight, the weapon's aim, the extractor prompt, the tutorial.
-    void late_update();
+    virtual void late_update();
     // The picture of the world; changes nothing the rules read.
     void draw_frame() const;
     // After drawing: finished death animations and spent bullets leave the lists.
@@ -191,7 +192,7 @@ class Game : public Screen, public Pickup_world {
 
     // After the game (game_session.cpp): the records and "Rejouer".
     // Which records this game counts in: solo, or co-op as host or client.
-    Record_mode record_mode() const;
+    virtual Record_mode record_mode() const;
     // Once the game is over, once: counts it in the records and keeps the best it had to beat.
     void _record_if_over();
     // Where the records are kept (tests give a file of their own).
@@ -222,12 +223,12 @@ class Game : public Screen, public Pickup_world {
     bool _pause_asked(const InputSnapshot& in);
     // A tick's input while paused: the overlay's buttons, Space, Pause and Start resume,
     // Escape leaves.
-    void _paused_input();
+    virtual void _paused_input();
     // Start went up before the hold that leaves (tracked on every poll it is given).
     bool _start_tapped(const InputSnapshot& in);
     bool _pause_key(SDL_Keycode key) const;
     Rect pause_button(int i) const;  // 0 "Reprendre", 1 "Menu principal"
-    void draw_pause() const;
+    virtual void draw_pause() const;
     FocusRing _pause_focus;
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
     int64_t _paused_at = 0;           // wall clock
@@ -251,13 +252,13 @@ class Game : public Screen, public Pickup_world {
     // is the pad's while it is the active device, PAD_AIM_REACH world pixels out).
     static constexpr double PAD_AIM_REACH = 100000.0;
     static constexpr int64_t START_HOLD_MS = 1000;  // Start held this long leaves
-    void _read_pad();
+    virtual void _read_pad();
     // Escape held, or Start held for START_HOLD_MS.
     bool _leave_held(const InputSnapshot& in) const;
     // The local player's command of this tick, from the devices (a replay gives its file's).
     virtual PlayerCommand _tick_command() const;
     // A pulse for a new hit, a longer one for a death.
-    void _pad_feedback();
+    virtual void _pad_feedback();
     // 0 while Start is not held, else how far the hold is, up to 1.
     double _start_hold_progress() const;
     void _draw_start_hold_ring() const;

@@ -101,8 +101,10 @@ const Image* Sprite_pictures::picture(const Sprite& sprite) const {
         return &(*zombies_.back().frames)[z->direction];
     }
     if (const auto* r = dynamic_cast<const RemotePlayer*>(&sprite)) return &r->image;
-    if (const auto* p = dynamic_cast<const Player*>(&sprite))
+    if (const auto* p = dynamic_cast<const Player*>(&sprite)) {
+        if (p == partner && partner_look) return &partner_look->shown(*p);
         return player_look ? &player_look->shown(*p) : nullptr;
+    }
     if (const auto* b = dynamic_cast<const Bonus*>(&sprite))
         return &bonus_item_image(b->bonus, b->sprite_scale);
     if (const auto* h = dynamic_cast<const Perks_utils*>(&sprite)) {

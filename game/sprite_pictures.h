@@ -49,6 +49,9 @@ std::shared_ptr<const Player_frames> player_frames(const std::string& path, doub
 class Sprite_pictures {
   public:
     std::shared_ptr<const Player_frames> player_look;
+    // A second player on the same screen, in his own outfit.
+    const Player* partner = nullptr;
+    std::shared_ptr<const Player_frames> partner_look;
     const Image* picture(const Sprite& sprite) const;
 
   private:

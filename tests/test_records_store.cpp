@@ -67,6 +67,24 @@ TEST_F(RecordsStore, RecordsSurviveARestart) {
     EXPECT_TRUE(next.add_game("map1", Record_mode::solo, 5, 1, 1));
 }
 
+// Two players on one screen count apart from the solo games on the same map, under their own
+// key in the file.
+TEST_F(RecordsStore, TwoPlayersOnOneScreenIsAModeOfItsOwn) {
+    {
+        Records_store store;
+        EXPECT_TRUE(store.add_game("gdt", Record_mode::solo, 3, 10, 60'000));
+        EXPECT_TRUE(store.add_game("gdt", Record_mode::two_players, 7, 80, 400'000));
+        ASSERT_TRUE(store.save());
+    }
+    EXPECT_NE(read(path()).find("\"two_players\""), std::string::npos);
+    Records_store next;
+    EXPECT_EQ(next.get("gdt", Record_mode::two_players).best_round, 7);
+    EXPECT_EQ(next.get("gdt", Record_mode::two_players).kills, 80);
+    EXPECT_EQ(next.get("gdt", Record_mode::solo).best_round, 3);
+    EXPECT_EQ(next.get("gdt", Record_mode::solo).games, 1);
+    EXPECT_STREQ(record_mode_label(Record_mode::two_players), "2 joueurs, un écran");
+}
+
 // A file that cannot be read is kept as records.json.bad, with one log line, and the game goes
 // on with a fresh store that saves a new file.
 TEST_F(RecordsStore, AnUnreadableFileIsMovedAsideAndAFreshOneBegins) {

@@ -30,5 +30,7 @@ inline constexpr Color MENU_BLACK{0, 0, 0};
 // The HUD's text colours (points, ammo, prompts, notices) and its red (round, game over).
 inline constexpr Color COPPER{184, 115, 51};
 inline constexpr Color HUD_RED{187, 10, 30};
+// Player 2's colour, the same whether he plays over the network or beside player 1.
+inline constexpr Color PLAYER2_BLUE{100, 160, 255};
 
 }  // namespace mirelune

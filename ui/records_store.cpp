@@ -85,6 +85,20 @@ const char* record_mode_key(Record_mode mode) {
     return "solo";
 }
 
+const char* record_mode_label(Record_mode mode) {
+    switch (mode) {
+        case Record_mode::solo:
+            return "Solo";
+        case Record_mode::two_players:
+            return "2 joueurs, un écran";
+        case Record_mode::coop_host:
+            return "Co-op (hôte)";
+        case Record_mode::coop_client:
+            return "Co-op (client)";
+    }
+    return "Solo";
+}
+
 std::string Records_store::default_path() {
     return settings_manager::settings_dir() + "/" + FILE_NAME;
 }

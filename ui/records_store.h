@@ -14,6 +14,9 @@ namespace mirelune {
 enum class Record_mode { solo, two_players, coop_host, coop_client };
 // The key of a mode in the file: "solo", "two_players", "coop_host", "coop_client".
 const char* record_mode_key(Record_mode mode);
+// The name of a mode as the screens show it: "Solo", "2 joueurs, un écran" (two players on one
+// screen), "Co-op (hôte)", "Co-op (client)".
+const char* record_mode_label(Record_mode mode);
 
 struct Record {
     int best_round = 0;   // 0: no game finished yet

@@ -51,9 +51,12 @@ class VirtualPad {
     }
     void detach() {
         if (index_ < 0) return;
+        // Device indices shift as other pads go: find this one's by its instance id.
+        const SDL_JoystickID id = SDL_JoystickInstanceID(joystick_);
         SDL_JoystickClose(joystick_);
         joystick_ = nullptr;
-        SDL_JoystickDetachVirtual(index_);
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
         index_ = -1;
         SDL_PumpEvents();
     }

@@ -3,6 +3,7 @@
 //
 //   playtest [--map CODE]... [--rounds N] [--seed S] [--honest] [--hash-every N] [--fps F]
 //            [--max-frames N] [--record FILE]
+//            [--players 2]   a second scripted player joins on a pad at the start
 //   playtest --stand ROUND... [--map CODE]...   realistic waves against a player at his start
 //
 // After the table, "hash MAP FRAME HEX" lines give the world's hash every N frames (with
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
             cfg.hash_every = std::atoi(argv[++i]);
         } else if (a == "--record" && more) {
             cfg.record = argv[++i];
+        } else if (a == "--players" && more) {
+            cfg.players = std::atoi(argv[++i]) == 2 ? 2 : 1;
         } else if (a == "--honest") {
             cfg.invincible = false;
         } else if (a == "--stand" && more) {

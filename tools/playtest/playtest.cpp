@@ -10,12 +10,14 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "actors/round.h"
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "engine/window.h"
+#include "game/game_two_players.h"
 #include "world/world_hash.h"
 
 using namespace mirelune;
@@ -309,6 +311,97 @@ class Bot {
     size_t step_ = 0;
 };
 
+// The second scripted player, on pad 0: presses Start to join, then keeps near the first
+// (round the walls on the zombies' grid), aims the right stick at the nearest zombie, pulls
+// the trigger and reloads with X.
+class Pad_bot {
+  public:
+    Pad_bot(GameTwoPlayers& g, ScriptedInputSource& in) : g_(g), in_(in) {}
+
+    void act(int64_t frame) {
+        if (frame == 1) {
+            in_.connect_pad(true);
+            in_.hold_pad(PAD_START);
+        }
+        if (frame == 3) in_.release_pad(PAD_START);  // a short press: player 2 joins
+        if (!g_.player2) return;
+        Player& p = *g_.player2;
+        const Player& lead = g_.world->player();
+        follow(frame, p, lead);
+        fire(frame, p);
+        if (Weapon* w = p.weapon; w && w->current_ammo == 0 && !w->reloading && w->magazine > 0)
+            in_.press_pad(PAD_X);
+    }
+
+  private:
+    void stick(SDL_GameControllerAxis x_axis, SDL_GameControllerAxis y_axis, double dx, double dy) {
+        const double len = std::hypot(dx, dy);
+        const double ux = len > 0 ? dx / len : 0, uy = len > 0 ? dy / len : 0;
+        in_.set_pad_axis(x_axis, static_cast<int16_t>(ux * 30000));
+        in_.set_pad_axis(y_axis, static_cast<int16_t>(uy * 30000));
+    }
+
+    void follow(int64_t frame, const Player& p, const Player& lead) {
+        if (dist(p.position, lead.position) < 60) {
+            stick(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, 0, 0);
+            return;
+        }
+        Path_finder& finder = *g_.world->zombies->_nav;
+        const Vec2 off = feet_offset(p);
+        if (frame >= next_search_) {
+            next_search_ = frame + 30;
+            path_ = finder.compute_path(p.position.x + off.x, p.position.y + off.y,
+                                        lead.position.x + off.x, lead.position.y + off.y);
+            step_ = 0;
+        }
+        Vec2 to = lead.position;
+        const int t = finder.nav().tile;
+        while (path_ && step_ < path_->size()) {
+            const Cell c = (*path_)[step_];
+            const Vec2 w{double(c.col * t + t / 2) - off.x, double(c.row * t + t / 2) - off.y};
+            if (dist(w, p.position) <= t / 2.0 && step_ + 1 < path_->size()) {
+                ++step_;
+                continue;
+            }
+            if (step_ + 1 < path_->size()) to = w;
+            break;
+        }
+        stick(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, to.x - p.position.x,
+              to.y - p.position.y);
+    }
+
+    void fire(int64_t frame, const Player& p) {
+        const Zombie_entity* target = nullptr;
+        double best = 0;
+        for (const auto& z : g_.world->zombies->zombies) {
+            const double d = dist(z->position, p.position);
+            if (!target || d < best) {
+                target = z.get();
+                best = d;
+            }
+        }
+        if (!target || best > 420) {
+            in_.release_pad(PAD_RIGHT_TRIGGER);
+            return;
+        }
+        stick(SDL_CONTROLLER_AXIS_RIGHTX, SDL_CONTROLLER_AXIS_RIGHTY,
+              target->rect.centerx() - p.rect.centerx(), target->rect.centery() - p.rect.centery());
+        // Pulls every other tick: the starting weapon fires once a pull.
+        if (frame % 2 == 0) {
+            in_.hold_pad(PAD_RIGHT_TRIGGER);
+            in_.press_pad(PAD_RIGHT_TRIGGER);
+        } else {
+            in_.release_pad(PAD_RIGHT_TRIGGER);
+        }
+    }
+
+    GameTwoPlayers& g_;
+    ScriptedInputSource& in_;
+    int64_t next_search_ = 0;
+    std::shared_ptr<const Path> path_;
+    size_t step_ = 0;
+};
+
 }  // namespace
 
 void setup_headless(const std::string& game_dir, ManualClock& clock, ScriptedInputSource& input) {
@@ -322,9 +415,10 @@ void setup_headless(const std::string& game_dir, ManualClock& clock, ScriptedInp
     set_input_source(&input);
 }
 
-std::unique_ptr<Game> make_game(const std::string& map, uint64_t seed) {
+std::unique_ptr<Game> make_game(const std::string& map, uint64_t seed, int players) {
     seed_random(seed);
-    auto g = std::make_unique<Game>(1280, 720, map);
+    std::unique_ptr<Game> g = players == 2 ? std::make_unique<GameTwoPlayers>(1280, 720, map)
+                                           : std::make_unique<Game>(1280, 720, map);
     g->draw_enabled = false;
     return g;
 }
@@ -462,11 +556,14 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
 Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource& input) {
     Play_report rep;
     rep.map = cfg.map;
-    auto g = make_game(cfg.map, cfg.seed);
+    auto g = make_game(cfg.map, cfg.seed, cfg.players);
     if (!cfg.record.empty() && !g->record_to(cfg.record))
         rep.problems.push_back("cannot record into " + cfg.record);
     g->start();
     Bot bot(*g, input);
+    std::optional<Pad_bot> second;
+    if (cfg.players == 2) second.emplace(static_cast<GameTwoPlayers&>(*g), input);
+    rep.players = cfg.players;
     const Nav_grid& nav = g->world->zombies->_nav->nav();
     Distance_field field(nav);
     const Rect bounds(g->map_renderer->map_pixel_left(), g->map_renderer->map_pixel_top(),
@@ -540,6 +637,19 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             }
         }
         bot.act(frame);
+        if (second) {
+            auto& two = static_cast<GameTwoPlayers&>(*g);
+            if (cfg.invincible && two.player2) {
+                two.player2->health = UNDYING;
+                // Nobody sells him ammunition: a dry weapon gets a magazine (counted).
+                if (Weapon* w = two.player2->weapon;
+                    w && w->current_ammo == 0 && w->magazine == 0 && !w->reloading) {
+                    w->magazine = 1;
+                    ++rep.grants;
+                }
+            }
+            second->act(frame);
+        }
     };
     const auto check = [&] {
         rep.frames = frame;
@@ -683,6 +793,10 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     rep.kills = g->world->kill_counter;
     rep.unstuck = g->world->unstuck_count;
     rep.final_hash = world_hash(*g->world);
+    if (second) {
+        auto& two = static_cast<GameTwoPlayers&>(*g);
+        if (two.player2) rep.player2_points = two.player2->inventory->points;
+    }
     g.reset();  // closes the replay file
     return rep;
 }
@@ -709,6 +823,11 @@ std::string table(const std::vector<Play_report>& reports) {
                       r.stuck, static_cast<long long>(r.unstuck), r.in_wall_frames,
                       r.outside_frames, r.late_rounds, r.worst_sim_ms, r.died ? "  (died)" : "");
         o << line;
+        if (r.players == 2) {
+            std::snprintf(line, sizeof line, "%-5s player 2 ended with %d points\n", "",
+                          r.player2_points);
+            o << line;
+        }
     }
     return o.str();
 }

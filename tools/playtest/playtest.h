@@ -25,8 +25,9 @@ namespace playtest {
 void setup_headless(const std::string& game_dir, mirelune::ManualClock& clock,
                     mirelune::ScriptedInputSource& input);
 
-// A game on `map` with its randomness seeded, drawing off.
-std::unique_ptr<mirelune::Game> make_game(const std::string& map, uint64_t seed);
+// A game on `map` with its randomness seeded, drawing off; with `players` 2 it is the game a
+// second player may join on the same screen.
+std::unique_ptr<mirelune::Game> make_game(const std::string& map, uint64_t seed, int players = 1);
 
 // Where a zombie must be able to come to: the player's start, the front of every crate (where a
 // buyer stands) and every extractor spot, as player positions.
@@ -65,6 +66,8 @@ struct Play_config {
     // Non-empty: the game is recorded into this replay file. Only an honest run replays: the
     // player who cannot die is kept alive (and paid) from outside his commands.
     std::string record;
+    // 2: a second scripted player joins at the start on a pad and plays beside the first.
+    int players = 1;
 };
 
 struct Play_report {
@@ -82,6 +85,8 @@ struct Play_report {
     int64_t frames = 0;
     bool died = false;
     int grants = 0;                     // restocks paid for a player who could not die but ran dry
+    int players = 1;                    // players who played
+    int player2_points = 0;             // with two: the second player's points at the end
     std::vector<std::string> problems;  // the first few violations, described
     std::vector<std::pair<int64_t, uint64_t>> hashes;  // (frame, world hash) every hash_every
     uint64_t final_hash = 0;                           // the world's hash when the run stopped
