@@ -109,6 +109,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     zombies->update_spawner_number();
 
     zombies->set_nav_data(world->nav);
+    zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
     zombies->set_sprite_scale(info.sprite_scale);
 
     // Debug overlay off, the zombie growl timer, the damage flash, nobody dead.

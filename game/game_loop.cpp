@@ -247,6 +247,7 @@ void Game::update() {
     buy_prompt_weapon.clear();
     buy_prompt_price = 0;
 
+    zombies->start_tick();  // the searches that waited their turn come first
     group->update();
 
     // Collisions in group order; a copy, since nothing here may change the group.
