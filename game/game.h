@@ -33,6 +33,7 @@
 #include "ui/screen.h"
 #include "ui/tutorial.h"
 #include "world/world.h"
+#include "world/zombie_separation.h"
 
 namespace mirelune {
 
@@ -96,7 +97,7 @@ class Game : public Screen, public Pickup_world {
     // on the nearest free spot (counted in `unstuck_count`).
     void _unstick_zombies();
     // Length of the nudge that splits zombies standing on one point.
-    static constexpr double STACK_NUDGE = 0.5;
+    static constexpr double STACK_NUDGE = SEPARATION_STACK_NUDGE;
     void _regen_health();
     void _check_damage_flash();
     void _decay_damage_flash();
@@ -272,6 +273,9 @@ class Game : public Screen, public Pickup_world {
     bool perks_on_map = false;
     std::unique_ptr<Zombies_global> zombies;
     int64_t unstuck_count = 0;
+    // Scratch of the zombies' neighbour and hit grids, kept to reuse their memory.
+    Separation_grid _separation;
+    Hit_grid _hits;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn

@@ -343,33 +343,7 @@ std::pair<int, int> Game::get_player_screen_center() const {
 }
 
 void Game::_separate_zombies() {
-    auto& list = zombies->zombies;
-    const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
-            Zombie_entity& a = *list[i];
-            Zombie_entity& b = *list[j];
-            const double dx = a.position.x - b.position.x, dy = a.position.y - b.position.y;
-            // Most pairs are far apart: rule them out before the square root.
-            if (std::abs(dx) >= 28.0 || std::abs(dy) >= 28.0) continue;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= 28.0) continue;
-            if (d > 0) {
-                const double push = (28.0 - d) * 0.5;
-                world->footing.push(a, dx / d * push, dy / d * push);
-                world->footing.push(b, -dx / d * push, -dy / d * push);
-            } else {
-                // Zombies of one wave start stacked on their spawn point and, moving alike,
-                // would stay one sprite for good. A small nudge along a direction of the pair's
-                // own breaks the tie; from the next frame on the rule above pulls them apart.
-                // Big fixed-angle shoves here added up over a stack and threw zombies into walls.
-                const double a_dir = 2.399963229728653 * static_cast<double>(j);
-                const double ux = std::cos(a_dir) * STACK_NUDGE, uy = std::sin(a_dir) * STACK_NUDGE;
-                world->footing.push(a, ux, uy);
-                world->footing.push(b, -ux, -uy);
-            }
-        }
-    }
+    _separation.separate(zombies->zombies, world->footing);
 }
 
 void Game::_unstick_zombies() {
