@@ -31,8 +31,9 @@ class Search_queue {
     // started, runs to its end, so a tick spends at most this plus one search);
     // 0: no limit, every search runs at once.
     void set_budget(int64_t extractions) { budget_ = extractions; }
-    // The game's budget: well under a millisecond of searching a tick on a weak laptop.
-    static constexpr int64_t TICK_BUDGET = 20000;
+    // The game's budget: about 0.7 ms of searching a tick on the benchmark machine's one core,
+    // so that a whole wave searching at once is spread over a dozen ticks.
+    static constexpr int64_t TICK_BUDGET = 4000;
     int64_t budget() const { return budget_; }
 
     // A new tick: the waiting searches are answered in the order they were asked,
