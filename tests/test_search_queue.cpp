@@ -23,8 +23,8 @@ TEST_F(SearchQueue, AWaveOfSearchesIsSpreadOverTicksInTheOrderAskedWithTheSameAn
     Path_finder finder(nav), reference(nav);
     constexpr int64_t BUDGET = 1500;
     finder.queue().set_budget(BUDGET);
-    const Cell goal = nearest_free_cell(
-        nav, world_to_cell(nav, player().position.x, player().position.y));
+    const Cell goal =
+        nearest_free_cell(nav, world_to_cell(nav, player().position.x, player().position.y));
     struct Asker {
         Cell start;
         std::shared_ptr<Search_ticket> ticket;

@@ -91,7 +91,7 @@ TEST_F(ZombieGrids, FewZombiesWithOthersFarOutsideTheMap) {
     // Two pairs on open floor; two far outside the map stretch the grid beyond its cell bound,
     // so that the near ones share border cells with them.
     const Vec2 o = open_floor();
-    const Vec2 at[6] = {{-50000, 10}, {o.x, o.y},     {o.x + 10, o.y + 4},
+    const Vec2 at[6] = {{-50000, 10}, {o.x, o.y},      {o.x + 10, o.y + 4},
                         {1e7, -1e7},  {o.x + 30, o.y}, {o.x + 30, o.y}};
     for (size_t i = 0; i < zs.size(); ++i) zs[i]->position = at[i];
     separate_zombies_all_pairs(zs, game->world->footing);

@@ -99,7 +99,8 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
         y0_ = std::min(y0_, p.y), y1 = std::max(y1, p.y);
     }
     const auto across = [](double lo, double hi) {
-        return int32_t(std::min<double>(MAX_CELLS_ACROSS, std::floor((hi - lo) / SEPARATION_RADIUS) + 1));
+        return int32_t(
+            std::min<double>(MAX_CELLS_ACROSS, std::floor((hi - lo) / SEPARATION_RADIUS) + 1));
     };
     cols_ = any ? across(x0_, x1) : 1;
     rows_ = any ? across(y0_, y1) : 1;
