@@ -74,8 +74,7 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
     director.generate_zombies(count, Zombie_target{&player, &health});
     if (boss) director.generate_boss(Zombie_target{&player, &health});
     const Rect bounds(0, 0, arena.map_w * arena.tile_w, arena.map_h * arena.tile_h);
-    const Nav_grid& nav = director._nav->nav();
-    const Zombie_footing footing(bounds, arena.walls, {}, &nav);
+    const Zombie_footing footing(bounds, {}, {}, nullptr);
     Separation_grid separation;
 
     Run r{std::vector<double>(size_t(frames)),
@@ -172,7 +171,7 @@ const int registered = [] {
             ->Arg(100)
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
-    const auto& first = bench_arena::arenas().front();
+    const bench_arena::Arena first = bench_arena::arenas().front();
     benchmark::RegisterBenchmark(("BM_WaveGrowth/" + first.name).c_str(), BM_WaveGrowth, first)
         ->Arg(100)
         ->Arg(500)
