@@ -15,7 +15,9 @@ endif()
 # Everything to look at in one go: the contact sheet and, where Tiled is installed, the maps.
 #   cmake --build build --target review
 add_custom_target(review)
-add_dependencies(review assetgen_review)
+if(TARGET assetgen_review)
+  add_dependencies(review assetgen_review)
+endif()
 if(TARGET review_maps)
   add_dependencies(review review_maps)
 endif()
