@@ -255,7 +255,7 @@ void Game::update() {
     for (const auto& s : sprites) {
         const Vec2 step{s->position.x - s->old_position().x, s->position.y - s->old_position().y};
         bool held = false;
-        if (s->feet.collidelist(world->walls) != -1) {
+        if (world->footing.overlaps(s->feet, Zombie_footing::WALLS)) {
             s->move_back();
             held = true;
         }
@@ -265,7 +265,7 @@ void Game::update() {
                 break;
             }
         }
-        if (s->feet.collidelist(world->buy_zone_collid) != -1) {
+        if (world->footing.overlaps(s->feet, Zombie_footing::CRATES)) {
             s->move_back();
             held = true;
         }

@@ -141,3 +141,27 @@ TEST_F(ZombieGrids, HitsMatchEveryZombieInOrderAsZombiesAreRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// The collision pass asks the footing's buckets instead of every wall and crate: the same
+// answers for feet anywhere on the map, across its edges and beyond.
+TEST_F(ZombieGrids, FootingOverlapsMatchEveryWallAndCrate) {
+    const World& w = *game->world;
+    ASSERT_FALSE(w.buy_zone_collid.empty());
+    size_t wall_hits = 0, crate_hits = 0;
+    for (int y = w.bounds.y - 40; y < w.bounds.bottom() + 40; y += 7)
+        for (int x = w.bounds.x - 40; x < w.bounds.right() + 40; x += 5)
+            for (const Rect feet : {Rect(x, y, 16, 12), Rect(x, y, 32, 24), Rect(x, y, 0, 12)}) {
+                const bool wall = feet.collidelist(w.walls) != -1;
+                const bool crate = feet.collidelist(w.buy_zone_collid) != -1;
+                ASSERT_EQ(w.footing.overlaps(feet, Zombie_footing::WALLS), wall) << x << "," << y;
+                ASSERT_EQ(w.footing.overlaps(feet, Zombie_footing::CRATES), crate) << x << "," << y;
+                wall_hits += wall;
+                crate_hits += crate;
+            }
+    EXPECT_GT(wall_hits, 1000u);
+    EXPECT_GT(crate_hits, 10u);
+}
+
+}  // namespace
