@@ -108,7 +108,7 @@ void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
     const auto finder_proto = std::make_shared<Path_finder>(arena.nav());
 
     std::vector<double> upd_worst, frame_worst, upd_med, frame_med, worst_at, searches_worst;
-    std::vector<double> wait_mean, wait_worst, late_share;
+    std::vector<double> wait_mean, wait_worst, late_share, frame_worst_at;
     for (auto _ : state) {
         const Run r = chase(arena, finder_proto, v, v.npc, round % 3 == 0, FRAMES);
         const auto& upd = r.upd;
@@ -122,7 +122,9 @@ void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
         upd_worst.push_back(upd[worst]);
         worst_at.push_back(double(worst + 1));
         searches_worst.push_back(double(ran[worst]));
-        frame_worst.push_back(*std::max_element(full.begin(), full.end()));
+        const auto fw = std::max_element(full.begin(), full.end());
+        frame_worst.push_back(*fw);
+        frame_worst_at.push_back(double(fw - full.begin() + 1));
         upd_med.push_back(median(upd));
         frame_med.push_back(median(full));
     }
@@ -134,6 +136,7 @@ void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
     state.counters["searches_worst"] = median(searches_worst);
     state.counters["frame_median_ms"] = median(frame_med);
     state.counters["frame_worst_ms"] = median(frame_worst);
+    state.counters["frame_worst_at"] = median(frame_worst_at);
     state.counters["wait_mean_ticks"] = median(wait_mean);
     state.counters["wait_worst_ticks"] = median(wait_worst);
     state.counters["late_share"] = median(late_share);
