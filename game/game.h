@@ -298,6 +298,11 @@ class Game : public Screen, public Pickup_world {
 
   protected:
     bool started_ = false;
+    // Draws each window-sized overlay once, one before each of the second to fourth frames,
+    // so that none costs a frame of play when it first shows.
+    void _prepare_overlays();
+    int _overlays_ready = 0;
+    int64_t _frames_drawn = 0;
     mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
         over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_, record_font_;

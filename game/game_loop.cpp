@@ -24,6 +24,7 @@ std::vector<Zombie_target> Game::zombie_targets() {
 
 void Game::frame() {
     start();
+    if (_frames_drawn > 0 && _overlays_ready < 3 && draw_enabled) _prepare_overlays();
     // Input waits in its source for a frame that steps: a frame with no tick due polls nothing.
     const int ticks = _pacer.due(now_ms());
     bool leave = false, replay = false;
@@ -71,7 +72,10 @@ void Game::frame() {
     _pad_feedback();
     if (leave) _leave_to_menu();
     if (replay && !leave) _play_again();
-    if (draw_enabled) Window::instance().present();
+    if (draw_enabled) {
+        Window::instance().present();
+        ++_frames_drawn;
+    }
 }
 
 void Game::step_tick() {
