@@ -13,8 +13,9 @@
 // late_share the share of searches that waited at all.
 //
 // BM_WaveGrowth: the same frames for 100 to 5000 zombies on the first map at
-// round 100's health and speed, to show the cost growing with the wave in a
-// straight line (us_per_zombie stays flat).
+// round 100's health and speed, to show how the cost grows with the wave:
+// us_per_zombie is the cost per zombie, pairs_per_zombie how many neighbours
+// each pushes a frame (a bigger wave stands in denser crowds).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -55,6 +56,7 @@ struct Run {
     std::vector<double> upd, full;
     std::vector<uint64_t> ran;
     Search_queue::Waits waits;
+    uint64_t pairs = 0;  // pairs pushed apart, over all frames
 };
 
 Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& finder_proto,
@@ -95,6 +97,7 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
             if (z->feet.collidelist(arena.walls) >= 0) z->move_back();
         separation.separate(director.zombies, footing);
         r.full[size_t(f)] = ms_since(t0);
+        r.pairs += separation.pushed();
     }
     r.waits = director._nav->queue().waits();
     return r;
@@ -149,9 +152,10 @@ void BM_WaveGrowth(benchmark::State& state, const bench_arena::Arena& arena) {
     const Round_values v = values_for(100);
     constexpr int FRAMES = 300;
     const auto finder_proto = std::make_shared<Path_finder>(arena.nav());
-    std::vector<double> med, worst, total;
+    std::vector<double> med, worst, total, pairs;
     for (auto _ : state) {
         const Run r = chase(arena, finder_proto, v, count, false, FRAMES);
+        pairs.push_back(double(r.pairs) / FRAMES / count);
         med.push_back(median(r.full));
         worst.push_back(*std::max_element(r.full.begin(), r.full.end()));
         double sum = 0;
@@ -163,6 +167,8 @@ void BM_WaveGrowth(benchmark::State& state, const bench_arena::Arena& arena) {
     state.counters["frame_mean_ms"] = median(total);
     state.counters["frame_worst_ms"] = median(worst);
     state.counters["us_per_zombie"] = median(total) * 1000.0 / count;
+    // Pairs pushed apart a frame, per zombie: how crowded the wave stands.
+    state.counters["pairs_per_zombie"] = median(pairs);
     state.SetLabel(arena.name);
 }
 

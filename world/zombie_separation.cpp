@@ -84,6 +84,7 @@ void Separation_grid::gather(int32_t cell, int32_t after) {
 
 void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& footing) {
     const int32_t n = int32_t(list.size());
+    pushed_ = 0;
     if (n < 2) return;
     double x1 = 0, y1 = 0;
     bool any = false;
@@ -127,6 +128,7 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
         for (size_t k = 0; k < cand_.size(); ++k) {
             const int32_t j = cand_[k];
             if (!push_pair(a, *list[j], size_t(j), footing)) continue;
+            ++pushed_;
             follow(j);
             const int32_t now = cell_of(a.position);
             if (now != at) {

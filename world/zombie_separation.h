@@ -30,6 +30,8 @@ class Separation_grid {
   public:
     // The same pass as separate_zombies_all_pairs, at the cost of the pairs that are near.
     void separate(const Zombie_list& zombies, const Zombie_footing& footing);
+    // Pairs of the last pass that were close enough to be pushed apart.
+    uint64_t pushed() const { return pushed_; }
 
   private:
     int32_t cell_of(Vec2 p) const;
@@ -42,6 +44,7 @@ class Separation_grid {
     int32_t cols_ = 1, rows_ = 1;
     std::vector<int32_t> head_, next_, prev_, cell_;
     std::vector<int32_t> cand_;
+    uint64_t pushed_ = 0;
 };
 
 // The first zombie of the list whose hit box (a square of int(28 x scale) from its top-left
