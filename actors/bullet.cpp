@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/window.h"
-
 namespace mirelune {
 
 Bullet::Bullet(double world_x, double world_y, double angle_deg, int damage_)
@@ -18,12 +16,6 @@ void Bullet::update() {
     world_pos.y += velocity.y;
     lifetime -= 1;
     if (lifetime <= 0) alive = false;
-}
-
-void Bullet::draw(Canvas& surface, const Rect& view_rect, int zoom) const {
-    const int sx = static_cast<int>((world_pos.x - view_rect.left()) * zoom);
-    const int sy = static_cast<int>((world_pos.y - view_rect.top()) * zoom);
-    surface.draw_circle(sx, sy, RADIUS, COLOR);
 }
 
 }  // namespace mirelune

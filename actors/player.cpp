@@ -1,18 +1,11 @@
 #include "actors/player.h"
 
 #include "actors/weapon.h"
-#include "audio/sound.h"
-#include "engine/image_cache.h"
-#include "engine/paths.h"
+#include "engine/sound_cues.h"
 
 namespace mirelune {
 
-Player::Player(double x, double y, Sound& s, double scale)
-    : Player(x, y, s, scale,
-             std::make_shared<const Weapons_table>(
-                 load_weapons_table(game_path("data/weapons.json")))) {}
-
-Player::Player(double x, double y, Sound& s, double scale,
+Player::Player(double x, double y, Sound_cues& s, double scale,
                std::shared_ptr<const Weapons_table> weapons_table)
     : sound(&s) {
     sprite_scale = scale;
@@ -20,26 +13,8 @@ Player::Player(double x, double y, Sound& s, double scale,
     init(x, y);
 }
 
-void Player::wear_sheet(const std::string& path) {
-    const Image& sheet = image_cache::get(path);
-    const int size = static_cast<int>(FRAME * sprite_scale);
-    images.clear();
-    images_flipped.clear();
-    for (int i = 0; i < FRAMES; ++i) {
-        // Transparent pixels of the sheet become black, the colour key.
-        Image frame = sheet.subsurface(Rect(i * FRAME, 0, FRAME, FRAME)).opaque();
-        if (sprite_scale != 1.0) frame = frame.scaled(size, size);
-        frame.set_colorkey(Color(0, 0, 0));
-        Image mirrored = frame.flipped(true, false);
-        mirrored.set_colorkey(Color(0, 0, 0));
-        images.push_back(frame);
-        images_flipped.push_back(mirrored);
-    }
-    show_frame();
-}
-
 void Player::init(double x, double y) {
-    wear_sheet(game_path("assets/player/player.png"));
+    width = height = static_cast<int>(FRAME * sprite_scale);
     position = {x, y};
     save_location();
     sync_rect();
@@ -48,21 +23,14 @@ void Player::init(double x, double y) {
     weapon = inventory->weapons_inventory[0].get();
 }
 
-void Player::show_frame() {
-    image = facing == -1 ? images_flipped[direction] : images[direction];
-}
-
 void Player::set_facing(int new_facing) {
-    if (new_facing == facing) return;
     facing = new_facing;
-    show_frame();
 }
 
 void Player::change_animation() {
     direction_counter += 1;
     if (direction_counter % 5 == 0) {
         direction = (direction + 1) % WALK_FRAMES;
-        show_frame();
     }
 }
 
@@ -89,21 +57,21 @@ Purchase Player::buy_weapon(const std::string& weapon_name) {
     return outcome;
 }
 
-void Player::handle_movement(const InputSnapshot& in) {
-    if (in.key_held(controls.up)) {
+void Player::handle_movement(const Movement_keys& held) {
+    if (held.up) {
         change_animation();
         move(0, -speed);
     }
-    if (in.key_held(controls.left)) {
+    if (held.left) {
         set_facing(-1);
         change_animation();
         move(-speed, 0);
     }
-    if (in.key_held(controls.down)) {
+    if (held.down) {
         change_animation();
         move(0, speed);
     }
-    if (in.key_held(controls.right)) {
+    if (held.right) {
         set_facing(1);
         change_animation();
         move(speed, 0);

@@ -1,40 +1,15 @@
 #include "actors/zombie_entity.h"
 
 #include <cmath>
-#include <map>
-#include <tuple>
 
-#include "audio/sound.h"
 #include "engine/clock.h"
-#include "engine/color.h"
-#include "engine/image_cache.h"
-#include "engine/paths.h"
+#include "engine/sound_cues.h"
 
 namespace mirelune {
 
-std::shared_ptr<const Zombie_frames> zombie_frames(const std::string& type, double sprite_scale) {
-    // A wave creates hundreds of zombies in one frame: cut the sheet once.
-    static std::map<std::tuple<std::string, double>, std::shared_ptr<const Zombie_frames>> cache;
-    const std::string path = game_path("assets/npc/zombies/" + type + ".png");
-    auto key = std::make_tuple(path, sprite_scale);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-
-    const Image& sheet = image_cache::get(path);
-    auto frames = std::make_shared<Zombie_frames>();
-    const int side = static_cast<int>(32 * sprite_scale);
-    for (int i = 0; i < 8; ++i) {
-        Image frame = sheet.subsurface(Rect(i * 32, 0, 32, 32)).opaque();
-        if (sprite_scale != 1.0) frame = frame.scaled(side, side);
-        frame.set_colorkey(Color{0, 0, 0, 255});
-        (*frames)[i] = frame;
-    }
-    cache.emplace(key, frames);
-    return frames;
-}
-
 Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_,
-                             std::vector<Zombie_target> players_, Sound* sound_, std::string type_,
-                             std::shared_ptr<Path_finder> nav, double scale)
+                             std::vector<Zombie_target> players_, Sound_cues* sound_,
+                             std::string type_, std::shared_ptr<Path_finder> nav, double scale)
     : hp(hp_),
       speed(speed_),
       sound(sound_),
@@ -42,8 +17,7 @@ Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_,
       players(std::move(players_)),
       _nav(std::move(nav)) {
     sprite_scale = scale;
-    images = zombie_frames(type, scale);
-    image = (*images)[0];
+    width = height = static_cast<int>(FRAME * scale);
     position = {x, y};
     save_location();
     sync_rect();
@@ -52,8 +26,8 @@ Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_,
 }
 
 Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_, Zombie_target player,
-                             Sound* sound_, std::string type_, std::shared_ptr<Path_finder> nav,
-                             double scale)
+                             Sound_cues* sound_, std::string type_,
+                             std::shared_ptr<Path_finder> nav, double scale)
     : Zombie_entity(x, y, hp_, speed_, std::vector<Zombie_target>{player}, sound_, std::move(type_),
                     std::move(nav), scale) {}
 
@@ -110,7 +84,6 @@ void Zombie_entity::change_animation() {
     direction_counter += 1;
     if (direction_counter % 10 == 0) {
         direction = (direction + 1) % 6;
-        image = (*images)[direction];
     }
 }
 

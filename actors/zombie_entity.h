@@ -1,6 +1,6 @@
 #pragma once
-// One zombie: its sheet and walk cycle, the choice of the player it hunts, the
-// chase (straight or along a path) and the melee strike.
+// One zombie: its walk cycle, the choice of the player it hunts, the chase (straight or along
+// a path) and the melee strike. Its pictures are the presentation's.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "actors/pathfinding.h"
-#include "engine/image.h"
 #include "engine/sprite.h"
 
 namespace mirelune {
 
 class Clock;
-class Sound;
+class Sound_cues;
 
 // Something a zombie hunts: its sprite gives the position (top-left corner),
 // `health` is what a strike lowers. Both outlive the zombies.
@@ -24,23 +23,18 @@ struct Zombie_target {
     int64_t* health = nullptr;
 };
 
-// The 8 frames of a sheet, cut, scaled and colour-keyed once and shared by
-// every zombie of that type and scale.
-using Zombie_frames = std::array<Image, 8>;
-// Loads assets/npc/zombies/<type>.png from the game directory (AssetError if missing).
-std::shared_ptr<const Zombie_frames> zombie_frames(const std::string& type, double sprite_scale);
-
 class Zombie_entity : public Sprite {
   public:
+    static constexpr int FRAME = 32;  // side of a frame of the zombies' sheets, boss's too
     static constexpr double attack_range = 30.0;  // world pixels between top-left corners
     static constexpr int64_t damage = 25;
     static constexpr int64_t attack_cooldown = 500;  // milliseconds
 
     Zombie_entity(double x, double y, int64_t hp, double speed, std::vector<Zombie_target> players,
-                  Sound* sound, std::string type, std::shared_ptr<Path_finder> nav = nullptr,
+                  Sound_cues* sound, std::string type, std::shared_ptr<Path_finder> nav = nullptr,
                   double sprite_scale = 1.0);
-    Zombie_entity(double x, double y, int64_t hp, double speed, Zombie_target player, Sound* sound,
-                  std::string type, std::shared_ptr<Path_finder> nav = nullptr,
+    Zombie_entity(double x, double y, int64_t hp, double speed, Zombie_target player,
+                  Sound_cues* sound, std::string type, std::shared_ptr<Path_finder> nav = nullptr,
                   double sprite_scale = 1.0);
 
     void update() override;
@@ -56,10 +50,9 @@ class Zombie_entity : public Sprite {
 
     int64_t hp;
     double speed;
-    Sound* sound;  // may be null: then strikes are silent
+    Sound_cues* sound;  // may be null: then strikes are silent
     std::string type;
     std::vector<Zombie_target> players;
-    std::shared_ptr<const Zombie_frames> images;
     int64_t net_id = 0;  // co-op host: the id its "state" gives this zombie, 0 until then
     int direction = 0;
     int direction_counter = 1;

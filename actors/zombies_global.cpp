@@ -4,7 +4,7 @@
 
 namespace mirelune {
 
-Zombies_global::Zombies_global(Sound* sound_) : sound(sound_) {}
+Zombies_global::Zombies_global(Sound_cues* sound_) : sound(sound_) {}
 
 void Zombies_global::set_nav_data(Nav_grid nav) {
     _nav = std::make_shared<Path_finder>(std::move(nav));

@@ -12,11 +12,11 @@
 namespace mirelune {
 
 class Clock;
-class Sound;
+class Sound_cues;
 
 class Zombies_global {
   public:
-    explicit Zombies_global(Sound* sound);
+    explicit Zombies_global(Sound_cues* sound);
 
     // Stored for zombies created afterwards. The grid becomes a search engine
     // shared by every zombie of the map.
@@ -43,7 +43,7 @@ class Zombies_global {
     int number = 6;
     int64_t hp = 100;
     double speed = 0.1;
-    Sound* sound;
+    Sound_cues* sound;
     std::shared_ptr<Path_finder> _nav;
     double _sprite_scale = 1.0;
     const Clock* clock = nullptr;  // the world's, handed to every zombie it makes

@@ -5,7 +5,7 @@
 namespace mirelune {
 namespace {
 
-constexpr const char* USAGE = "Usage: mirelune [--help | --version]\n";
+constexpr const char* USAGE = "Usage: mirelune [--help | --version | --replay FILE [--verify]]\n";
 
 constexpr const char* HELP =
     "Mirelune: survive the waves of zombies, alone or two in co-op over the LAN.\n"
@@ -25,20 +25,33 @@ constexpr const char* HELP =
     "Use: buy at a crate, pick up the extractor, extract a perk from a boss heart.\n"
     "\n"
     "Settings: settings.json in the game directory, or in ~/.local/share/mirelune/\n"
-    "when the game directory is read-only (an installed game); records.json beside it.\n";
+    "when the game directory is read-only (an installed game); records.json beside it.\n"
+    "\n"
+    "Replays: every single-player game is recorded in replays/ beside settings.json\n"
+    "(the 20 most recent are kept); the map list's last line plays the last one again.\n"
+    "  --replay FILE           watch FILE: Space pauses, Right / Left (or the shoulders)\n"
+    "                          go to x2, x4, x8 and back, Escape leaves\n"
+    "  --replay FILE --verify  play FILE without a window as fast as it goes and print\n"
+    "                          the final tick, round, kills, points and world hash (status\n"
+    "                          0), or where the hash first differed (status 1)\n";
 
 }  // namespace
 
 std::optional<int> handle_command_line(int argc, const char* const* argv,
                                        const std::string& version, std::ostream& out,
-                                       std::ostream& err) {
+                                       std::ostream& err, Launch* launch) {
     bool help = false, show_version = false;
+    Launch wanted;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             help = true;
         } else if (arg == "--version") {
             show_version = true;
+        } else if (arg == "--replay" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            wanted.replay = argv[++i];
+        } else if (arg == "--verify") {
+            wanted.verify = true;
         } else {
             err << "mirelune: unknown option '" << arg << "'\n"
                 << USAGE << "Try 'mirelune --help'.\n";
@@ -53,6 +66,11 @@ std::optional<int> handle_command_line(int argc, const char* const* argv,
         out << "mirelune " << version << "\n";
         return 0;
     }
+    if (wanted.verify && !wanted.replay) {
+        err << "mirelune: --verify needs --replay FILE\n" << USAGE;
+        return 2;
+    }
+    if (launch) *launch = wanted;
     return std::nullopt;
 }
 

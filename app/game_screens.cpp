@@ -1,14 +1,18 @@
 // The factory of the real screens, used by the entry point.
+#include <ctime>
+
 #include "app/screen_flow.h"
 #include "engine/log.h"
 #include "game/game.h"
 #include "game/game_multiplayer.h"
+#include "game/replay_game.h"
 #include "net/network_host.h"
 #include "net/network_manager.h"
 #include "ui/host_lobby.h"
 #include "ui/join_lobby.h"
 #include "ui/map.h"
 #include "ui/menu.h"
+#include "ui/replay_store.h"
 #include "ui/settings.h"
 
 namespace mirelune {
@@ -33,7 +37,22 @@ class GameScreenFactory : public ScreenFactory {
         return std::make_unique<JoinLobby>(s.w, s.h);
     }
     std::unique_ptr<Screen> game(Size s, const std::string& map_code) override {
-        return std::make_unique<Game>(s.w, s.h, map_code);
+        auto game = std::make_unique<Game>(s.w, s.h, map_code);
+        // Every single-player game is recorded; one that cannot be is played all the same.
+        game->record_to(Replay_store().new_path(std::time(nullptr), game->info.code));
+        return game;
+    }
+    std::unique_ptr<Screen> replay(Size s, const std::string& path, int leave_to) override {
+        Replay_reader reader = Replay_reader::open(path);
+        if (const std::optional<std::string> why = Replay_game::refusal(reader)) {
+            log_line("[REPLAY] " + *why);
+            auto menu = this->menu(s);
+            menu->show_notice(*why);
+            return menu;
+        }
+        auto replay = std::make_unique<Replay_game>(std::move(reader), leave_to);
+        replay->_log_start(path);
+        return replay;
     }
     std::unique_ptr<Screen> game_multiplayer(Size, std::shared_ptr<NetworkManager> network,
                                              bool is_host,

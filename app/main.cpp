@@ -1,6 +1,7 @@
 // Entry point: starts the media layer and runs the screen loop.
 #include <SDL2/SDL.h>
 
+#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -9,18 +10,44 @@
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "engine/window.h"
+#include "game/replay_game.h"
 #include "ui/settings_location.h"
 
 int main(int argc, char** argv) {
     using namespace mirelune;
-    if (auto status = handle_command_line(argc, argv, MIRELUNE_VERSION, std::cout, std::cerr))
+    Launch launch;
+    if (auto status =
+            handle_command_line(argc, argv, MIRELUNE_VERSION, std::cout, std::cerr, &launch))
         return *status;
+    if (launch.verify) {
+        // No window and no sound: the rules alone, as fast as they go.
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
     try {
         if (!init_media()) return 1;
+        if (launch.verify && launch.replay) {
+            const int status = verify_replay(*launch.replay, std::cout, std::cerr);
+            shutdown_media();
+            return status;
+        }
         settings_manager::log_settings_path();
         const auto [dw, dh] = Window::desktop_size();
         auto factory = make_game_screen_factory();
-        run_screen_loop(*factory, Size{dw, dh});
+        std::unique_ptr<Screen> first;
+        if (launch.replay) {
+            Replay_reader reader = Replay_reader::open(*launch.replay);
+            if (const std::optional<std::string> why = Replay_game::refusal(reader)) {
+                std::cerr << "mirelune: " << *why << "\n";
+                shutdown_media();
+                return 1;
+            }
+            // Escape leaves the game: it was started for this file.
+            auto replay = std::make_unique<Replay_game>(std::move(reader), -1);
+            replay->_log_start(*launch.replay);
+            first = std::move(replay);
+        }
+        run_screen_loop(*factory, Size{dw, dh}, std::move(first));
         factory.reset();
         shutdown_media();
         return 0;

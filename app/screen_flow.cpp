@@ -47,6 +47,8 @@ std::unique_ptr<Screen> next_for_code(Screen& finished, Size menu_size, ScreenFa
         }
         case 7:
             return factory.map_host(menu_size, finished.network, true);
+        case 8:
+            return factory.replay(game_size, finished.replay_file.value_or(""), 2);
         default:
             // No screen leaves another code; should one appear, the menu is the safe place.
             log_line("[WARN] Code d'écran inconnu " + std::to_string(finished.next_screen) +
@@ -64,9 +66,9 @@ std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size,
     return next;
 }
 
-void run_screen_loop(ScreenFactory& factory, Size desktop) {
+void run_screen_loop(ScreenFactory& factory, Size desktop, std::unique_ptr<Screen> first) {
     Size menu_size = compute_menu_size(desktop);
-    std::unique_ptr<Screen> current = factory.menu(menu_size);
+    std::unique_ptr<Screen> current = first ? std::move(first) : factory.menu(menu_size);
     while (current) {
         current->run();
         menu_size = compute_menu_size(desktop);

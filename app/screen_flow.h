@@ -32,6 +32,13 @@ class ScreenFactory {
     virtual std::unique_ptr<Screen> game_multiplayer(
         Size s, std::shared_ptr<NetworkManager> network, bool is_host,
         const std::optional<std::string>& map_code) = 0;
+    // A replay of `path`; Escape leaves to the screen `leave_to`. A file that cannot be played
+    // gives the main menu, telling why.
+    virtual std::unique_ptr<Screen> replay(Size s, const std::string& path, int leave_to) {
+        (void)path;
+        (void)leave_to;
+        return menu(s);
+    }
     // Whether the transport is still connected (the code 6 rule).
     virtual bool network_connected(const NetworkManager& network) = 0;
 };
@@ -47,8 +54,8 @@ std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, Scre
 inline constexpr const char* NOTICE_CLIENT_GONE = "Le joueur 2 a quitt\xC3\xA9 la partie.";
 inline constexpr const char* NOTICE_HOST_GONE = "Le host a quitt\xC3\xA9 la partie.";
 
-// Runs screens from the main menu until one leaves -1.
-void run_screen_loop(ScreenFactory& factory, Size desktop);
+// Runs screens from the main menu (or from `first`) until one leaves -1.
+void run_screen_loop(ScreenFactory& factory, Size desktop, std::unique_ptr<Screen> first = nullptr);
 
 // The factory of the real game screens.
 std::unique_ptr<ScreenFactory> make_game_screen_factory();

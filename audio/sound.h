@@ -10,27 +10,29 @@
 #include <string>
 #include <vector>
 
+#include "engine/sound_cues.h"
+
 namespace mirelune {
 
-class Sound {
+class Sound : public Sound_cues {
   public:
     // Opens the mixer when it is not open, checks every sound file (AssetError
     // naming the first missing one), loads the menu music into the stream
     // (stopping whatever played) and loads the jingle.
     Sound();
-    ~Sound();
+    ~Sound() override;
     Sound(const Sound&) = delete;
     Sound& operator=(const Sound&) = delete;
 
     // Only a file named as the "sound" of a row of data/weapons.json plays.
     void play_shoot(const std::string& file);
     void play_zombie();  // one of the 21 growls, uniformly
-    void play_purchase();
-    void play_error();
+    void play_purchase() override;
+    void play_error() override;
     void play_next_round();
-    void play_zombie_attack();
-    void play_bonus();  // the jingle, looping, at a quarter volume
-    void stop_bonus();
+    void play_zombie_attack() override;
+    void play_bonus() override;  // the jingle, looping, at a quarter volume
+    void stop_bonus() override;
     void play_background();  // the in-game loop at full music volume
     void play_music();       // the menu music loaded at construction, at 0.25
     void stop();             // the music stream only

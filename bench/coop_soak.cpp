@@ -1,9 +1,12 @@
 // One side of the co-op soak: a real co-op game (the game's own screen, transport and message
 // code, drawn with SDL's dummy video driver) played by a script for a given time, while a second
 // process plays the other side over loopback. Prints one line of figures a second and a final
-// summary for bench/coop_soak.sh to read.
-//   coop_soak host <seconds> <port file>    hosts, writes its port, waits for the client
-//   coop_soak client <seconds> <port>       joins 127.0.0.1:<port>
+// summary for bench/coop_soak.sh (and bench/coop_link.sh) to read.
+//   coop_soak host <seconds> <port file>        hosts, writes its port, waits for the client
+//   coop_soak client <seconds> <port> [host ip] joins <host ip>:<port> (127.0.0.1 by default)
+// The client also measures what a player sees of the link: the gaps between the frames in which
+// "state" messages arrive, and the host's sprite sampled 30 times a second while the host walks
+// (a step more than twice the median step is a jump, no step at all a hold); one LINK line.
 // The script changes its input 20 times a second: it walks a square, aims at the nearest
 // zombie (host) or sweeps its aim (client), fires and reloads. The host's waves cycle: a wave
 // still alive after WAVE_SECONDS is taken off as if killed, and after round CYCLE_ROUNDS the
@@ -17,10 +20,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "actors/zombies_global.h"
 #include "engine/clock.h"
@@ -116,6 +121,70 @@ struct WaveCycle {
     }
 };
 
+// What the client sees of the host's world: arrival gaps and the partner sprite's steps.
+struct LinkWatch {
+    std::vector<double> gaps;   // ms between frames where states arrived
+    std::vector<double> steps;  // px between samples while the host walks
+    double last_arrival = -1;
+    int64_t last_stamp = -1;
+    Vec2 last_shown{};
+    bool has_shown = false;
+    std::deque<std::pair<double, Vec2>> known;  // the host's latest position, by time
+    double delay_sum = 0;
+    long delay_n = 0;
+
+    void frame(const GameMultiplayer& g, double t_ms, long frame_no) {
+        if (!g._remote_player_active) {
+            has_shown = false;
+            last_arrival = -1;
+            known.clear();
+            return;
+        }
+        const int64_t stamp = g._state_timeline.last_stamp();
+        if (g._state_timeline.started() && stamp != last_stamp) {
+            if (last_arrival >= 0) gaps.push_back(t_ms - last_arrival);
+            last_arrival = t_ms;
+            last_stamp = stamp;
+        }
+        known.emplace_back(t_ms, g.remote_player->position);
+        while (known.size() > 2 && known.front().first < t_ms - 200) known.pop_front();
+        if (frame_no % 2 != 0) return;  // 30 samples a second
+        const Vec2 shown = g.remote_player->shown_position();
+        const bool walking = known.front().second != known.back().second;
+        if (has_shown && walking && t_ms > 5000) {
+            steps.push_back(std::hypot(shown.x - last_shown.x, shown.y - last_shown.y));
+            delay_sum += static_cast<double>(g._state_timeline.shown_delay_ms(now_ms()));
+            ++delay_n;
+        }
+        last_shown = shown;
+        has_shown = true;
+    }
+
+    static double pct(std::vector<double> v, double p) {
+        if (v.empty()) return 0;
+        std::sort(v.begin(), v.end());
+        return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+    }
+    void print() const {
+        const double median = pct(steps, 0.5);
+        long jumps = 0, holds = 0, long_gaps = 0;
+        for (double s : steps) {
+            jumps += s > 2 * median;
+            holds += s < 0.01;
+        }
+        for (double g : gaps) long_gaps += g > 300;
+        const double n = std::max<double>(1, static_cast<double>(steps.size()));
+        std::printf(
+            "LINK gaps %zu p50_ms %.0f p99_ms %.0f max_ms %.0f over300 %ld samples %zu "
+            "median_step_px %.2f p99_step_x %.2f max_step_x %.2f jumps_pct %.1f holds_pct %.1f "
+            "delay_ms %.0f\n",
+            gaps.size(), pct(gaps, 0.5), pct(gaps, 0.99), pct(gaps, 1.0), long_gaps, steps.size(),
+            median, median > 0 ? pct(steps, 0.99) / median : 0.0,
+            median > 0 ? pct(steps, 1.0) / median : 0.0, 100.0 * jumps / n, 100.0 * holds / n,
+            delay_n ? delay_sum / static_cast<double>(delay_n) : 0.0);
+    }
+};
+
 int fail(const std::string& why) {
     std::printf("FAIL %s\n", why.c_str());
     return 1;
@@ -159,18 +228,24 @@ int main(int argc, char** argv) {
                 return hello;
             }))
             return fail("no client greeted");
-        host->send(StartMsg{"gdt"}.to_json());
+        StartMsg start{"gdt"};
+        start.token = host->rejoin_token();
+        host->send(start.to_json());
         net = host;
     } else {
         auto client = std::make_shared<NetworkClient>();
-        client->connect(CodecXOR::encode("127.0.0.1", std::atoi(argv[3])));
+        const std::string ip = argc > 4 ? argv[4] : "127.0.0.1";
+        client->connect(CodecXOR::encode(ip, std::atoi(argv[3])));
         if (!wait_for([&] { return !client->connecting(); }) || !client->connected())
             return fail("no connection: " + client->error().value_or(""));
         client->send(HelloMsg{}.to_json());
         bool start = false;
         if (!wait_for([&] {
                 for (const auto& m : client->take_messages())
-                    start |= message_type(m) == StartMsg::TYPE;
+                    if (message_type(m) == StartMsg::TYPE) {
+                        start = true;
+                        client->set_rejoin_token(StartMsg::from_json(m).token.value_or(""));
+                    }
                 return start;
             }))
             return fail("no start message");
@@ -178,15 +253,21 @@ int main(int argc, char** argv) {
     }
 
     GameMultiplayer game(1280, 720, net, hosting, std::string("gdt"));
+    // SOAK_FIXED_GLIDE=1: the partner glides one fixed interval behind, as before the display
+    // delay followed the jitter, for a figure to compare with.
+    if (env_or("SOAK_FIXED_GLIDE", 0) != 0) game.remote_player->timeline = nullptr;
     game.start_coop();
     WaveCycle cycle{game.zombies->number, game.zombies->hp, game.zombies->speed};
     FrameLimiter limiter;
     const auto t0 = Steady::now();
     auto last_start = t0;
     double worst_frame = 0, worst_gap = 0, worst_frame_warm = 0, worst_gap_warm = 0;
-    long frames = 0, rss5 = -1, drops = 0, max_zombies = 0, max_round = 0;
+    long frames = 0, rss5 = -1, drops = 0, backs = 0, max_zombies = 0, max_round = 0;
+    LinkWatch link;
     double second_worst = 0;  // the worst frame or gap of the current second
     bool was_connected = true;
+    bool up_before_end = true;            // connected at the last frame before the two sides part
+    double down_since = -1, down_ms = 0;  // time without the partner, from when it was seen
     int next_report = 1;
     while (ms_since(t0) < seconds * 1000.0) {
         limiter.wait(60);
@@ -196,6 +277,7 @@ int main(int argc, char** argv) {
         script(in, game, frames);
         if (hosting) cycle.update(game);
         game.frame();
+        if (!hosting) link.frame(game, ms_since(t0), frames);
         const double took = ms_since(start);
         ++frames;
         worst_frame = std::max(worst_frame, took);
@@ -206,9 +288,17 @@ int main(int argc, char** argv) {
             worst_frame_warm = std::max(worst_frame_warm, took);
             worst_gap_warm = std::max(worst_gap_warm, gap);
         }
-        const bool up = game.net_connected();
+        // Connected and the partner on the map (the client is back once the host answered).
+        const bool up = game.net_connected() && game._remote_player_active;
         // The two sides stop a moment apart: the other one leaving at the end is no drop.
         if (was_connected && !up && t < seconds - 3) ++drops;
+        if (!was_connected && up) ++backs;
+        if (!up && down_since < 0 && t < seconds - 3) down_since = t * 1000;
+        if (up && down_since >= 0) {
+            down_ms += t * 1000 - down_since;
+            down_since = -1;
+        }
+        if (t < seconds - 3) up_before_end = up;
         was_connected = up;
         max_zombies = std::max<long>(
             max_zombies, hosting ? game.zombies->zombies.size() : game._visual_zombies.size());
@@ -234,9 +324,11 @@ int main(int argc, char** argv) {
     std::printf(
         "SUMMARY role %s frames %ld rss5_kib %ld rss_end_kib %ld worst_frame_ms %.2f "
         "worst_gap_ms %.2f worst_frame_after10s_ms %.2f worst_gap_after10s_ms %.2f "
-        "drops %ld max_round %ld max_zombies %ld\n",
+        "drops %ld backs %ld down_ms %.0f connected_at_end %d max_round %ld max_zombies %ld\n",
         hosting ? "host" : "client", frames, rss5, rss_kib(), worst_frame, worst_gap,
-        worst_frame_warm, worst_gap_warm, drops, max_round, max_zombies);
+        worst_frame_warm, worst_gap_warm, drops, backs, down_ms, up_before_end ? 1 : 0, max_round,
+        max_zombies);
+    if (!hosting) link.print();
     std::fflush(stdout);
     // Leave without a close: the other side's end time decides, not ours.
     std::_Exit(drops == 0 ? 0 : 3);

@@ -1,5 +1,7 @@
 # One static library per source folder, each linking only the layer below it:
-#   engine -> audio, net -> actors -> pickups -> world, ui -> game -> app
+#   base -> engine -> audio, net -> ui -> game -> app
+#   base -> actors -> pickups -> world -> game
+# The rules (actors, pickups, world) link only base, the engine's files that need no SDL.
 # Every .cpp of a folder (found anew when files are added) goes into its library. The include
 # scan below runs at every build that touches a source, so an upward include fails the build.
 include(cmake/layer_table.cmake)
@@ -19,23 +21,40 @@ add_custom_command(OUTPUT "${LAYER_STAMP}"
   VERBATIM)
 add_custom_target(mirelune_layers ALL DEPENDS "${LAYER_STAMP}")
 
+# The engine's files that need no SDL: the world's rules build on these alone (mirelune_base),
+# so a program of the rules links no window, picture, sound or events.
+set(MIRELUNE_ENGINE_BASE clock data_tables frame_stats json_file log paths random rect sprite
+  sprite_order tmx_values utf8)
+set(MIRELUNE_ENGINE_BASE_SOURCES "")
+foreach(unit ${MIRELUNE_ENGINE_BASE})
+  list(APPEND MIRELUNE_ENGINE_BASE_SOURCES "${CMAKE_SOURCE_DIR}/engine/${unit}.cpp")
+endforeach()
+
 function(mirelune_layer name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${name}/*.cpp")
   list(REMOVE_ITEM sources "${CMAKE_SOURCE_DIR}/app/main.cpp")
+  if(name STREQUAL "engine")
+    list(REMOVE_ITEM sources ${MIRELUNE_ENGINE_BASE_SOURCES})
+  endif()
   add_library(mirelune_${name} STATIC ${sources})
   target_include_directories(mirelune_${name} PUBLIC "${CMAKE_SOURCE_DIR}")
   target_link_libraries(mirelune_${name} PUBLIC ${ARGN})
   add_dependencies(mirelune_${name} mirelune_layers)
 endfunction()
 
-mirelune_layer(engine PkgConfig::SDL2 PkgConfig::ZSTD ZLIB::ZLIB nlohmann_json::nlohmann_json
+add_library(mirelune_base STATIC ${MIRELUNE_ENGINE_BASE_SOURCES})
+target_include_directories(mirelune_base PUBLIC "${CMAKE_SOURCE_DIR}")
+target_link_libraries(mirelune_base PUBLIC nlohmann_json::nlohmann_json)
+add_dependencies(mirelune_base mirelune_layers)
+mirelune_layer(engine mirelune_base PkgConfig::SDL2 PkgConfig::ZSTD ZLIB::ZLIB nlohmann_json::nlohmann_json
   pugixml::pugixml)
 mirelune_layer(audio mirelune_engine)
 mirelune_layer(net mirelune_engine Boost::headers Threads::Threads)
-mirelune_layer(actors mirelune_audio mirelune_net)
+mirelune_layer(actors mirelune_base)
 mirelune_layer(pickups mirelune_actors)
-mirelune_layer(world mirelune_pickups)
-mirelune_layer(ui mirelune_pickups)
+# The replay file compresses its commands with zstd and checks its records with zlib's CRC-32.
+mirelune_layer(world mirelune_pickups PkgConfig::ZSTD ZLIB::ZLIB)
+mirelune_layer(ui mirelune_pickups mirelune_audio mirelune_net)
 mirelune_layer(game mirelune_ui mirelune_world)
 mirelune_layer(app mirelune_game)
 

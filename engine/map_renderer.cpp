@@ -438,50 +438,23 @@ std::optional<MapRenderer::Baked::Chunk> MapRenderer::Baked::compose_chunk(const
 // ------------------------------------------------------------------ sprites
 
 SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer)
-    : renderer_(renderer), layer_(default_layer) {}
+    : renderer_(renderer), layer_(default_layer), order_(&own_) {}
 
-void SpriteGroup::add(std::shared_ptr<Sprite> s) {
-    if (!s || members_.count(s.get())) return;
-    members_.insert(s.get());
-    sprites_.push_back(std::move(s));
-}
-
-void SpriteGroup::remove(const Sprite* s) {
-    if (!members_.erase(s)) return;
-    // From the back: the sprites that come and go (visual zombies, items) are the latest added,
-    // so taking a whole wave off stays linear.
-    const auto it = std::find_if(sprites_.rbegin(), sprites_.rend(),
-                                 [s](const std::shared_ptr<Sprite>& p) { return p.get() == s; });
-    sprites_.erase(std::next(it).base());
-}
-
-bool SpriteGroup::has(const Sprite* s) const {
-    return members_.count(s) != 0;
-}
-
-void SpriteGroup::clear() {
-    sprites_.clear();
-    members_.clear();
-}
-
-void SpriteGroup::update() {
-    // A copy: updates may add or remove sprites (a zombie killed, a drop spawned).
-    const std::vector<std::shared_ptr<Sprite>> snapshot = sprites_;
-    for (const auto& s : snapshot)
-        if (has(s.get())) s->update();
-}
+SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer, Sprite_order& order)
+    : renderer_(renderer), layer_(default_layer), order_(&order) {}
 
 void SpriteGroup::draw(Canvas& canvas) {
     renderer_.draw_layers(canvas, 0, layer_);
     const int zoom = renderer_.zoom();
-    for (const auto& s : sprites_) {
-        if (!s->image) continue;
+    for (const auto& s : order_->sprites()) {
+        const Image* image = pictures_ ? pictures_(*s) : nullptr;
+        if (!image || !*image) continue;
         const auto [x, y] = renderer_.to_screen(s->rect.x, s->rect.y);
-        const Rect dst(x, y, s->image.width() * zoom, s->image.height() * zoom);
+        const Rect dst(x, y, image->width() * zoom, image->height() * zoom);
         if (dst.right() <= 0 || dst.bottom() <= 0 || dst.x >= canvas.width() ||
             dst.y >= canvas.height())
             continue;
-        canvas.blit_scaled(s->image, dst);
+        canvas.blit_scaled(*image, dst);
     }
     renderer_.draw_layers(canvas, layer_ + 1, renderer_.tile_layer_count() - 1);
 }

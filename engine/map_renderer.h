@@ -4,12 +4,13 @@
 // are those above, so a frame draws the map in a few copies. A chunk is made
 // when the view first comes near it (the tiles' pixels are prepared once), and
 // only so many are kept, so opening a map is quick and a large one stays small.
+#include <functional>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/rect.h"
 #include "engine/sprite.h"
+#include "engine/sprite_order.h"
 #include "engine/tmx.h"
 #include "engine/window.h"
 
@@ -56,21 +57,28 @@ class MapRenderer {
 
 class SpriteGroup {
   public:
+    // Its own sprites, or `order`'s (a world's), which outlives the group.
     SpriteGroup(MapRenderer& renderer, int default_layer);
+    SpriteGroup(MapRenderer& renderer, int default_layer, Sprite_order& order);
+    SpriteGroup(const SpriteGroup&) = delete;  // it may point into itself
+    SpriteGroup& operator=(const SpriteGroup&) = delete;
 
     // Insertion order; a sprite added again after removal goes to the end;
     // adding one already present does nothing.
-    void add(std::shared_ptr<Sprite> s);
-    void remove(const Sprite* s);
-    bool has(const Sprite* s) const;
-    void clear();
-    const std::vector<std::shared_ptr<Sprite>>& sprites() const { return sprites_; }
-    size_t size() const { return sprites_.size(); }
+    void add(std::shared_ptr<Sprite> s) { order_->add(std::move(s)); }
+    void remove(const Sprite* s) { order_->remove(s); }
+    bool has(const Sprite* s) const { return order_->has(s); }
+    void clear() { order_->clear(); }
+    const std::vector<std::shared_ptr<Sprite>>& sprites() const { return order_->sprites(); }
+    size_t size() const { return order_->size(); }
 
     // update() of every sprite in order (a sprite removed meanwhile is skipped).
-    void update();
+    void update() { order_->update(); }
     void center(double x, double y) { renderer_.center(x, y); }
-    // Layers 0..layer, the sprites (image scaled by the zoom, black as colour
+    // What to draw for a sprite (null: nothing); the sprites hold no pictures of their own.
+    using Picture = std::function<const Image*(const Sprite&)>;
+    void set_pictures(Picture pictures) { pictures_ = std::move(pictures); }
+    // Layers 0..layer, the sprites (their picture scaled by the zoom, black as colour
     // key already on the image), then the layers above.
     void draw(Canvas& canvas);
 
@@ -80,8 +88,9 @@ class SpriteGroup {
   private:
     MapRenderer& renderer_;
     int layer_;
-    std::vector<std::shared_ptr<Sprite>> sprites_;
-    std::unordered_set<const Sprite*> members_;  // so has() stays cheap with many zombies
+    Sprite_order own_;
+    Sprite_order* order_;
+    Picture pictures_;
 };
 
 }  // namespace mirelune

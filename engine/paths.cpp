@@ -1,8 +1,6 @@
 #include "engine/paths.h"
 
-#include <SDL2/SDL_filesystem.h>
-#include <SDL2/SDL_stdinc.h>
-
+#include <filesystem>
 #include <mutex>
 #include <optional>
 
@@ -20,10 +18,12 @@ std::string strip_slash(std::string d) {
 std::string game_dir() {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_dir) {
-        // The folder of the executable, whatever the working directory is.
-        char* base = SDL_GetBasePath();
-        g_dir = base ? strip_slash(base) : std::string(".");
-        if (base) SDL_free(base);
+        // The folder of the executable, whatever the working directory is (read here rather
+        // than through SDL, so that the rules' programs need no SDL at all).
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        g_dir = ec || !exe.has_parent_path() ? std::string(".")
+                                             : strip_slash(exe.parent_path().string());
     }
     return *g_dir;
 }

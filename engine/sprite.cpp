@@ -3,9 +3,7 @@
 namespace mirelune {
 
 void Sprite::sync_rect_at(Vec2 top_left) {
-    const int w = image ? image.width() : rect.w;
-    const int h = image ? image.height() : rect.h;
-    rect = Rect(static_cast<int>(top_left.x), static_cast<int>(top_left.y), w, h);
+    rect = Rect(static_cast<int>(top_left.x), static_cast<int>(top_left.y), width, height);
     const int fw = rect.w / 2;
     const int fh = static_cast<int>(12 * sprite_scale);
     feet = Rect(0, 0, fw, fh);

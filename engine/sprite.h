@@ -1,6 +1,5 @@
 #pragma once
 // Base of every object in the map's sprite group.
-#include "engine/image.h"
 #include "engine/rect.h"
 
 namespace mirelune {
@@ -15,9 +14,10 @@ class Sprite {
     virtual ~Sprite() = default;
 
     Vec2 position;  // world position of the sprite's top-left corner
-    Image image;    // what the group draws (zoomed by the renderer)
-    Rect rect;      // size of image, top-left at the integer part of position
-    Rect feet;      // half as wide as rect, int(12 * scale) high, on rect's bottom-centre
+    // The sprite's size in world pixels (its picture's, which the presentation keeps).
+    int width = 0, height = 0;
+    Rect rect;  // width x height, top-left at the integer part of position
+    Rect feet;  // half as wide as rect, int(12 * scale) high, on rect's bottom-centre
     double sprite_scale = 1.0;
 
     // Called once per frame by the group.
@@ -26,7 +26,7 @@ class Sprite {
     void save_location() { old_position_ = position; }
     // Back to the saved position: the whole step is lost on both axes.
     virtual void move_back();
-    // rect and feet recomputed from position and image size.
+    // rect and feet recomputed from position and size.
     void sync_rect() { sync_rect_at(position); }
     // The same, with the rect's top-left at `top_left` (a sprite drawn away from its position).
     void sync_rect_at(Vec2 top_left);

@@ -262,8 +262,13 @@ TmxProperties read_properties(const pugi::xml_node& owner) {
         // Multi-line strings are written as element text instead of `value`.
         prop.text = p.attribute("value") ? p.attribute("value").value() : p.text().get();
         const auto bad = [&]() {
-            fail("property \"" + name + "\" of type " + type + " has an invalid value \"" +
-                 prop.text + "\"");
+            fail(std::string("property \"")
+                     .append(name)
+                     .append("\" of type ")
+                     .append(type)
+                     .append(" has an invalid value \"")
+                     .append(prop.text)
+                     .append("\""));
         };
         if (type == "int" || type == "object") {
             prop.type = type == "int" ? TmxProperty::Type::Int : TmxProperty::Type::Object;
@@ -616,12 +621,6 @@ struct Loader {
 };
 
 }  // namespace
-
-const TmxProperty* find_property(const TmxProperties& props, const std::string& name) {
-    for (const auto& [n, p] : props)
-        if (n == name) return &p;
-    return nullptr;
-}
 
 uint32_t TmxTileLayer::gid_at(int col, int row) const {
     const int64_t c = int64_t(col) - x0, r = int64_t(row) - y0;

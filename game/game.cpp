@@ -10,6 +10,7 @@
 #include "engine/random.h"
 #include "engine/tmx_values.h"
 #include "engine/window.h"
+#include "game/sprite_pictures.h"
 #include "pickups/bonus.h"
 #include "ui/settings_manager.h"
 
@@ -33,8 +34,36 @@ Image build_damage_flash(int width, int height) {
     return img;
 }
 
+namespace {
+std::string map_path_of(const MapInfo& info) {
+    return game_path("assets/map/" + info.code + "/map.tmx");
+}
+}  // namespace
+
 Game::Game(int requested_w, int requested_h, const std::optional<std::string>& requested_map)
-    : info(map_info(requested_map)) {
+    : info(map_info(requested_map)),
+      // The map and the world built from it.
+      tmx(std::make_unique<TmxMap>(TmxMap::load(map_path_of(info)))),
+      world(std::make_unique<World>(*tmx, map_path_of(info), new_world_seed())),
+      player(world->players[0]),
+      zombies(world->zombies),
+      bullets(world->bullets),
+      bonus(world->bonus),
+      perks_utils(world->perks_utils),
+      round(world->round),
+      couldown_round(world->couldown_round),
+      last_couldown_time(world->last_couldown_time),
+      round_ended(world->round_ended),
+      kill_counter(world->kill_counter),
+      _regen_timer(world->_regen_timer),
+      unstuck_count(world->unstuck_count),
+      player_dead(world->player_dead),
+      game_over(world->game_over),
+      current_weapon_index(world->current_weapon_index),
+      tool_position(world->tool_position),
+      tool_is_recup(world->tool_is_recup),
+      perks_on_map(world->perks_on_map),
+      started_(world->started) {
     (void)requested_w;
     (void)requested_h;
     // The window rule: the requested size never decides, the setting does.
@@ -62,25 +91,27 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     buy_prompt_price = 0;
     buy_prompt_mode = "buy";
 
-    // The map, its renderer and the sprite group at the player layer.
-    const std::string map_path = game_path("assets/map/" + info.code + "/map.tmx");
-    tmx = std::make_unique<TmxMap>(TmxMap::load(map_path));
-    world = std::make_unique<World>(*tmx, map_path, new_world_seed());
+    // The map's renderer and the sprite group at the player layer.
+    const std::string map_path = map_path_of(info);
     map_renderer = std::make_unique<MapRenderer>(*tmx, screen_width, screen_height);
     map_renderer->set_zoom(info.zoom);
-    group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer);
+    group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer, world->sprites);
+    group->set_pictures([this](const Sprite& s) { return pictures.picture(s); });
 
     // The player at the "player" object.
     const TmxObject* start = tmx->find_object_by_name("player");
     if (!start) throw AssetError(map_path, "no object named \"player\"");
-    player =
-        std::make_shared<Player>(start->x, start->y, *sound, info.sprite_scale,
-                                 std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
+    world->make_player(0, Vec2{start->x, start->y}, *sound, info.sprite_scale,
+                       std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
     // Movement follows the stored bindings, read once per game.
-    player->set_controls(Controls{
+    controls = Controls{
         settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
-        settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")});
-    player->inventory->clock = &world->clock;
+        settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")};
+    // The pictures the rules' objects are drawn with, read now: a missing one ends the game
+    // at its start, as any required asset does.
+    pictures.player_look = player_frames(game_path("assets/player/player.png"), info.sprite_scale);
+    for (const char* type : {"german", "boss"}) zombie_frames(type, info.sprite_scale);
+    weapon_held_image(*player->weapon, false);
     group->add(player);
 
     // Death strips: optional.
@@ -93,7 +124,6 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     // No death animation, pending death, bullet or selected slot carried over.
     _death_anims.clear();
     _pending_deaths.clear();
-    bullets.clear();
     current_weapon_index = 0;
 
     // The extractor's hidden spot.
@@ -102,15 +132,9 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     tool_sprite = image_cache::get(game_path("assets/perks/extractor.png"));
     tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
 
-    // The zombie director and its spawn points.
-    zombies = std::make_unique<Zombies_global>(sound.get());
-    zombies->clock = &world->clock;
-    zombies->spawners = world->spawners;
-    zombies->update_spawner_number();
-
-    zombies->set_nav_data(world->nav);
+    // The zombie and power-up directors and the heart.
+    world->make_directors(*sound, *this, *data_tables, info.sprite_scale);
     zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
-    zombies->set_sprite_scale(info.sprite_scale);
 
     // Debug overlay off, the zombie growl timer, the damage flash, nobody dead.
     debug = false;
@@ -122,24 +146,20 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     // The ambience replaces the menu music.
     sound->play_background();
 
-    // The power-up director, the kill and regeneration counters, the tutorial, the heart.
-    bonus = std::make_unique<Bonus_global>(*zombies, *player, *this, *bonus_data, *sound,
-                                           world->rng, info.sprite_scale);
     // Every power-up's image now, so that no drop reads the disk during play. A missing one
     // still ends the game when an item of its kind first appears, as any required asset does.
     for (const BonusRow& row : bonus_data->rows) {
         try {
-            Bonus::item_image(row, info.sprite_scale);
+            bonus_item_image(row, info.sprite_scale);
         } catch (const AssetError&) {
         }
     }
+    // The kill and regeneration counters and the tutorial.
     kill_counter = 0;
     _regen_timer = 0;
     tutorial = Tutorial();
-    tutorial.set_move_keys(player->controls.up, player->controls.left, player->controls.down,
-                           player->controls.right);
+    tutorial.set_move_keys(controls.up, controls.left, controls.down, controls.right);
     _prev_health = player->health;
-    perks_utils = std::make_shared<Perks_utils>(data_tables->perks, 0, 0, info.sprite_scale);
 
     // HUD.
     _hud_slot_size = 44;
@@ -199,6 +219,9 @@ void Game::_prepare_overlays() {
     Window::instance().canvas().fill(Color(0, 0, 0));
 }
 
-Game::~Game() = default;
+Game::~Game() {
+    // A game closed with the window still ends its file cleanly.
+    _end_recording(Replay_end_reason::left);
+}
 
 }  // namespace mirelune

@@ -25,6 +25,8 @@
 #include "engine/random.h"
 #include "engine/tmx.h"
 #include "game/death_animation.h"
+#include "game/sprite_pictures.h"
+#include "game/weapon_view.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
@@ -32,6 +34,8 @@
 #include "ui/records_store.h"
 #include "ui/screen.h"
 #include "ui/tutorial.h"
+#include "world/player_command.h"
+#include "world/replay_file.h"
 #include "world/world.h"
 #include "world/zombie_separation.h"
 
@@ -52,6 +56,9 @@ struct DeathRecord {
     std::string type;
     double ss = 1.0;
 };
+
+// A game's end as a log line: tick, round, kills, points and world hash.
+std::string replay_end_line(const Replay_end& e);
 
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
@@ -77,11 +84,21 @@ class Game : public Screen, public Pickup_world {
 
     // Frame steps.
     virtual void update_round();
+    // The screen's input of the tick (leaving, quitting, the debug overlay), then the local
+    // player's command.
     void handle_input();
+    // The rules of one player's command: movement, debug weapons, slot change, reload,
+    // interaction, then the shot.
+    virtual void apply_command(const PlayerCommand& command);
+    // The command of the last tick that read one, and the player's centre when it came: the
+    // weapon turns (after the tick) toward the command's aim as seen from where he stood, so
+    // that a player walking with the camera on him aims where the pointer is on the screen.
+    PlayerCommand _command;
+    Vec2 _aim_from;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
     // What leaving stops (the single-player music; co-op's connection), what handle_input does
-    // on a key press and after a shot (co-op adds its messages).
+    // on a screen key (the debug overlay) and what a shot adds (co-op's messages).
     virtual void _on_leave();
     virtual void _on_key_down(SDL_Keycode key);
     virtual void _on_shot(const Bullet& shot, const Weapon& weapon);
@@ -140,12 +157,7 @@ class Game : public Screen, public Pickup_world {
     void _for_each_crate_weapon(const std::function<void(const WeaponRow&)>& visit);
     void interact();
     void update_extraction();
-    // When the running extraction ends in this call: the perk it gave (the one the heart held
-    // when it began) and whether the perk slots took it.
-    struct Extraction_result {
-        int perk_id = 0;
-        bool added = false;
-    };
+    using Extraction_result = World::Extraction_result;
     std::optional<Extraction_result> _finish_extraction();
     bool _holds_perk(int perk_id) const;
     bool _try_resurrection();
@@ -164,12 +176,17 @@ class Game : public Screen, public Pickup_world {
     std::string buy_prompt_text(const std::string& weapon_name, int price) const;
     std::string perks_prompt_text() const;
     void draw_debug_info(std::pair<int, int> player_screen_center) const;
+    // The debug overlay's text lines.
+    virtual std::vector<std::string> _debug_lines(std::pair<int, int> player_screen_center) const;
     // What the tutorial banner must leave in view: the prompts shown, the weapon's warning,
     // the debug overlay and the crates the player is near, in window pixels.
     std::vector<Rect> banner_keep_clear() const;
     // The "Back to menu" button of the game-over screen, and whether a press hit it.
     Rect game_over_button() const;
     bool game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const;
+    // The game-over screen's presses of a poll: the mouse's left clicks, the pad's A on the
+    // focused button.
+    std::vector<std::pair<int, int>> _game_over_presses(const InputSnapshot& in) const;
     void draw_game_over() const;
     void _draw_waiting_for_teammate() const;
 
@@ -216,13 +233,30 @@ class Game : public Screen, public Pickup_world {
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
     int64_t _paused_at = 0;           // wall clock
 
-    // The pad (game_gamepad.cpp), folded into this frame's keys and mouse so that
-    // every rule (and every co-op message) is the keyboard's.
-    static constexpr int PAD_AIM_DISTANCE = 160;    // window pixels from the player
+    // Recording (game_replay.cpp): every tick's command as the rules applied it (`_command`),
+    // the world's hash every REPLAY_HASH_EVERY ticks, and the end once the game is over.
+    // Starts recording into `path` (the header from this game); false when it cannot.
+    bool record_to(const std::string& path);
+    std::unique_ptr<Replay_recorder> recorder;
+    // After a tick: its command into the file, the hash each period, the end once over.
+    void _record_tick();
+    // The end record, after the last tick recorded (a game left before its end closes its file
+    // as it is destroyed).
+    void _end_recording(Replay_end_reason why);
+    Replay_header replay_header() const;
+    // The state now as a file's end: tick, round, kills, points, hash.
+    Replay_end replay_end(Replay_end_reason why) const;
+
+    // The pad (game_gamepad.cpp): the right stick's last direction and Start's hold, read from
+    // each poll; the tick's command from the keyboard and mouse and the pad together (the aim
+    // is the pad's while it is the active device, PAD_AIM_REACH world pixels out).
+    static constexpr double PAD_AIM_REACH = 100000.0;
     static constexpr int64_t START_HOLD_MS = 1000;  // Start held this long leaves
-    void _apply_pad_input();
-    // While the pad is active: the aim point at PAD_AIM_DISTANCE in the stick's last direction.
-    void _apply_pad_aim(std::pair<int, int> player_screen_center);
+    void _read_pad();
+    // Escape held, or Start held for START_HOLD_MS.
+    bool _leave_held(const InputSnapshot& in) const;
+    // The local player's command of this tick, from the devices (a replay gives its file's).
+    virtual PlayerCommand _tick_command() const;
     // A pulse for a new hit, a longer one for a death.
     void _pad_feedback();
     // 0 while Start is not held, else how far the hold is, up to 1.
@@ -237,14 +271,32 @@ class Game : public Screen, public Pickup_world {
     int screen_width = 0, screen_height = 0;
     MapInfo info;
     std::unique_ptr<Sound> sound;
-    // The map's world model, the rules' one generator (power-ups, perks, the extractor's spot,
-    // the lost perk) and their tick clock (one tick a step, every rules timer reads it).
+    std::unique_ptr<TmxMap> tmx;
+    // The world: the map's world model, the players, zombies, bullets, power-ups, heart and
+    // round, the rules' one generator (power-ups, perks, the extractor's spot, the lost perk)
+    // and their tick clock (one tick a step, every rules timer reads it).
     std::unique_ptr<World> world;
+    // The world's objects under the names the game's steps read them by.
+    std::shared_ptr<Player>& player;
+    std::unique_ptr<Zombies_global>& zombies;
+    std::vector<Bullet>& bullets;
+    std::unique_ptr<Bonus_global>& bonus;
+    std::shared_ptr<Perks_utils>& perks_utils;
+    Round& round;
+    int64_t& couldown_round;
+    int64_t& last_couldown_time;
+    bool& round_ended;
+    int& kill_counter;
+    int64_t& _regen_timer;
+    int64_t& unstuck_count;
+    bool& player_dead;
+    bool& game_over;
+    int& current_weapon_index;
+    TmxObject& tool_position;
+    bool& tool_is_recup;
+    bool& perks_on_map;
+    bool& started_;
     Tick_pacer _pacer;
-    Round round;
-    int64_t couldown_round = 3000;
-    int64_t last_couldown_time = 0;
-    bool round_ended = false;
     Font font;
     // The data tables, loaded and checked once; weapons_data and bonus_data point into them.
     std::shared_ptr<const Data_tables> data_tables;
@@ -254,25 +306,21 @@ class Game : public Screen, public Pickup_world {
     std::string buy_prompt_weapon;
     int buy_prompt_price = 0;
     std::string buy_prompt_mode = "buy";
-    std::unique_ptr<TmxMap> tmx;
     std::unique_ptr<MapRenderer> map_renderer;
     std::unique_ptr<SpriteGroup> group;
-    std::shared_ptr<Player> player;
+    // The keyboard's movement keys (the stored bindings, read once per game).
+    Controls controls;
+    // What the sprite group draws for the world's objects, and the weapon's messages.
+    Sprite_pictures pictures;
+    mutable Weapon_hud weapon_hud;
     std::map<std::string, Image> _death_sheets;
     std::vector<DeathAnimation> _death_anims;
     // Kills not yet sent in a "state"; a state every third frame carries far fewer than this.
     static constexpr size_t MAX_PENDING_DEATHS = 1024;
     std::vector<DeathRecord> _pending_deaths;
-    int current_weapon_index = 0;
-    std::vector<Bullet> bullets;
-    TmxObject tool_position;
     Image tool_sprite;
-    bool tool_is_recup = false;
     bool show_tool_prompt = false;
     bool show_perks_prompt = false;
-    bool perks_on_map = false;
-    std::unique_ptr<Zombies_global> zombies;
-    int64_t unstuck_count = 0;
     // Scratch of the zombies' neighbour and hit grids, kept to reuse their memory.
     Separation_grid _separation;
     Hit_grid _hits;
@@ -280,14 +328,8 @@ class Game : public Screen, public Pickup_world {
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn
     int _damage_flash_alpha = 0;
-    bool player_dead = false;
-    bool game_over = false;
-    std::unique_ptr<Bonus_global> bonus;
-    int kill_counter = 0;
-    int64_t _regen_timer = 0;
     Tutorial tutorial;
     int64_t _prev_health = 100;
-    std::shared_ptr<Perks_utils> perks_utils;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
     Font _hud_font_med, _hud_font_sm, _hud_font_big;
     Image _hud_slot_tool, _hud_slot_perk, _hud_tool_img;
@@ -297,7 +339,6 @@ class Game : public Screen, public Pickup_world {
     InputSnapshot frame_input;
 
   protected:
-    bool started_ = false;
     // Draws each window-sized overlay once, one before each of the second to fourth frames,
     // so that none costs a frame of play when it first shows.
     void _prepare_overlays();

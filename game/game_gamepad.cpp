@@ -1,42 +1,19 @@
-// The pad in a game: its sticks and buttons become this frame's movement keys,
-// mouse button, wheel and key presses, so that the player's speed, the walls,
-// the weapon's cadence and the co-op messages are exactly the keyboard's.
+// The pad in a game: the right stick's aim, Start held to leave, the rumble and the hold ring,
+// and the tick's command from the keyboard and mouse and the pad together.
 #include <algorithm>
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/gamepad.h"
 #include "engine/window.h"
+#include "game/command_mappers.h"
 #include "game/game.h"
 #include "ui/text_draw.h"
 
 namespace mirelune {
 
-namespace {
-InputEvent key_down(SDL_Keycode key) {
-    InputEvent e;
-    e.type = EventType::KeyDown;
-    e.key = key;
-    return e;
-}
-InputEvent button_down(int x, int y) {
-    InputEvent e;
-    e.type = EventType::MouseButtonDown;
-    e.button = SDL_BUTTON_LEFT;
-    e.x = x;
-    e.y = y;
-    return e;
-}
-InputEvent wheel(int y) {
-    InputEvent e;
-    e.type = EventType::MouseWheel;
-    e.wheel_y = y;
-    return e;
-}
-}  // namespace
-
-void Game::_apply_pad_input() {
-    InputSnapshot& in = frame_input;
-    const PadState& pad = in.pad;
+void Game::_read_pad() {
+    const PadState& pad = frame_input.pad;
     if (!pad.connected) {
         _start_held_since = -1;
         return;
@@ -46,64 +23,34 @@ void Game::_apply_pad_input() {
         _pad_aim_x = x;
         _pad_aim_y = y;
     }
-    const PadDirection move = pad_move_direction(pad);
-    const Controls& keys = player->controls;
-    if (move.dy < 0) in.held.insert(keys.up);
-    if (move.dx < 0) in.held.insert(keys.left);
-    if (move.dy > 0) in.held.insert(keys.down);
-    if (move.dx > 0) in.held.insert(keys.right);
-    if (pad.held(PAD_RIGHT_TRIGGER)) in.buttons |= SDL_BUTTON_LMASK;
-
-    // Each press is followed by what it stands for, so the order of events holds.
-    std::vector<InputEvent> events;
-    events.reserve(in.events.size() * 2);
-    for (const InputEvent& e : in.events) {
-        events.push_back(e);
-        if (e.type != EventType::PadButtonDown) continue;
-        switch (e.pad_button) {
-            case PAD_RIGHT_TRIGGER:
-                // Off every button: the trigger only fires.
-                events.push_back(button_down(-1, -1));
-                break;
-            case PAD_RIGHT_SHOULDER:
-                events.push_back(wheel(1));
-                break;
-            case PAD_LEFT_SHOULDER:
-                events.push_back(wheel(-1));
-                break;
-            case PAD_X:
-                events.push_back(key_down(SDLK_r));
-                break;
-            case PAD_A:
-                events.push_back(key_down(SDLK_e));
-                // On the game-over screen, A presses the focused button.
-                if (game_over) {
-                    const Rect b = _over_focused_button();
-                    events.push_back(button_down(b.centerx(), b.centery()));
-                }
-                break;
-            case PAD_BACK:
-                events.push_back(key_down(SDLK_F1));
-                break;
-            default:
-                break;
-        }
-    }
-    in.events = std::move(events);
-
-    // A bumped Start must not end a game: only a held one counts as Escape.
-    if (!pad.held(PAD_START)) {
+    // A bumped Start must not end a game: only a held one leaves.
+    if (!pad.held(PAD_START))
         _start_held_since = -1;
-    } else {
-        if (_start_held_since < 0) _start_held_since = now_ms();
-        if (now_ms() - _start_held_since >= START_HOLD_MS) in.held.insert(SDLK_ESCAPE);
-    }
+    else if (_start_held_since < 0)
+        _start_held_since = now_ms();
 }
 
-void Game::_apply_pad_aim(std::pair<int, int> c) {
-    if (!frame_input.pad_active) return;
-    frame_input.mouse_x = c.first + static_cast<int>(std::lround(_pad_aim_x * PAD_AIM_DISTANCE));
-    frame_input.mouse_y = c.second + static_cast<int>(std::lround(_pad_aim_y * PAD_AIM_DISTANCE));
+bool Game::_leave_held(const InputSnapshot& in) const {
+    return in.key_held(SDLK_ESCAPE) || (in.pad.connected && _start_held_since >= 0 &&
+                                        now_ms() - _start_held_since >= START_HOLD_MS);
+}
+
+PlayerCommand Game::_tick_command() const {
+    const Rect view = map_renderer->view();
+    const double zoom = map_renderer->zoom();
+    const Vec2 mouse{view.left() + frame_input.mouse_x / zoom,
+                     view.top() + frame_input.mouse_y / zoom};
+    const PlayerCommand keys = keyboard_mouse_command(frame_input, controls, mouse);
+    if (!frame_input.pad.connected) return keys;
+    // The right stick's last direction, far out: the aim keeps it however the player moves.
+    const Vec2 stick{player->rect.centerx() + _pad_aim_x * PAD_AIM_REACH,
+                     player->rect.centery() + _pad_aim_y * PAD_AIM_REACH};
+    PlayerCommand c = merged(keys, pad_command(frame_input, stick));
+    if (frame_input.pad_active) {
+        c.aim_x = static_cast<float>(stick.x);
+        c.aim_y = static_cast<float>(stick.y);
+    }
+    return c;
 }
 
 void Game::_pad_feedback() {

@@ -128,7 +128,7 @@ std::vector<Rect> Game::banner_keep_clear() const {
     if (show_tool_prompt) prompt("[E]  Pick up extractor", false);
     if (show_perks_prompt) prompt(perks_prompt_text(), false);
     if (Weapon* w = player->weapon) {
-        const Rect area = w->hud_area(screen_width, screen_height, frame_input.pad_active);
+        const Rect area = weapon_hud.area(*w, screen_width, screen_height, frame_input.pad_active);
         if (area.w > 0) out.push_back(area);
     }
     // The debug overlay's lines and legend at the top-left.
@@ -145,15 +145,14 @@ std::vector<Rect> Game::banner_keep_clear() const {
     return out;
 }
 
-void Game::draw_debug_info(std::pair<int, int> c) const {
-    Canvas& canvas = Window::instance().canvas();
+std::vector<std::string> Game::_debug_lines(std::pair<int, int> c) const {
     const Rect view = map_renderer->view();
     const int zoom = map_renderer->zoom();
     const Weapon* w = player->weapon;
     const auto pt = [](int x, int y) {
         return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
     };
-    const std::vector<std::string> lines = {
+    return {
         "[PLAYER]  world    : " + pt(player->rect.centerx(), player->rect.centery()),
         "[PLAYER]  screen   : " + pt(c.first, c.second),
         "[CAMERA]  view_rect: " + pt(view.left(), view.top()) + "  zoom=" + std::to_string(zoom),
@@ -165,6 +164,13 @@ void Game::draw_debug_info(std::pair<int, int> c) const {
                                          [](const Bullet& b) { return b.is_alive(); })),
         "[ZOMBIES] alive    : " + std::to_string(zombies->zombies.size()),
     };
+}
+
+void Game::draw_debug_info(std::pair<int, int> c) const {
+    Canvas& canvas = Window::instance().canvas();
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    const std::vector<std::string> lines = _debug_lines(c);
     const Color white(255, 255, 255), black(0, 0, 0);
     for (size_t i = 0; i < lines.size(); ++i) {
         Image img = debug_font_.render(lines[i], white, black);
@@ -195,6 +201,19 @@ Rect Game::game_over_button() const {
     Rect button(0, 0, 280, 56);
     button.set_center(screen_width / 2, screen_height / 2 + 110);
     return button;
+}
+
+std::vector<std::pair<int, int>> Game::_game_over_presses(const InputSnapshot& in) const {
+    std::vector<std::pair<int, int>> presses;
+    for (const InputEvent& e : in.events) {
+        if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT)
+            presses.emplace_back(e.x, e.y);
+        if (e.type == EventType::PadButtonDown && e.pad_button == PAD_A && game_over) {
+            const Rect b = _over_focused_button();
+            presses.emplace_back(b.centerx(), b.centery());
+        }
+    }
+    return presses;
 }
 
 bool Game::game_over_button_pressed(const std::vector<std::pair<int, int>>& presses) const {

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "engine/clock.h"
-#include "engine/random.h"
 #include "game/game.h"
 
 namespace mirelune {
@@ -20,8 +19,7 @@ bool ammo_full(const Inventory& inv, const std::string& name) {
 }  // namespace
 
 bool Game::_near_object(double x, double y, double threshold) const {
-    return std::abs(player->position.x - x) <= threshold &&
-           std::abs(player->position.y - y) <= threshold;
+    return world->near_object(x, y, threshold);
 }
 
 void Game::check_tool_recuperation() {
@@ -102,20 +100,11 @@ void Game::interact() {
 }
 
 std::optional<Game::Extraction_result> Game::_finish_extraction() {
-    Inventory& inv = *player->inventory;
-    if (!inv._extracting) return std::nullopt;
-    // A boss killed meanwhile may have changed the heart: the slots get the perk recorded at the
-    // start, and the slots refuse a perk already held.
-    const int perk_id = inv._extract_perks_id;
-    const bool held_before = _holds_perk(perk_id);
-    if (!inv.check_extract()) return std::nullopt;
-    return Extraction_result{perk_id, !held_before && _holds_perk(perk_id)};
+    return world->finish_extraction();
 }
 
 bool Game::_holds_perk(int perk_id) const {
-    for (const auto& p : player->inventory->perks_inventory)
-        if (p && p->id == perk_id) return true;
-    return false;
+    return world->holds_perk(perk_id);
 }
 
 void Game::update_extraction() {
@@ -128,48 +117,11 @@ void Game::update_extraction() {
 }
 
 void Game::_reseat_weapon_in_hand() {
-    // Losing the fourth slot may have taken the selected slot or the weapon in
-    // hand: bring the index back into range and, when the hand is empty-handed
-    // by it, take the selected slot's weapon or else the first one held.
-    Inventory& inv = *player->inventory;
-    Weapon* selected = get_active_weapon();
-    if (inv.holds(player->weapon)) return;
-    if (selected) {
-        player->weapon = selected;
-        return;
-    }
-    player->weapon = nullptr;
-    for (size_t i = 0; i < inv.weapons_inventory.size(); ++i) {
-        if (!inv.weapons_inventory[i]) continue;
-        current_weapon_index = static_cast<int>(i);
-        player->weapon = inv.weapons_inventory[i].get();
-        return;
-    }
+    world->reseat_weapon_in_hand();
 }
 
 bool Game::_try_resurrection() {
-    Inventory& inv = *player->inventory;
-    auto& slots = inv.perks_inventory;
-    int res = -1;
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i] && slots[i]->id == 1) {
-            res = static_cast<int>(i);
-            break;
-        }
-    if (res < 0) return false;
-    slots[res].reset();
-    std::vector<int> others;
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i]) others.push_back(static_cast<int>(i));
-    if (!others.empty()) {
-        const int lost = others[world->rng.randint(0, static_cast<int>(others.size()) - 1)];
-        slots[lost]->stop_perks();
-        slots[lost].reset();
-        _reseat_weapon_in_hand();
-    }
-    player->health = 999999;
-    player->_resurrection_end = world_ms() + 5000;
-    return true;
+    return world->try_resurrection();
 }
 
 void Game::check_player_death() {

@@ -2,15 +2,16 @@
 #include <cmath>
 
 #include "engine/clock.h"
+#include "engine/gamepad.h"
 #include "engine/window.h"
+#include "game/command_mappers.h"
 #include "game/game.h"
 
 namespace mirelune {
 
 void Game::start() {
     if (started_) return;
-    started_ = true;
-    zombies->generate_zombies(zombies->number, zombie_targets());
+    world->start(zombie_targets());
     spawn_zombies();
 }
 
@@ -32,13 +33,13 @@ void Game::frame() {
         if (paused) {
             // Paused, the world is not stepped: only the overlay reads the input.
             frame_input = input().poll();
-            _apply_pad_input();
+            _read_pad();
             _paused_input();
             continue;
         }
         if (before_tick) before_tick();
         frame_input = input().poll();
-        _apply_pad_input();
+        _read_pad();
         std::vector<std::pair<int, int>> presses;
         if (game_over) {
             _over_focus.move(_over_focus.read(frame_input).step(), offers_replay() ? 2 : 1);
@@ -46,16 +47,17 @@ void Game::frame() {
                 if (e.type == EventType::Quit) {
                     running = false;
                     next_screen = -1;
-                } else if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT) {
-                    presses.emplace_back(e.x, e.y);
                 }
             }
+            presses = _game_over_presses(frame_input);
         }
         const bool was_over = game_over;
         // What a tick left spent (bullets, finished death animations) is drawn once, where it
         // stopped: it goes after the picture, or before the next tick of the same frame.
         if (i > 0) _drop_spent();
+        const bool recording = recorder && !game_over;
         step_tick();
+        if (recording) _record_tick();
         _record_if_over();
         leave = was_over && game_over_button_pressed(presses);
         replay = was_over && replay_button_pressed(presses);
@@ -112,8 +114,8 @@ void Game::draw_frame() const {
     _draw_death_animations(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
     if (Weapon* weapon = player->weapon) {
-        weapon->draw(canvas);
-        weapon->draw_hud(canvas, frame_input.pad_active);  // keeps its rendered texts only
+        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
+        weapon_hud.draw(canvas, *weapon, frame_input.pad_active);  // keeps its rendered texts only
     }
     _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
@@ -131,7 +133,7 @@ void Game::_update_death_animations() {
 }
 
 void Game::_update_bullets() {
-    for (Bullet& b : bullets) b.update();
+    world->update_bullets();
 }
 
 // After drawing: a spent bullet is drawn once more where it stopped, then dropped, and so are
@@ -142,9 +144,8 @@ void Game::_drop_spent() {
 }
 
 void Game::_aim_weapon() {
-    _apply_pad_aim(get_player_screen_center());
     if (Weapon* weapon = player->weapon)
-        weapon->update(get_player_screen_center(), frame_input.mouse_x, frame_input.mouse_y);
+        weapon->update(_aim_from, Vec2{_command.aim_x, _command.aim_y});
 }
 
 void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const {
@@ -152,7 +153,7 @@ void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) co
 }
 
 void Game::_draw_bullets(Canvas& canvas, const Rect& view, int zoom) const {
-    for (const Bullet& b : bullets) b.draw(canvas, view, zoom);
+    for (const Bullet& b : bullets) draw_bullet(canvas, b, view, zoom);
 }
 
 void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
@@ -162,62 +163,39 @@ void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
 }
 
 void Game::update_round() {
-    if (zombies->zombies.empty()) {
-        const int64_t now = world_ms();
-        if (!round_ended) {
-            sound->play_next_round();
-            round_ended = true;
-            last_couldown_time = now;
-        }
-        if (now - last_couldown_time >= couldown_round) {
-            const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
-            zombies->number = v.npc;
-            zombies->hp = v.hp;
-            zombies->speed = v.speed;
-            zombies->generate_zombies(zombies->number, zombie_targets());
-            if (round.round % 3 == 0) {
-                zombies->generate_boss(zombie_targets());
-                if (tutorial.is_active()) tutorial.notify_boss_spawned();
-            }
-            spawn_zombies();
-            round_ended = false;
-        }
-    } else {
-        round_ended = false;
-    }
+    const World::Round_step r = world->update_round(zombie_targets());
+    if (r.wave_cleared) sound->play_next_round();
+    if (!r.new_round) return;
+    if (r.boss && tutorial.is_active()) tutorial.notify_boss_spawned();
+    spawn_zombies();
 }
 
 void Game::handle_input() {
     const InputSnapshot& in = frame_input;
-    player->handle_movement(in);
-    if (in.key_held(SDLK_ESCAPE)) _leave_to_menu();
-    bool just_pressed = false;
+    if (_leave_held(in)) _leave_to_menu();
     for (const InputEvent& e : in.events) {
-        switch (e.type) {
-            case EventType::Quit:
-                running = false;
-                next_screen = -1;
-                break;
-            case EventType::MouseButtonDown:
-                if (e.button == SDL_BUTTON_LEFT) just_pressed = true;
-                break;
-            case EventType::MouseWheel:
-                switch_weapon(e.wheel_y > 0 ? 1 : -1);
-                break;
-            case EventType::KeyDown:
-                _on_key_down(e.key);
-                break;
-            default:
-                break;
+        if (e.type == EventType::Quit) {
+            running = false;
+            next_screen = -1;
+        } else if (e.type == EventType::KeyDown) {
+            _on_key_down(e.key);
+        } else if (e.type == EventType::PadButtonDown && e.pad_button == PAD_BACK) {
+            _on_key_down(SDLK_F1);
         }
     }
-    Weapon* weapon = player->weapon;
-    if (!weapon) return;
-    std::optional<Bullet> shot = weapon->try_fire(in.button_held(SDL_BUTTON_LEFT), just_pressed);
+    apply_command(_tick_command());
+}
+
+void Game::apply_command(const PlayerCommand& command) {
+    _command = command.sanitized();
+    _aim_from = Vec2{static_cast<double>(player->rect.centerx()),
+                     static_cast<double>(player->rect.centery())};
+    world->begin_command(_command);
+    if (_command.interact) interact();
+    const Bullet* shot = world->fire(_command);
     if (!shot) return;
-    bullets.push_back(*shot);
-    sound->play_shoot(weapon->sound);
-    _on_shot(*shot, *weapon);
+    sound->play_shoot(player->weapon->sound);
+    _on_shot(*shot, *player->weapon);
 }
 
 void Game::_leave_to_menu() {
@@ -232,16 +210,7 @@ void Game::_on_leave() {
 }
 
 void Game::_on_key_down(SDL_Keycode key) {
-    if (key == SDLK_r) {
-        if (player->weapon) player->weapon->reload();
-    } else if (key == SDLK_p) {
-        player->inventory->add_weapon("AK-47", *player);
-        player->inventory->add_weapon("SPAS-12", *player);
-    } else if (key == SDLK_F1) {
-        debug = !debug;
-    } else if (key == SDLK_e) {
-        interact();
-    }
+    if (key == SDLK_F1) debug = !debug;
 }
 
 void Game::_on_shot(const Bullet&, const Weapon&) {}
@@ -309,10 +278,7 @@ void Game::update() {
     check_tool_recuperation();
     check_perks_proximity();
     update_extraction();
-    if (player->_resurrection_end > 0 && world_ms() >= player->_resurrection_end) {
-        player->health = std::min<int64_t>(player->health, 100);
-        player->_resurrection_end = 0;
-    }
+    world->end_resurrection();
     _check_damage_flash();
     _regen_health();
     check_player_death();
@@ -324,19 +290,11 @@ void Game::spawn_zombies() {
 }
 
 void Game::switch_weapon(int direction) {
-    Inventory& inv = *player->inventory;
-    const int count = inv.weapon_size;
-    current_weapon_index = ((current_weapon_index + direction) % count + count) % count;
-    if (Weapon* w = get_active_weapon()) player->weapon = w;
+    world->switch_weapon(direction);
 }
 
 Weapon* Game::get_active_weapon() {
-    Inventory& inv = *player->inventory;
-    if (current_weapon_index >= static_cast<int>(inv.weapons_inventory.size())) {
-        current_weapon_index = std::max(0, static_cast<int>(inv.weapons_inventory.size()) - 1);
-    }
-    if (inv.weapons_inventory.empty()) return nullptr;
-    return inv.weapons_inventory[current_weapon_index].get();
+    return world->get_active_weapon();
 }
 
 std::pair<int, int> Game::get_player_screen_center() const {
@@ -364,12 +322,7 @@ void Game::_unstick_zombies() {
 }
 
 void Game::_regen_health() {
-    const int64_t now = world_ms();
-    if (now - _regen_timer >= 2000) {
-        _regen_timer = now;
-        if (player->health > 0 && player->health < player->max_health)
-            player->health = std::min<int64_t>(player->health + 25, player->max_health);
-    }
+    world->regen_health();
 }
 
 void Game::_check_damage_flash() {

@@ -30,16 +30,19 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     network = std::move(net);
     is_host = role;
     next_screen = 6;
+    world->mode = World_mode::coop;
     // A co-op game shows no tutorial.
     tutorial._finished = true;
     tables = CoopTables::from(data_tables->weapons, data_tables->perks);
 
     // Both machines agree on who is who: the host wears player 1's sheet, the joiner player 2's.
-    player->wear_sheet(player_sheet_path(own_player_number(host())));
+    pictures.player_look =
+        player_frames(player_sheet_path(own_player_number(host())), info.sprite_scale);
     remote_player =
         std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
                                        info.sprite_scale, partner_player_number(host()));
     group->add(remote_player);
+    if (!host()) remote_player->timeline = &_state_timeline;
     _coop_hud_font = Font::default_font(28);
     _gone_title_font = Font::default_font(30);
     _gone_text_font = Font::default_font(24);
@@ -51,9 +54,12 @@ GameMultiplayer::~GameMultiplayer() = default;
 
 void GameMultiplayer::start_coop() {
     if (started_) return;
-    started_ = true;  // Game::start must not add the single-player wave
-    if (!host()) return;
-    zombies->generate_zombies(HOST_FIRST_WAVE, zombie_targets());
+    // Game::start must not add the single-player wave; the client's zombies are the host's.
+    if (!host()) {
+        started_ = true;
+        return;
+    }
+    world->start(zombie_targets());
     spawn_zombies();
 }
 
@@ -69,7 +75,7 @@ void GameMultiplayer::frame() {
     // One tick of the rules a co-op frame.
     world->clock.advance();
     frame_input = input().poll();
-    _apply_pad_input();
+    _read_pad();
 
     if (_remote_player_active && !net_connected()) {
         group->remove(remote_player.get());
@@ -77,14 +83,12 @@ void GameMultiplayer::frame() {
         _partner_lost_at = now_ms();
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
+    _rejoin_step();
     if (host()) _refill_client_shots();
     _process_messages();
     player->save_location();
 
-    std::vector<std::pair<int, int>> presses;
-    for (const InputEvent& e : frame_input.events)
-        if (e.type == EventType::MouseButtonDown && e.button == SDL_BUTTON_LEFT)
-            presses.emplace_back(e.x, e.y);
+    const std::vector<std::pair<int, int>> presses = _game_over_presses(frame_input);
     if (!player_dead) {
         handle_input();
     } else {
@@ -96,7 +100,7 @@ void GameMultiplayer::frame() {
         }
         // Only the partner can end the round that brings a dead player back: once the
         // connection is gone he would wait for good, so he may leave.
-        if (!_remote_player_active && frame_input.key_held(SDLK_ESCAPE)) _leave_to_menu();
+        if (!_remote_player_active && _leave_held(frame_input)) _leave_to_menu();
     }
 
     if (host()) {
@@ -132,8 +136,8 @@ void GameMultiplayer::frame() {
     if (_remote_player_active) remote_player->draw_weapon(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
     if (Weapon* weapon = player->weapon; weapon && weapon_shown) {
-        weapon->draw(canvas);
-        weapon->draw_hud(canvas, frame_input.pad_active);
+        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
+        weapon_hud.draw(canvas, *weapon, frame_input.pad_active);
     }
     _draw_damage_flash();
     draw_hud();
@@ -156,15 +160,12 @@ void GameMultiplayer::_on_leave() {
     if (network) network->stop();
 }
 
-void GameMultiplayer::_on_key_down(SDL_Keycode key) {
-    if (key == SDLK_p) return;  // no debug weapons in co-op
-    if (key != SDLK_e) {
-        Game::_on_key_down(key);
-        return;
-    }
+void GameMultiplayer::apply_command(const PlayerCommand& command) {
+    PlayerCommand own = command;
+    own.give_weapons = false;  // no debug weapons in co-op
     // Buying, the extractor and the heart, in that order (the tutorial is off).
     const bool had_tool = tool_is_recup;
-    interact();
+    Game::apply_command(own);
     if (!had_tool && tool_is_recup) _send(ToolPickupMsg{}.to_json());
 }
 
@@ -196,7 +197,7 @@ void GameMultiplayer::check_player_death() {
 }
 
 void GameMultiplayer::_check_partner_gone() {
-    const bool stranded = !_remote_player_active && (!host() || player_dead);
+    const bool stranded = !_remote_player_active && (!host() || player_dead) && !_rejoin_possible();
     if (!stranded || game_over) {
         _stranded_since = -1;
         return;
@@ -212,6 +213,25 @@ void GameMultiplayer::_check_partner_gone() {
 
 std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
     std::vector<std::string> lines;
+    if (_rejoin_possible()) {
+        if (host() && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
+            lines.push_back(frame_input.pad_active
+                                ? "Player 2 lost the connection (hold Start: menu)"
+                                : "Player 2 lost the connection (Escape: menu)");
+            return lines;
+        }
+        if (host()) {
+            lines.push_back("Player 2 lost the connection");
+            lines.push_back("He can come back for a while: you play on");
+        } else {
+            lines.push_back("Connexion perdue — reconnexion…");
+            lines.push_back("Trying again every " + std::to_string(REJOIN_RETRY_MS / 1000) +
+                            " s (" + std::to_string(_rejoin.seconds_left(now_ms())) + " s left)");
+        }
+        lines.push_back(frame_input.pad_active ? "Hold Start for 1 s to return to the menu"
+                                               : "Press Escape to return to the menu");
+        return lines;
+    }
     const bool playing_on = _stranded_since < 0 && !game_over;
     if (playing_on && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
         lines.push_back(frame_input.pad_active ? "Player 2 has left (hold Start: menu)"
@@ -295,9 +315,13 @@ void GameMultiplayer::_process_messages() {
     for (size_t i = 0; i < batch.size(); ++i) {
         const Message& m = batch[i];
         if (i != newest && message_type(m) == snapshot_type) {
-            // Each death reaches the client once: a replaced "state" still brings its deaths.
-            if (!host() && _death_anims.size() < MAX_DEATH_ANIMS)
-                _start_death_animations(StateMsg::deaths_of(m));
+            // Each death reaches the client once: a replaced "state" still brings its deaths,
+            // and its lateness counts in the display delay.
+            if (!host()) {
+                _state_timeline.on_message(StateMsg::time_of(m), now_ms());
+                if (_death_anims.size() < MAX_DEATH_ANIMS)
+                    _start_death_animations(StateMsg::deaths_of(m));
+            }
             continue;
         }
         if (host())
@@ -315,6 +339,7 @@ void GameMultiplayer::_send_state() {
         _host_shot_cat.reset();
         return;
     }
+    if (!_remote_player_active) return;  // after a loss, the "hello" goes first
     InputMsg in;
     in.x = player->position.x;
     in.y = player->position.y;
@@ -360,6 +385,7 @@ StateMsg GameMultiplayer::_build_state() {
     }
     s.kill_counter = kill_counter;
     s.host_shot = _host_shot_cat;
+    s.host_time = now_ms();
     return s;
 }
 
@@ -380,11 +406,24 @@ void GameMultiplayer::draw_hud() const {
     const WorldText label(text_cache_, _coop_hud_font, partner_panel_text(remote_player->health),
                           PARTNER_BLUE);
     label.draw(canvas, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
-    const bool online = net_connected();
+    // The client is back only once the host has answered its return.
+    const bool online = net_connected() && (host() || _remote_player_active);
     const Image& link = text_cache_.get(_coop_hud_font, online ? "Online" : "Disconnected",
                                         online ? ONLINE_GREEN : OFFLINE_RED);
     canvas.blit(link, screen_width - HUD_RIGHT_MARGIN - link.width(), 48);
     _draw_perk_notification();
+}
+
+std::vector<std::string> GameMultiplayer::_debug_lines(std::pair<int, int> c) const {
+    std::vector<std::string> lines = Game::_debug_lines(c);
+    if (host()) return lines;
+    for (std::string& l : lines)
+        if (l.rfind("[ZOMBIES]", 0) == 0)
+            l = "[ZOMBIES] alive    : " + std::to_string(_visual_zombies.size());
+    lines.push_back("[NET]     delay    : +" +
+                    std::to_string(_state_timeline.shown_delay_ms(now_ms())) + " ms  (jitter " +
+                    std::to_string(_state_timeline.jitter_ms()) + " ms)");
+    return lines;
 }
 
 void GameMultiplayer::_on_perk_extracted(int perks_id, bool added) {

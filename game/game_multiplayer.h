@@ -17,6 +17,7 @@
 #include "game/remote_player.h"
 #include "net/coop_messages.h"
 #include "net/network_manager.h"
+#include "net/rejoin.h"
 
 namespace mirelune {
 
@@ -33,8 +34,6 @@ class VisualZombie : public RemotePlayer {
 class GameMultiplayer : public Game {
   public:
     static constexpr int SYNC_INTERVAL = 3;  // frames between "state" / "input" messages
-    static constexpr int HOST_FIRST_WAVE = 8;
-    static constexpr int BOSS_EVERY = 6;
     static constexpr int64_t PERK_NOTICE_MS = 4000;
     // Once nobody can play any more (the partner gone and, on the host, its own player dead;
     // on the client nobody runs the world), the game is over this long after.
@@ -62,7 +61,7 @@ class GameMultiplayer : public Game {
 
     // Replaced and extended operations of Game.
     void _on_leave() override;
-    void _on_key_down(SDL_Keycode key) override;
+    void apply_command(const PlayerCommand& command) override;
     void _on_shot(const Bullet& shot, const Weapon& weapon) override;
     void update_round() override;
     void check_player_death() override;
@@ -71,6 +70,8 @@ class GameMultiplayer : public Game {
     void award_kill_points(const Bullet& bullet) override;
     std::vector<Zombie_target> zombie_targets() override;
     void draw_hud() const override;
+    // The client counts the zombies it shows, and says how far behind it shows the host.
+    std::vector<std::string> _debug_lines(std::pair<int, int> player_screen_center) const override;
     // The partner panel's line: the partner's role and his health.
     std::string partner_panel_text(int64_t partner_health) const;
     void _on_perk_extracted(int perks_id, bool added) override;
@@ -95,6 +96,15 @@ class GameMultiplayer : public Game {
     Rect _partner_gone_panel() const;
     void _draw_partner_gone() const;
 
+    // A partner who lost the connection comes back (game_multiplayer_rejoin.cpp).
+    bool _rejoin_possible() const;
+    // Client: tries the host again while the window lasts, and greets it with the token.
+    void _rejoin_step();
+    // The avatar back on the map, at `at` when given.
+    void _partner_back(std::optional<std::array<double, 2>> at);
+    // Host: the transport let the partner back in; his "hello" says where he stands.
+    void _on_partner_hello(const HelloMsg& h);
+
     // Host side.
     void _handle_host_message(const Message& m);
     // Client side.
@@ -114,8 +124,10 @@ class GameMultiplayer : public Game {
     void _check_client_bonus_recuperation();
     void _sync_heart(const StateMsg& s);
 
+    // A returning client says nothing before its "hello" has been answered: the host lets in
+    // only a connection whose first message is that greeting.
     void _send(Message m) {
-        if (network) network->send(std::move(m));
+        if (network && (host() || _remote_player_active)) network->send(std::move(m));
     }
 
     int _tick = 0;
@@ -125,6 +137,9 @@ class GameMultiplayer : public Game {
     bool _remote_player_active = true;
     int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on
     int64_t _partner_lost_at = -1;  // when the lost connection was noticed
+    Rejoin_schedule _rejoin;        // client: trying the host again
+    bool _rejoin_hello_sent = false;
+    bool _rejoin_over = false;  // client: no (more) trying after this loss
     std::shared_ptr<RemotePlayer> remote_player;
     std::string _perk_notif_text;
     int64_t _perk_notif_timer = 0;
@@ -132,6 +147,8 @@ class GameMultiplayer : public Game {
     CoopTables tables;
 
     // Client only.
+    // The host's "state" stamps: the host's world is drawn on it, a little in the past.
+    Net_timeline _state_timeline;
     std::vector<std::shared_ptr<VisualZombie>> _visual_zombies;
     std::map<std::pair<std::string, double>, std::shared_ptr<const Zombie_frames>>
         _zombie_frames_cache;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/clock.h"
 #include "engine/errors.h"
 #include "engine/log.h"
 #include "game/game_multiplayer.h"
@@ -53,6 +54,9 @@ void GameMultiplayer::_handle_client_message(const Message& m) {
     const std::string type = message_type(m);
     if (type == StateMsg::TYPE) {
         const StateMsg s = StateMsg::from_json(m, tables);
+        // The host's first word after a return: the partner is on the map again.
+        if (!_remote_player_active && _rejoin.started() && net_connected())
+            _partner_back(s.host_pos);
         if (s.dropped_entries > 0)
             log_line("[GAME] state msg : " + std::to_string(s.dropped_entries) +
                      " entree(s) invalide(s) ignoree(s)");
@@ -82,6 +86,7 @@ void GameMultiplayer::_handle_client_message(const Message& m) {
 }
 
 void GameMultiplayer::_handle_state(const StateMsg& s) {
+    _state_timeline.on_message(s.host_time, now_ms());
     const auto pos = s.host_pos.value_or(
         std::array<double, 2>{remote_player->position.x, remote_player->position.y});
     remote_player->update_state(pos[0], pos[1], s.host_direction, s.host_weapon_angle,
@@ -163,11 +168,12 @@ std::shared_ptr<const Zombie_frames> GameMultiplayer::_get_visual_zombie_frames(
 
 std::shared_ptr<VisualZombie> GameMultiplayer::_new_visual_zombie(const ZombieEntry& e) {
     auto z = std::make_shared<VisualZombie>(0, 0, info.sprite_scale);
+    z->timeline = &_state_timeline;
     z->zombie_type = e.type;
     z->frames = _get_visual_zombie_frames(e.type);
     z->shown_frame = -1;
     if (z->frames) {
-        z->image = (*z->frames)[0];
+        z->set_image((*z->frames)[0]);
         z->sync_rect();
     }
     z->place(e.x, e.y);
@@ -184,7 +190,7 @@ void GameMultiplayer::_show_zombie_entry(VisualZombie& z, const ZombieEntry& e, 
     const int f = frame_index(e.frame);
     if (f != z.shown_frame) {
         z.shown_frame = f;
-        if (z.frames) z.image = (*z.frames)[f];
+        if (z.frames) z.set_image((*z.frames)[f]);
     }
     if (glide)
         z.update_position(e.x, e.y);

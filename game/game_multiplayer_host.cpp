@@ -11,26 +11,10 @@ namespace mirelune {
 
 void GameMultiplayer::update_round() {
     if (!host()) return;
-    if (!zombies->zombies.empty()) {
-        round_ended = false;
-        return;
-    }
-    const int64_t now = world_ms();
-    if (!round_ended) {
-        sound->play_next_round();
-        round_ended = true;
-        last_couldown_time = now;
-    }
-    if (now - last_couldown_time < couldown_round) return;
-    const Round_values v = round.next_round(zombies->number, zombies->hp, zombies->speed);
-    zombies->number = v.npc;
-    zombies->hp = v.hp;
-    zombies->speed = v.speed;
-    zombies->generate_zombies(zombies->number, zombie_targets());
-    if (round.round % BOSS_EVERY == 0) {
-        zombies->generate_boss(zombie_targets());
-        _send(BossSpawnedMsg{}.to_json());
-    }
+    const World::Round_step r = world->update_round(zombie_targets());
+    if (r.wave_cleared) sound->play_next_round();
+    if (!r.new_round) return;
+    if (r.boss) _send(BossSpawnedMsg{}.to_json());
     spawn_zombies();
     _on_new_round();
     if (_remote_dead) {
@@ -38,7 +22,6 @@ void GameMultiplayer::update_round() {
         _remote_dead = false;
         _send(RespawnMsg{}.to_json());
     }
-    round_ended = false;
 }
 
 void GameMultiplayer::_refill_client_shots() {
@@ -119,6 +102,8 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
         if (world_effect(c.btype) && world_effect(item->type())) item->execute();
         del_bonus(*item);
         bonus->kill(*item);
+    } else if (type == HelloMsg::TYPE) {
+        _on_partner_hello(HelloMsg::from_json(m));
     } else if (type == PerksExtractMsg::TYPE) {
         if (group->has(perks_utils.get())) group->remove(perks_utils.get());
         perks_on_map = false;

@@ -105,7 +105,7 @@ bool Game::_start_tapped(const InputSnapshot& in) {
 bool Game::_pause_key(SDL_Keycode key) const {
     if (key == SDLK_PAUSE) return true;
     // Space bound to a way of moving moves, and only moves.
-    const Controls& c = player->controls;
+    const Controls& c = controls;
     return key == SDLK_SPACE && key != c.up && key != c.down && key != c.left && key != c.right;
 }
 
@@ -127,7 +127,7 @@ Rect Game::pause_button(int i) const {
 void Game::_paused_input() {
     const InputSnapshot& in = frame_input;
     // Escape leaves, paused or not; Start held for its second too.
-    if (in.key_held(SDLK_ESCAPE)) {
+    if (_leave_held(in)) {
         _leave_to_menu();
         return;
     }

@@ -35,7 +35,7 @@ RemotePlayer::RemotePlayer(double x, double y, double scale, int player_number)
     : _sheet_path(player_sheet_path(player_number)), _sheet(image_cache::get(_sheet_path)) {
     _sprite_scale = scale;
     sprite_scale = scale;
-    image = _make_frame(direction, 0);
+    set_image(_make_frame(direction, 0));
     position = {x, y};
     save_location();
     track.reset(position, now_ms());
@@ -60,12 +60,28 @@ Image RemotePlayer::_make_frame(const std::string& facing, int anim_frame) const
     });
 }
 
+void RemotePlayer::_follow(bool glide) {
+    if (timeline) {
+        // The first point on the timeline: glide to it from where the sprite stands.
+        if (glide && playout.empty())
+            playout.reset(track.at(now_ms()), timeline->last_stamp() - STATE_INTERVAL_MS);
+        if (glide)
+            playout.push(position, timeline->last_stamp());
+        else
+            playout.reset(position, timeline->last_stamp());
+    }
+    if (glide)
+        track.push(position, now_ms());
+    else
+        track.reset(position, now_ms());
+}
+
 void RemotePlayer::update_state(double x, double y, const std::string& facing, double angle,
                                 const std::string& category, int id, int anim_frame) {
     position = {x, y};
-    track.push(position, now_ms());
+    _follow(true);
     direction = facing;
-    image = _make_frame(direction, anim_frame);
+    set_image(_make_frame(direction, anim_frame));
     update();
     weapon_angle = angle;
     weapon_category = category;
@@ -75,13 +91,13 @@ void RemotePlayer::update_state(double x, double y, const std::string& facing, d
 
 void RemotePlayer::update_position(double x, double y) {
     position = {x, y};
-    track.push(position, now_ms());
+    _follow(true);
     update();
 }
 
 void RemotePlayer::place(double x, double y) {
     position = {x, y};
-    track.reset(position, now_ms());
+    _follow(false);
     sync_rect();
 }
 
@@ -90,6 +106,7 @@ void RemotePlayer::update() {
 }
 
 Vec2 RemotePlayer::shown_position() const {
+    if (timeline && !playout.empty()) return playout.at(timeline->display_time(now_ms()));
     return track.at(now_ms());
 }
 

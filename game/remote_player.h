@@ -11,6 +11,7 @@
 #include "engine/rect.h"
 #include "engine/sprite.h"
 #include "game/interpolation.h"
+#include "game/playout.h"
 
 namespace mirelune {
 
@@ -53,6 +54,14 @@ class RemotePlayer : public Sprite {
     // Its owner's machine already keeps that player out of walls.
     void move_back() override {}
 
+    // The picture shown, its size the sprite's.
+    void set_image(Image shown) {
+        image = std::move(shown);
+        width = image.width();
+        height = image.height();
+    }
+    Image image;
+
     // The frame of the player sheet for a facing and a walking frame (taken modulo 8).
     Image _make_frame(const std::string& direction, int anim_frame) const;
     void _load_weapon_surface(const std::string& category, int id);
@@ -68,6 +77,13 @@ class RemotePlayer : public Sprite {
     std::optional<std::pair<std::string, int>> _weapon_loaded_key;
     int64_t health = 100;
     Interp_track track;
+    // On the client: the host's stamped timeline that this sprite is shown on, and its points.
+    // Without one the sprite glides with `track`.
+    const Net_timeline* timeline = nullptr;
+    Playout_track playout;
+
+  private:
+    void _follow(bool glide);
 };
 
 // Walking frames arrive from the peer: any integer, negatives included, maps to 0..7.

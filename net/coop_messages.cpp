@@ -192,6 +192,7 @@ Message StateMsg::to_json() const {
     m["perks_id"] = perks_id;
     if (kill_counter) m["kill_counter"] = *kill_counter;
     if (host_shot) m["host_shot"] = *host_shot;
+    if (host_time) m["host_time"] = *host_time;
     return m;
 }
 
@@ -241,7 +242,12 @@ StateMsg StateMsg::from_json(const Message& m, const CoopTables& tables) {
     s.perks_id = tables.perk_ids.count(perk) ? perk : 1;
     s.kill_counter = kills_of(m, "kill_counter");
     s.host_shot = sound_of(m, "host_shot", tables);
+    s.host_time = time_of(m);
     return s;
+}
+
+std::optional<int64_t> StateMsg::time_of(const Message& m) {
+    return clamped<int64_t>(m, "host_time", 0, MAX_CLOCK_MS);
 }
 
 std::vector<DeathEntry> StateMsg::deaths_of(const Message& m, int* dropped) {

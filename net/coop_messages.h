@@ -46,6 +46,8 @@ inline constexpr int64_t MIN_HEALTH = -999999;
 inline constexpr int64_t MAX_HEALTH = 999999999999;
 inline constexpr int MAX_ROUND = 9999;
 inline constexpr int MAX_KILLS = 999999999;
+// A game clock in milliseconds: ten thousand years is far enough.
+inline constexpr int64_t MAX_CLOCK_MS = 315360000000000;
 
 // A weapon named by category and id; a pair that the weapon table lacks reads as handgun 1.
 struct WeaponRef {
@@ -99,6 +101,9 @@ struct StateMsg {
     int perks_id = 1;                      // a key of the perk table, otherwise 1
     std::optional<int> kill_counter;       // absent: the client keeps its own
     std::optional<std::string> host_shot;  // a shot sound of the weapon table, otherwise absent
+    // The host's clock when it built the message, in ms (0 .. MAX_CLOCK_MS): lets the client
+    // tell a late message from a slow host. Absent from a host that does not send it.
+    std::optional<int64_t> host_time;
     // Entries dropped while reading, for one log line.
     int dropped_entries = 0;
 
@@ -106,6 +111,8 @@ struct StateMsg {
     static StateMsg from_json(const Message& m, const CoopTables& tables);
     // Only the "zombie_deaths" of a "state": a newer one replaces everything else of it.
     static std::vector<DeathEntry> deaths_of(const Message& m, int* dropped = nullptr);
+    // Only the "host_time" of a "state".
+    static std::optional<int64_t> time_of(const Message& m);
 };
 
 // client -> host, every third frame.

@@ -29,6 +29,20 @@ void NetworkClient::connect(const std::string& code) {
         _log(std::string("[NET][CLIENT] code invalide : ") + e.what());
         return;
     }
+    _start_attempt(target.ip, target.port);
+}
+
+bool NetworkClient::reconnect() {
+    if (_connecting.load() || connected() || _target_port == 0) return false;
+    _log("[NET][CLIENT] nouvelle tentative vers " + _target_ip + ":" +
+         std::to_string(_target_port));
+    const std::string ip = _target_ip;
+    const int port = _target_port;
+    _start_attempt(ip, port);
+    return true;
+}
+
+void NetworkClient::_start_attempt(const std::string& ip, int port) {
     std::uint64_t gen = 0;
     {
         std::lock_guard<std::mutex> lock(_state_mutex);
@@ -37,8 +51,8 @@ void NetworkClient::connect(const std::string& code) {
         _stop_requested = false;
         _running = false;
         _ws_open = false;
-        _target_ip = target.ip;
-        _target_port = target.port;
+        _target_ip = ip;
+        _target_port = port;
         _connecting = true;
         _error.reset();
     }

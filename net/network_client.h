@@ -15,6 +15,8 @@ class NetworkClient : public NetworkManager {
     // Decodes `code` and starts an attempt in the background. A bad code sets `error` at once
     // and starts nothing. Ignored while an attempt is under way or a session is open.
     void connect(const std::string& code);
+    // The same address again, for a partner coming back to a game under way.
+    bool reconnect() override;
     bool connecting() const { return _connecting.load(); }
     std::optional<std::string> error() const;
 
@@ -30,6 +32,7 @@ class NetworkClient : public NetworkManager {
     void _attempt_failed(std::uint64_t gen, const std::string& error_text);
     void _attempt_opened(std::uint64_t gen);
     void _attempt_finished(std::uint64_t gen);
+    void _start_attempt(const std::string& ip, int port);
 
     std::atomic<bool> _connecting{false};
     std::optional<std::string> _error;  // guarded by _state_mutex

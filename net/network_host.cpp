@@ -1,11 +1,14 @@
 #include "net/network_host.h"
 
 #include "net/codec_xor.h"
+#include "net/rejoin.h"
 #include "net/ws_transport.h"
 
 namespace mirelune {
 
-NetworkHost::NetworkHost(NetTimings timings) : NetworkManager(timings) {}
+NetworkHost::NetworkHost(NetTimings timings) : NetworkManager(timings) {
+    _rejoin_token = new_rejoin_token();
+}
 
 NetworkHost::~NetworkHost() {
     _shutdown();

@@ -27,6 +27,9 @@ class NetworkHost : public NetworkManager {
     // ends the server stops listening.
     void close_lobby() { _lobby_open = false; }
     bool lobby_open() const { return _lobby_open.load(); }
+    // After the game's session was lost (not left), the server listens on for the rejoin
+    // window and lets in only a first message "hello" with this game's token.
+    bool awaiting_rejoin() const override { return _awaiting_rejoin.load(); }
 
     const char* class_name() const override { return "NetworkHost"; }
 
@@ -42,6 +45,7 @@ class NetworkHost : public NetworkManager {
     std::atomic<bool> _client_event{false};
     std::atomic<bool> _listening{false};
     std::atomic<bool> _lobby_open{true};
+    std::atomic<bool> _awaiting_rejoin{false};
     std::optional<std::string> _error;  // guarded by _state_mutex
     bool _started = false;
 };

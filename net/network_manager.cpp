@@ -107,6 +107,7 @@ void NetworkManager::_shutdown() {
 bool NetworkManager::_open_session(std::uint64_t gen) {
     std::lock_guard<std::mutex> lock(_state_mutex);
     if (_gen.load() != gen || _stop_requested) return false;
+    _peer_left = false;
     _ws_open = true;
     _running = true;
     return true;

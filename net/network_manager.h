@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,11 @@ struct NetTimings {
     std::chrono::milliseconds ping_timeout{10000};
     std::chrono::milliseconds open_timeout{10000};  // TCP connection and handshake together
     std::chrono::milliseconds send_poll{10};        // an idle sender's longest nap
+    // How long the host of a game under way waits for a partner who lost the connection.
+    std::chrono::milliseconds rejoin_window{120000};
+    // The clock that window is measured on, in ms, read on the network thread; empty for the
+    // steady clock. Tests hand in one they move by hand.
+    std::function<int64_t()> clock;
 };
 
 // Every networking log line goes through here.
@@ -60,6 +66,16 @@ class NetworkManager {
     std::size_t _recv_weight() const { return _recv_queue.weight(); }
     // Ends the current session with a normal close, without waiting for it.
     void stop();
+    // The last session ended by the peer's own normal close (he left), not by a lost link.
+    bool peer_left() const { return _peer_left.load(); }
+    // The game's rejoin token: the host's own, or the one the client learnt from "start";
+    // empty when there is none. Main thread; the host's never changes once started.
+    const std::string& rejoin_token() const { return _rejoin_token; }
+    void set_rejoin_token(std::string token) { _rejoin_token = std::move(token); }
+    // Client: a new attempt to the address of the last one; false when none can start.
+    virtual bool reconnect() { return false; }
+    // Host: a partner who lost the connection may still come back.
+    virtual bool awaiting_rejoin() const { return false; }
 
     virtual const char* class_name() const = 0;
     const NetTimings& timings() const { return _timings; }
@@ -90,6 +106,8 @@ class NetworkManager {
     MessageQueue _send_queue;
     std::atomic<bool> _running{false};
     std::atomic<bool> _ws_open{false};  // stands for "_ws is present" to the main thread
+    std::atomic<bool> _peer_left{false};
+    std::string _rejoin_token;
     // Set by the sender when it naps on an empty queue; the send() that clears it wakes it.
     std::atomic<bool> _sender_idle{false};
     mutable std::mutex _state_mutex;

@@ -23,6 +23,7 @@
 #include <typeinfo>
 
 #include "net/drop_log.h"
+#include "net/messages.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
 
@@ -236,6 +237,8 @@ class Session : public std::enable_shared_from_this<Session> {
             const auto code = ws_->reason().code;
             if (code != websocket::close_code::normal && code != websocket::close_code::going_away)
                 _log("[NET] ws_receiver : connexion fermee (" + std::to_string(code) + ")");
+            else
+                mgr_._peer_left = true;  // he closed it himself: nobody is coming back
         } else if (ping_timed_out_) {
             _log("[NET] ws_receiver : connexion fermee (1011)");
         } else if (ec == websocket::error::message_too_big) {
@@ -392,7 +395,12 @@ class Session : public std::enable_shared_from_this<Session> {
 class HostServer : public std::enable_shared_from_this<HostServer> {
   public:
     HostServer(Loop& loop, NetworkHost& host, std::uint64_t gen)
-        : loop_(loop), host_(host), gen_(gen), acceptor_(loop.io), retry_timer_(loop.io) {}
+        : loop_(loop),
+          host_(host),
+          gen_(gen),
+          acceptor_(loop.io),
+          retry_timer_(loop.io),
+          window_timer_(loop.io) {}
 
     void start() {
         const int port = host_._port;
@@ -404,6 +412,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
                 tcp::endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(port)));
             acceptor_.listen();
             host_._listening = true;
+            loop_.on_stop = [self = shared_from_this()] { self->on_host_stop(); };
         } catch (const boost::system::system_error& e) {
             host_._set_error(e.what());
             _log("[NET][HOST] erreur serveur : " + error_kind(e) + " : " + e.what());
@@ -438,7 +447,8 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             sock.close(ignored);
             return;
         }
-        if (session_over_ || !host_.lobby_open()) {
+        const bool rejoin = rejoin_open();
+        if (session_over_ || (!host_.lobby_open() && !rejoin) || (rejoin && gates_ >= MAX_GATES)) {
             refuse_after_end(peer);
             error_code ignored;
             sock.close(ignored);
@@ -463,6 +473,10 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             ws->async_close(websocket::close_code::try_again_later, [ws](error_code) {});
             return;
         }
+        if (rejoin_open()) {
+            await_hello(ws, peer);
+            return;
+        }
         if (session_over_ || !host_.lobby_open()) {
             refuse_after_end(peer);
             ws->async_close(websocket::close_code::policy_error, [ws](error_code) {});
@@ -470,9 +484,126 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         }
         _log("[NET][HOST] client connecte depuis " + peer);
         host_._client_event = true;
+        open_session(ws);
+    }
+
+    void open_session(const std::shared_ptr<Ws>& ws) {
         auto session = std::make_shared<Session>(loop_, host_, gen_, ws,
                                                  [self = shared_from_this()] { self->end_game(); });
         session->start();
+    }
+
+    // --- a partner coming back: the window, and the first message of each connection ---
+    int64_t now() const {
+        if (host_.timings().clock) return host_.timings().clock();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    bool rejoin_open() const { return rejoin_until_ >= 0 && now() < rejoin_until_; }
+
+    void open_rejoin_window() {
+        rejoin_until_ = now() + host_.timings().rejoin_window.count();
+        host_._awaiting_rejoin = true;
+        _log("[NET][HOST] partenaire perdu : il peut revenir pendant " +
+             std::to_string(host_.timings().rejoin_window.count() / 1000) + " s");
+        watch_rejoin_window();
+    }
+
+    // The window's clock may be anyone's: look at it a few times a second.
+    void watch_rejoin_window() {
+        window_timer_.expires_after(std::chrono::milliseconds(250));
+        window_timer_.async_wait([self = shared_from_this()](error_code ec) {
+            if (ec || self->rejoin_until_ < 0) return;
+            if (self->rejoin_open() || self->loop_.session) {
+                self->watch_rejoin_window();
+                return;
+            }
+            self->rejoin_until_ = -1;
+            self->host_._awaiting_rejoin = false;
+            _log("[NET][HOST] le partenaire n'est pas revenu a temps");
+            self->close_for_good();
+        });
+    }
+
+    // Only a first message "hello" with this game's token, within the window, gets the
+    // partner's place back; anything else is closed. A silent connection has the opening time.
+    void await_hello(const std::shared_ptr<Ws>& ws, const std::string& peer) {
+        ++gates_;
+        auto buf = std::make_shared<beast::flat_buffer>();
+        auto timer = std::make_shared<asio::steady_timer>(loop_.io);
+        timer->expires_after(host_.timings().open_timeout);
+        timer->async_wait([ws](error_code ec) {
+            if (!ec) close_socket(*ws);
+        });
+        ws->async_read(
+            *buf, [self = shared_from_this(), ws, buf, timer, peer](error_code ec, std::size_t) {
+                timer->cancel();
+                --self->gates_;
+                self->on_hello(ws, peer, ec, *buf);
+            });
+    }
+
+    void on_hello(const std::shared_ptr<Ws>& ws, const std::string& peer, const error_code& ec,
+                  beast::flat_buffer& buf) {
+        const auto refuse = [&](const std::string& why) {
+            _log("[NET][HOST] retour refuse depuis " + peer + " : " + why);
+            if (ws->is_open())
+                ws->async_close(websocket::close_code::policy_error, [ws](error_code) {});
+        };
+        if (ec) {
+            refuse("aucun message (" + ec.message() + ")");
+            return;
+        }
+        const std::string text = ws->got_text() ? beast::buffers_to_string(buf.data()) : "";
+        DecodeStats stats;
+        auto m = decode_wire_text(text, &stats);
+        if (!m || message_type(*m) != HelloMsg::TYPE) {
+            refuse("le premier message n'est pas un hello");
+            return;
+        }
+        const auto token = rejoin_token_of(*m);
+        if (!token || *token != host_.rejoin_token()) {
+            refuse("jeton absent ou faux");
+            return;
+        }
+        if (!rejoin_open()) {
+            refuse("la fenetre de retour est passee");
+            return;
+        }
+        if (loop_.session) {
+            refuse("un client est deja connecte");
+            return;
+        }
+        rejoin_until_ = -1;
+        host_._awaiting_rejoin = false;
+        window_timer_.cancel();
+        _log("[NET][HOST] partenaire revenu depuis " + peer);
+        // The game reads the hello first: it says where the partner stands.
+        host_._recv_queue.push(std::move(*m), stats.weight + text.size());
+        configure(*ws, beast::role_type::server, host_.timings(), true);
+        open_session(ws);
+    }
+
+    // stop() during a game: this host has left it, so nobody comes back to it.
+    void on_host_stop() {
+        if (host_.lobby_open() || stopped_) return;
+        stopped_ = true;
+        if (rejoin_until_ < 0) return;  // a session still open ends in end_game()
+        rejoin_until_ = -1;
+        host_._awaiting_rejoin = false;
+        window_timer_.cancel();
+        close_for_good();
+    }
+
+    void close_for_good() {
+        if (session_over_) return;
+        session_over_ = true;
+        error_code ignored;
+        acceptor_.close(ignored);
+        retry_timer_.cancel();
+        host_._listening = false;
+        _log("[NET][HOST] session terminee : plus aucune connexion acceptee pour cette partie");
     }
 
     // In the lobby a joiner who leaves frees the place for the next one. Once the game has
@@ -484,12 +615,13 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             _log("[NET][HOST] client parti : en attente d'un autre joueur");
             return;
         }
-        session_over_ = true;
-        error_code ignored;
-        acceptor_.close(ignored);
-        retry_timer_.cancel();
-        host_._listening = false;
-        _log("[NET][HOST] session terminee : plus aucune connexion acceptee pour cette partie");
+        // A partner who lost the connection may come back; one who left does not, nor anyone
+        // once this host has left.
+        if (!host_.peer_left() && !stopped_ && !host_.rejoin_token().empty()) {
+            open_rejoin_window();
+            return;
+        }
+        close_for_good();
     }
 
     static void refuse_after_end(const std::string& peer) {
@@ -505,7 +637,12 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     const std::uint64_t gen_;
     tcp::acceptor acceptor_;
     asio::steady_timer retry_timer_;
+    asio::steady_timer window_timer_;
     bool session_over_ = false;
+    int64_t rejoin_until_ = -1;  // end of the window, on the window's clock; -1: none open
+    int gates_ = 0;              // connections waiting for their first message
+    bool stopped_ = false;       // stop() came once the game had begun
+    static constexpr int MAX_GATES = 4;
 };
 
 // One attempt of the client: TCP connection and handshake within the opening time-out, then a

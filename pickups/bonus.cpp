@@ -6,8 +6,6 @@
 #include "actors/player.h"
 #include "actors/weapon.h"
 #include "actors/zombies_global.h"
-#include "engine/image_cache.h"
-#include "engine/paths.h"
 #include "pickups/pickup_world.h"
 
 namespace mirelune {
@@ -17,24 +15,9 @@ Bonus::Bonus(Zombies_global& zg, Player& p, Pickup_world& g, int id_, const Bonu
     : id(id_), bonus(row), zombies_global(&zg), player(&p), game(&g) {
     sprite_scale = scale;
     position = {x, y};
-    image = item_image(row, scale);
+    width = height = static_cast<int>(FRAME * scale);
     sync_rect();
     save_location();
-}
-
-const Image& Bonus::item_image(const BonusRow& row, double scale) {
-    // Every item of a kind shows the same frame: cut and scaled once, shared.
-    const std::string path = game_path("assets/bonus/" + row.image);
-    const Image& sheet = image_cache::get(path);
-    return image_cache::derived("item:" + path + ":" + std::to_string(scale), [&] {
-        Image frame = sheet.subsurface(Rect(0, 0, 32, 32)).opaque();
-        if (scale != 1.0) {
-            const int size = static_cast<int>(32 * scale);
-            frame = frame.scaled(size, size);
-        }
-        frame.set_colorkey(Color(0, 0, 0));
-        return frame;
-    });
 }
 
 void Bonus::update() {

@@ -14,13 +14,10 @@ class Zombies_global;
 class Bonus : public Sprite {
   public:
     static constexpr int LIFETIME_FRAMES = 1800;
+    static constexpr int FRAME = 32;  // side of a frame of the power-ups' sheets
 
     Bonus(Zombies_global& zombies_global, Player& player, Pickup_world& game, int id,
           const BonusRow& row, double x, double y, double sprite_scale = 1.0);
-
-    // The shown frame of the row's kind at a sprite scale, made once for the whole program;
-    // throws AssetError when the image cannot be read.
-    static const Image& item_image(const BonusRow& row, double sprite_scale);
 
     void update() override;
     void execute();

@@ -5,13 +5,13 @@
 
 #include "actors/player.h"
 #include "actors/zombies_global.h"
-#include "audio/sound.h"
 #include "engine/random.h"
+#include "engine/sound_cues.h"
 
 namespace mirelune {
 
 Bonus_global::Bonus_global(Zombies_global& zg, Player& p, Pickup_world& g, const Bonus_table& table,
-                           Sound& s, Rng& r, double scale)
+                           Sound_cues& s, Rng& r, double scale)
     : data(&table),
       zombies_global(&zg),
       player(&p),

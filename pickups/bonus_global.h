@@ -12,12 +12,12 @@
 namespace mirelune {
 
 class Rng;
-class Sound;
+class Sound_cues;
 
 class Bonus_global {
   public:
     Bonus_global(Zombies_global& zombies_global, Player& player, Pickup_world& game,
-                 const Bonus_table& data, Sound& sound, Rng& rng, double sprite_scale = 1.0);
+                 const Bonus_table& data, Sound_cues& sound, Rng& rng, double sprite_scale = 1.0);
 
     std::shared_ptr<Bonus> generate(double x, double y);
     void add_bonus(const std::shared_ptr<Bonus>& bonus);
@@ -35,7 +35,7 @@ class Bonus_global {
     Zombies_global* zombies_global;
     Player* player;
     Pickup_world* game;
-    Sound* sound;
+    Sound_cues* sound;
     Rng* rng;  // the world's: which power-up drops
     std::vector<ActiveEffect> active_effects;
     double sprite_scale;

@@ -14,7 +14,11 @@ class Perks_utils : public Sprite {
 
     // A random perk id from 1 to 5 drawn from the world's generator, stored in `id`.
     int generate_perks(Rng& rng);
-    // The heart picture of `id`, with rect and feet at `position`.
+    // The heart's side in world pixels at a sprite scale.
+    static int heart_size(double sprite_scale) {
+        return sprite_scale != 1.0 ? static_cast<int>(27 * sprite_scale) : 32;
+    }
+    // The heart of `id` shown: its size, with rect and feet at `position`.
     void set_info();
     void update() override;
 

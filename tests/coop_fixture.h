@@ -28,6 +28,15 @@ class FakeNetwork : public NetworkManager {
     const char* class_name() const override { return "FakeNetwork"; }
 
     void drop_connection() { _ws_open = false; }
+    void restore_connection() { _ws_open = true; }
+    // The client's tries to come back, and the host's wait for him, as the test sets it.
+    int reconnects = 0;
+    bool rejoin_waiting = false;
+    bool reconnect() override {
+        ++reconnects;
+        return true;
+    }
+    bool awaiting_rejoin() const override { return rejoin_waiting; }
     // A message as if it had come from the peer.
     void inject(Message m) { _recv_queue.push(std::move(m), NODE_WEIGHT); }
     // A text as the receiver takes it off the wire: decoded within the game's bounds and

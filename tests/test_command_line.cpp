@@ -63,6 +63,38 @@ TEST(CommandLine, HelpAndVersionPrintOnStdoutAndStop) {
     EXPECT_EQ(v.out, "mirelune 9.8\n");
 }
 
+TEST(CommandLine, ReplayAndVerifyNameTheFileToPlay) {
+    struct Case {
+        std::vector<const char*> args;
+        std::optional<int> status;
+        std::optional<std::string> replay;
+        bool verify;
+    };
+    for (const Case& c :
+         {Case{{"--replay", "a.mrep"}, std::nullopt, "a.mrep", false},
+          Case{{"--replay", "b.mrep", "--verify"}, std::nullopt, "b.mrep", true},
+          Case{{"--verify", "--replay", "c"}, std::nullopt, "c", true},
+          Case{{"--verify"}, 2, std::nullopt, false}, Case{{"--replay"}, 2, std::nullopt, false},
+          Case{{"--replay", ""}, 2, std::nullopt, false}}) {
+        std::vector<const char*> args = c.args;
+        args.insert(args.begin(), "mirelune");
+        std::ostringstream out, err;
+        mirelune::Launch launch;
+        const auto status =
+            handle_command_line(static_cast<int>(args.size()), args.data(), "9", out, err, &launch);
+        EXPECT_EQ(status, c.status) << args.back();
+        if (status) {
+            EXPECT_NE(err.str().find("Usage: mirelune"), std::string::npos) << err.str();
+            continue;
+        }
+        EXPECT_EQ(launch.replay, c.replay);
+        EXPECT_EQ(launch.verify, c.verify);
+    }
+    const Outcome help = run({"--help"});
+    EXPECT_NE(help.out.find("--replay FILE --verify"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("replays/ beside settings.json"), std::string::npos) << help.out;
+}
+
 TEST(CommandLine, AnythingElseGivesTheUsageOnStderrAndStatus2) {
     for (std::vector<const char*> args : {std::vector<const char*>{"--fullscreen"},
                                           {"play"},

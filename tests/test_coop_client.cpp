@@ -84,6 +84,24 @@ TEST_F(CoopClient, VisualZombiesFollowTheListByPosition) {
     EXPECT_TRUE(client->_visual_zombies.empty());
 }
 
+// The client runs no zombies of its own: its overlay counts those it shows, and says how far
+// behind the host it shows them.
+TEST_F(CoopClient, DebugOverlayCountsTheZombiesShownAndTheDisplayDelay) {
+    receive(zombies_state({zombie(100, 200), zombie(140, 200), zombie(180, 200, "boss")}));
+    ASSERT_TRUE(client->zombies->zombies.empty());
+    const auto lines = client->_debug_lines({0, 0});
+    const auto line = [&](const std::string& tag) {
+        for (const std::string& l : lines)
+            if (l.rfind(tag, 0) == 0) return l;
+        return std::string();
+    };
+    EXPECT_EQ(line("[ZOMBIES]"), "[ZOMBIES] alive    : 3");
+    EXPECT_EQ(line("[NET]"), "[NET]     delay    : +58 ms  (jitter 0 ms)");
+    // The host's overlay counts its own zombies and has no delay line.
+    EXPECT_EQ(host->_debug_lines({0, 0}).back(),
+              "[ZOMBIES] alive    : " + std::to_string(host->zombies->zombies.size()));
+}
+
 TEST_F(CoopClient, StateMovesTheHostAvatarAndSetsHealthAndKills) {
     receive({{"type", "state"},
              {"host_pos", {400.5, 300}},

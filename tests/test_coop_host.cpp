@@ -236,7 +236,8 @@ TEST_F(CoopHost, EachPlayerWearsHisOwnSheetOnBothMachines) {
     };
     EXPECT_EQ(host->remote_player->_sheet_path, player_sheet_path(2));
     EXPECT_EQ(client->remote_player->_sheet_path, player_sheet_path(1));
-    const Image host_self = host->player->images[0], client_self = client->player->images[0];
+    const Image host_self = host->pictures.player_look->right[0],
+                client_self = client->pictures.player_look->right[0];
     EXPECT_FALSE(same(host_self, client_self)) << "both players look alike";
     EXPECT_TRUE(same(host_self, client->remote_player->_make_frame("right", 0)));
     EXPECT_TRUE(same(client_self, host->remote_player->_make_frame("right", 0)));

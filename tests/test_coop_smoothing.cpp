@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <iostream>
+#include <random>
 
 #include "coop_fixture.h"
+#include "engine/clock.h"
 #include "game/interpolation.h"
+#include "game/playout.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
@@ -42,6 +46,61 @@ TEST(Interp_track, GlidesOneIntervalThenGoesOnAtMostOneMoreAndHolds) {
     // Repeating the same position ends exactly on it.
     for (int64_t now = 100; now <= 400; now += 48) t.push({60, 0}, now);
     EXPECT_EQ(t.at(400), (Vec2{60, 0}));
+}
+
+// The display delay follows how late the messages come: one interval plus the margin that covers
+// nearly all of them, bounded; and it moves slowly, so the display time never runs backwards.
+TEST(Net_timeline, DelayCoversTheLateMessagesWithinItsBound) {
+    struct Case {
+        const char* link;
+        int late_lo, late_hi;  // extra delay of each message, uniform
+        int64_t delay_lo, delay_hi;
+    };
+    for (const Case& c : std::vector<Case>{{"on time", 0, 0, 50, 60},
+                                           {"40 +- 20 ms", 20, 60, 80, 110},
+                                           {"a second late", 0, 1000, 300, 300}}) {
+        Net_timeline tl;
+        std::mt19937 rng(5);
+        std::uniform_int_distribution<int> late(c.late_lo, c.late_hi);
+        int64_t arrival = 0, shown = std::numeric_limits<int64_t>::min();
+        for (int64_t sent = 1000; sent < 21000; sent += 50) {
+            arrival = std::max(arrival, sent + late(rng));  // in order, as over TCP
+            tl.on_message(sent, arrival);
+            const int64_t t = tl.display_time(arrival);
+            EXPECT_GE(t, shown) << c.link << " " << sent;
+            shown = t;
+        }
+        EXPECT_GE(tl.target_delay_ms(), c.delay_lo) << c.link;
+        EXPECT_LE(tl.target_delay_ms(), c.delay_hi) << c.link;
+        EXPECT_NEAR(tl.shown_delay_ms(arrival), tl.target_delay_ms(), 2) << c.link;
+    }
+    // A host without stamps: arrivals stand for them, and the delay is one interval and a bit.
+    Net_timeline old_host;
+    for (int64_t at = 0; at < 3000; at += 48) old_host.on_message(std::nullopt, at);
+    EXPECT_LE(old_host.target_delay_ms(), 60);
+    // A hostile stamp far ahead starts the timeline over instead of freezing the picture.
+    old_host.on_message(int64_t{900000000}, 3048);
+    EXPECT_LE(std::llabs(old_host.display_time(3100) - 900000000), 400);
+}
+
+TEST(Playout_track, DrawsBetweenTheStampsAroundTheTimeAndHoldsPastTheNewest) {
+    Playout_track t;
+    t.reset({0, 0}, 100);
+    t.push({10, 0}, 150);
+    t.push({20, 10}, 200);
+    struct Case {
+        int64_t at;
+        Vec2 shown;
+    };
+    for (const Case& c : std::vector<Case>{{50, {0, 0}},     // before the first: stands there
+                                           {125, {5, 0}},    // between two stamps
+                                           {175, {15, 5}},   //
+                                           {225, {25, 15}},  // late: on along the last ...
+                                           {250, {30, 20}},  // ... one interval at most
+                                           {900, {30, 20}}}) {
+        EXPECT_DOUBLE_EQ(t.at(c.at).x, c.shown.x) << c.at;
+        EXPECT_DOUBLE_EQ(t.at(c.at).y, c.shown.y) << c.at;
+    }
 }
 
 class CoopSmoothing : public test::CoopPair {
@@ -126,6 +185,60 @@ TEST_F(CoopSmoothing, StraightWalksShowWithoutJumpsAndEndWhereTheyStopped) {
     EXPECT_EQ(host->remote_player->shown_position(), client->player->position);
     // On the host the zombies aim at the client's last reported point, not at the picture.
     EXPECT_EQ(host->remote_player->position, client->player->position);
+}
+
+// The host walks straight while its "state" messages reach the client late by a random 20 to
+// 60 ms each (in order, as over TCP). The client's picture of him moves every frame by about his
+// own step: a step more than twice his is a jump, no step at all a hold.
+TEST_F(CoopSmoothing, UnderJitterTheHostIsShownWithoutJumpsOrHolds) {
+    struct Case {
+        const char* link;
+        int late_lo, late_hi;
+        double dx;  // the host's step each frame
+        double max_step;
+    };
+    std::mt19937 rng(24);
+    std::deque<std::pair<int64_t, Message>> in_flight;
+    int64_t last_due = 0;
+    for (const Case& c : std::vector<Case>{{"no delay", 0, 0, SPEED, 1.5 * SPEED},
+                                           {"40 +- 20 ms", 20, 60, -SPEED, 1.5 * SPEED}}) {
+        std::uniform_int_distribution<int> late(c.late_lo, c.late_hi);
+        constexpr int WARM_UP = 90, MEASURED = 300;
+        int jumps = 0, holds = 0;
+        double largest = 0;
+        Vec2 last = client->remote_player->shown_position();
+        for (int f = 0; f < WARM_UP + MEASURED; ++f) {
+            fake.clock.advance(16);
+            host->player->position.x += c.dx;
+            set_input_source(&host_in);
+            host->frame();  // the link below carries its messages
+            for (Message& m : host_net->take_sent()) {
+                last_due = std::max(last_due, now_ms() + late(rng));
+                in_flight.emplace_back(last_due, std::move(m));
+            }
+            while (!in_flight.empty() && in_flight.front().first <= now_ms()) {
+                client_net->inject(std::move(in_flight.front().second));
+                in_flight.pop_front();
+            }
+            client_frame();
+            const Vec2 now = client->remote_player->shown_position();
+            const double moved = distance(last, now);
+            last = now;
+            if (f < WARM_UP) continue;
+            largest = std::max(largest, moved);
+            jumps += moved > 2 * SPEED;
+            holds += moved < 0.01;
+        }
+        const double jump_share = 100.0 * jumps / MEASURED, hold_share = 100.0 * holds / MEASURED;
+        std::cout << "[ JITTER   ] " << c.link << ": largest step " << largest << " px ("
+                  << largest / SPEED << " x), jumps " << jump_share << " %, holds " << hold_share
+                  << " %, display delay +" << client->_state_timeline.shown_delay_ms(now_ms())
+                  << " ms\n";
+        EXPECT_LE(largest, c.max_step) << c.link;
+        EXPECT_LE(jump_share, 3.0) << c.link;
+        EXPECT_LE(hold_share, 2.0) << c.link;
+        EXPECT_LE(client->_state_timeline.shown_delay_ms(now_ms()), Net_timeline::MAX_DELAY_MS);
+    }
 }
 
 TEST_F(CoopSmoothing, ADeathInTheMiddleOfTheListMovesNoOtherSprite) {

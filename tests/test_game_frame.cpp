@@ -86,9 +86,37 @@ TEST_F(GameFrame, HeldKeysMoveInTheFixedOrder) {
     fake.input.hold(SDLK_q);
     const Vec2 mid = p.position;
     step();
-    EXPECT_EQ(p.position, mid);  // left then right cancel out
-    EXPECT_EQ(p.facing, 1);      // right is handled last
-    EXPECT_EQ(p.direction_counter, counter + 4);
+    // Left and right held together ask for no sideways step: the player stands, facing as he
+    // was, and his walk does not turn over.
+    EXPECT_EQ(p.position, mid);
+    EXPECT_EQ(p.facing, 1);
+    EXPECT_EQ(p.direction_counter, counter + 2);
+    fake.input.release(SDLK_d);
+    step();
+    EXPECT_EQ(p.position, (Vec2{mid.x - 3, mid.y}));
+    EXPECT_EQ(p.facing, -1);
+    EXPECT_EQ(p.direction_counter, counter + 3);
+}
+
+// The stored bindings replace the defaults: the keyboard's movement keys are the game's.
+TEST_F(GameFrame, StoredBindingsReplaceTheDefaults) {
+    step();
+    park_zombies();
+    place_player_in_open();
+    game->controls = Controls{SDLK_UP, SDLK_LEFT, SDLK_DOWN, SDLK_RIGHT};
+    Player& p = *game->player;
+    const Vec2 start = p.position;
+    fake.input.hold(SDLK_z);
+    fake.input.hold(SDLK_q);
+    step();
+    EXPECT_EQ(p.position, start);
+    fake.input.release(SDLK_z);
+    fake.input.release(SDLK_q);
+    fake.input.hold(SDLK_UP);
+    fake.input.hold(SDLK_LEFT);
+    step();
+    EXPECT_EQ(p.position, (Vec2{start.x - 3, start.y - 3}));
+    EXPECT_EQ(p.facing, -1);
 }
 
 // A diagonal step whose sideways part runs into a wall is lost whole: the player stays exactly

@@ -85,7 +85,7 @@ TEST_F(PadGame, LeftStickAndDpadMoveInEightDirectionsPastAQuarterDeadZone) {
     EXPECT_DOUBLE_EQ(d.y, s);
 }
 
-TEST_F(PadGame, RightStickAimsAtAFixedDistanceAndKeepsItsLastDirection) {
+TEST_F(PadGame, RightStickAimsAlongItsDirectionAndKeepsIt) {
     // The player faces right: the weapon's angle follows the mouse's rules, so a point
     // behind him holds the weapon straight up, as the mouse would.
     struct Case {
@@ -96,10 +96,12 @@ TEST_F(PadGame, RightStickAimsAtAFixedDistanceAndKeepsItsLastDirection) {
         SCOPED_TRACE(testing::Message() << "stick " << c.x << ", " << c.y);
         pad.stick(false, c.x, c.y);
         step();
-        const auto [cx, cy] = game->get_player_screen_center();
+        // The command's aim: a world point along the stick from the player's centre.
         const double len = std::hypot(c.x, c.y);
-        EXPECT_NEAR(game->frame_input.mouse_x - cx, c.x / len * Game::PAD_AIM_DISTANCE, 1.0);
-        EXPECT_NEAR(game->frame_input.mouse_y - cy, c.y / len * Game::PAD_AIM_DISTANCE, 1.0);
+        const double ax = game->_command.aim_x - player().rect.centerx();
+        const double ay = game->_command.aim_y - player().rect.centery();
+        EXPECT_NEAR(ax / std::hypot(ax, ay), c.x / len, 1e-3);
+        EXPECT_NEAR(ay / std::hypot(ax, ay), c.y / len, 1e-3);
         EXPECT_NEAR(player().weapon->angle, c.angle, 0.5);
     }
     pad.stick(false, 0.7, 0.7);
@@ -254,7 +256,7 @@ TEST_F(PadGame, PromptsNameThePadButtonsOnlyWhileThePadIsActive) {
         {Tutorial::message(Tutorial::STEP_BUY_UZI),
          "Head to the Uzi crate and press [A] to buy it"},
         {game->buy_prompt_text("Uzi", 1000), "[A]  Buy  Uzi  \u2014  1000 pts"},
-        {Weapon::EMPTY_TEXT, "MAGAZINE EMPTY  \u2014  press X"},
+        {Weapon_hud::EMPTY_TEXT, "MAGAZINE EMPTY  \u2014  press X"},
         {"Round reached : 3", "Round reached : 3"},
     };
     for (const Case& c : cases) EXPECT_EQ(pad_prompt_text(c.text), c.pad);

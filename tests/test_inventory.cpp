@@ -63,8 +63,10 @@ TEST_F(InventoryTest, StartingPistolIsBoughtFromTheStartingPoints) {
 }
 
 TEST_F(InventoryTest, ShippedTableChargesTheGlockPrice) {
-    Player shipped(0, 0, sound);
-    const int price = load_weapons_table(game_path("data/weapons.json")).find("Glock 17")->price;
+    auto table =
+        std::make_shared<const Weapons_table>(load_weapons_table(game_path("data/weapons.json")));
+    Player shipped(0, 0, sound, 1.0, table);
+    const int price = table->find("Glock 17")->price;
     EXPECT_EQ(shipped.inventory->points, 1000 - price);
     ASSERT_NE(shipped.weapon, nullptr);
     EXPECT_EQ(shipped.weapon->name, "Glock 17");

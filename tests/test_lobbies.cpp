@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/screen_flow.h"
@@ -450,12 +451,16 @@ TEST_F(Lobbies, JoinLobbyRetriesOnTheSameTransportAndGreetsOnce) {
 }
 
 TEST_F(Lobbies, JoinLobbyLeavesOnTheHostsStartWithTheMapOrItsFallback) {
-    const std::vector<std::pair<Message, std::string>> cases = {
-        {Message{{"type", "start"}, {"map", "dotb"}}, "dotb"},
-        {Message{{"type", "start"}, {"map", "../../etc"}}, "gdt"},
-        {Message{{"type", "start"}}, "gdt"},
+    const std::string token(32, '5');
+    const std::vector<std::tuple<Message, std::string, std::string>> cases = {
+        {Message{{"type", "start"}, {"map", "dotb"}}, "dotb", ""},
+        {Message{{"type", "start"}, {"map", "../../etc"}}, "gdt", ""},
+        {Message{{"type", "start"}}, "gdt", ""},
+        // The rejoin token is kept on the transport for the game; a malformed one is none.
+        {Message{{"type", "start"}, {"map", "jnt"}, {"token", token}}, "jnt", token},
+        {Message{{"type", "start"}, {"token", "../../etc"}}, "gdt", ""},
     };
-    for (const auto& [start, map] : cases) {
+    for (const auto& [start, map, kept] : cases) {
         auto host = listening_host();  // a host serves one session: one per case
         auto lobby = join_lobby();
         connect(*lobby, loopback_code(host->port()));
@@ -466,7 +471,8 @@ TEST_F(Lobbies, JoinLobbyLeavesOnTheHostsStartWithTheMapOrItsFallback) {
         EXPECT_EQ(lobby->next_screen, 6);
         EXPECT_EQ(lobby->selected_map, map);
         EXPECT_TRUE(lobby->client().connected());  // the co-op game takes it over
-        lobby.reset();                             // the connection closes with the screen
+        EXPECT_EQ(lobby->client().rejoin_token(), kept) << map;
+        lobby.reset();  // the connection closes with the screen
         ASSERT_TRUE(wait_until([&] { return !host->connected(); }));
     }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,10 +337,13 @@ TEST_F(MapRendererDraw, SpritesDrawnZoomedBetweenTheLayersBelowAndAbove) {
     r.set_zoom(2);
     r.center(0, 0);
     SpriteGroup g(r, 1);  // layers 0 and 1 below the sprites, layer 2 above
-    const auto sprite = [](double x, double y, Color c) {
+    std::map<const Sprite*, Image> pictures;
+    g.set_pictures([&](const Sprite& s) { return &pictures.at(&s); });
+    const auto sprite = [&](double x, double y, Color c) {
         auto s = std::make_shared<Sprite>();
-        s->image = Image::create(4, 4, false);
-        s->image.fill(c);
+        Image& image = pictures[s.get()] = Image::create(4, 4, false);
+        image.fill(c);
+        s->width = s->height = 4;
         s->position = {x, y};
         s->sync_rect();
         return s;

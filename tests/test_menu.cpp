@@ -241,6 +241,40 @@ TEST_F(MenuScreens, MapButtonsChooseTheirMap) {
     }
 }
 
+TEST_F(MenuScreens, MapListOffersTheLastGameOnceOneWasRecorded) {
+    {
+        Map map(1280, 720);
+        EXPECT_FALSE(map.replay_button);
+    }
+    dir.write("replays/replay-20261221-100000-00-gdt.mrep", "old");
+    dir.write("replays/replay-20261221-110000-00-dotb.mrep", "new");
+    for (const bool by_pad : {false, true}) {
+        Map map(1280, 720);
+        ASSERT_TRUE(map.replay_button);
+        EXPECT_EQ(map.replay_button->text, "Revoir la derni\xC3\xA8re partie");
+        map.frame();
+        EXPECT_TRUE(has_white(Window::instance().canvas(), map.replay_button->rect));
+        pauses.clear();
+        if (by_pad) {
+            fake.input.connect_pad(true);
+            map.frame();
+            fake.input.hold_pad(PAD_DPAD_UP);  // from the first map, round to the last line
+            map.frame();
+            fake.input.release_pad(PAD_DPAD_UP);
+            fake.input.press_pad(PAD_A);
+            map.frame();
+        } else {
+            press_at(map, 640, map.replay_button->rect.centery());
+            fake.input.release_button(SDL_BUTTON_LEFT);
+        }
+        EXPECT_FALSE(map.running) << by_pad;
+        EXPECT_EQ(map.next_screen, 8) << by_pad;
+        EXPECT_EQ(map.replay_file, dir.file("replays/replay-20261221-110000-00-dotb.mrep"));
+        EXPECT_EQ(pauses, std::vector<int>{200});
+        fake.input.connect_pad(false);
+    }
+}
+
 TEST_F(MenuScreens, MapScreenDrawsAndLeavesByEscapeOrClose) {
     {
         Map map(1280, 720);
@@ -302,6 +336,8 @@ class QueueOnlyNetwork : public NetworkManager {
 
 TEST_F(MenuScreens, CoopHostMapChoiceSendsStartAndLeavesSix) {
     auto net = std::make_shared<QueueOnlyNetwork>();
+    const std::string token(32, 'e');  // the host's rejoin token goes with the map
+    net->set_rejoin_token(token);
     {
         Map map(1280, 720, net, true);
         press_at(map, 640, 420);
@@ -313,7 +349,7 @@ TEST_F(MenuScreens, CoopHostMapChoiceSendsStartAndLeavesSix) {
         EXPECT_EQ(pauses, (std::vector<int>{200, 100}));
         const auto sent = net->sent();
         ASSERT_EQ(sent.size(), 1u);
-        EXPECT_EQ(sent[0], Message({{"type", "start"}, {"map", "dotb"}}));
+        EXPECT_EQ(sent[0], Message({{"type", "start"}, {"map", "dotb"}, {"token", token}}));
         fake.input.release_button(SDL_BUTTON_LEFT);
     }
     // Escape on the host's map screen returns to the menu, sending nothing.

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "game/world_hash.h"
 #include "game_fixture.h"
 #include "ui/records_store.h"
+#include "world/world_hash.h"
 
 MIRELUNE_TEST_ENV();
 
@@ -29,14 +29,14 @@ class Pause : public test::GameFixture {
 // Ten seconds of wall clock pass while paused: the world's tick, every timer and every position
 // stand still, and the game then goes on exactly as a game that never paused.
 TEST_F(Pause, APausedWorldStandsStillAndResumesWhereItWas) {
-    const SDL_Keycode right = player().controls.right;
+    const SDL_Keycode right = game->controls.right;
     fake.input.hold(right);
     step(30);
     fake.input.press(SDLK_SPACE);
     step();  // the tick that asked for the pause runs
     ASSERT_TRUE(game->paused);
     const int64_t paused_at = fake.clock.ticks_ms();
-    const uint64_t before = world_hash(*game);
+    const uint64_t before = world_hash(*game->world);
     const int64_t tick = game->world->clock.tick;
     const Vec2 at = player().position;
     const size_t sounds = game->sound->played.size();
@@ -44,15 +44,15 @@ TEST_F(Pause, APausedWorldStandsStillAndResumesWhereItWas) {
     EXPECT_EQ(game->world->clock.tick, tick);
     EXPECT_EQ(player().position.x, at.x) << "the held key moves nothing";
     EXPECT_EQ(game->sound->played.size(), sounds);
-    EXPECT_EQ(world_hash(*game), before);
+    EXPECT_EQ(world_hash(*game->world), before);
     fake.input.press(SDLK_SPACE);
     step();
     EXPECT_FALSE(game->paused);
-    EXPECT_EQ(world_hash(*game), before) << "resuming steps nothing by itself";
+    EXPECT_EQ(world_hash(*game->world), before) << "resuming steps nothing by itself";
     EXPECT_EQ(game->tutorial._done_timer, fake.clock.ticks_ms() - paused_at)
         << "the tutorial's wall-clock timer is moved on by the pause";
     step(30);
-    const uint64_t paused_run = world_hash(*game);
+    const uint64_t paused_run = world_hash(*game->world);
 
     // The same 61 ticks with the same held key, never paused.
     seed_random(7);
@@ -60,7 +60,7 @@ TEST_F(Pause, APausedWorldStandsStillAndResumesWhereItWas) {
     game->records_path = records_dir.file("records.json");
     game->start();
     step(61);
-    EXPECT_EQ(world_hash(*game), paused_run);
+    EXPECT_EQ(world_hash(*game->world), paused_run);
 }
 
 TEST_F(Pause, WhatPausesAndWhatResumes) {
@@ -74,7 +74,7 @@ TEST_F(Pause, WhatPausesAndWhatResumes) {
         {"the Pause key", [&] { fake.input.press(SDLK_PAUSE); }, true},
         {"Space bound to moving up",
          [&] {
-             player().controls.up = SDLK_SPACE;
+             game->controls.up = SDLK_SPACE;
              fake.input.press(SDLK_SPACE);
          },
          false},

@@ -155,13 +155,14 @@ TEST(Heart, IsTwentySevenPixelsScaledOrThirtyTwoUnscaled) {
             heart.position = {100.7, 50.2};
             heart.id = id;
             heart.set_info();
-            EXPECT_EQ(heart.image.width(), size) << scale << " " << id;
-            EXPECT_EQ(heart.image.height(), size);
+            const Image image = heart_image(heart);
+            EXPECT_EQ(image.width(), size) << scale << " " << id;
+            EXPECT_EQ(image.height(), size);
             EXPECT_EQ(heart.rect, Rect(100, 50, size, size));
             EXPECT_EQ(heart.feet.w, size / 2);
             EXPECT_EQ(heart.feet.h, static_cast<int>(12 * scale));
             EXPECT_EQ(heart.feet.bottom(), heart.rect.bottom());
-            EXPECT_EQ(heart.image.colorkey(), Color(0, 0, 0));
+            EXPECT_EQ(image.colorkey(), Color(0, 0, 0));
         }
     }
 }

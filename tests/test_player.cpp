@@ -1,12 +1,14 @@
-// The player: frames and feet, walk animation, facing, movement in the
-// fixed key order with the stored bindings, the whole-frame move_back, and
-// the sounds of a purchase.
+// The player: size and feet, the frames he is drawn with, walk animation, facing, movement in
+// the fixed key order, the whole-frame move_back, and the sounds of a purchase.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "actors/player.h"
 #include "actors/weapon.h"
 #include "audio/sound.h"
 #include "engine/paths.h"
+#include "game/sprite_pictures.h"
 #include "tests/support/test_support.h"
 
 MIRELUNE_TEST_ENV();
@@ -14,16 +16,27 @@ MIRELUNE_TEST_ENV();
 namespace mirelune {
 namespace {
 
-InputSnapshot holding(const std::vector<SDL_Keycode>& keys) {
-    InputSnapshot s;
-    for (SDL_Keycode k : keys) s.held.insert(k);
-    return s;
+// Keys of the default bindings Z, Q, S, D held.
+Movement_keys holding(const std::vector<SDL_Keycode>& keys) {
+    const auto has = [&](SDL_Keycode k) {
+        return std::find(keys.begin(), keys.end(), k) != keys.end();
+    };
+    return Movement_keys{has(SDLK_z), has(SDLK_q), has(SDLK_s), has(SDLK_d)};
+}
+
+std::shared_ptr<const Weapons_table> shipped_weapons() {
+    static const auto table =
+        std::make_shared<const Weapons_table>(load_weapons_table(game_path("data/weapons.json")));
+    return table;
 }
 
 class PlayerTest : public ::testing::Test {
   protected:
     Sound sound;
-    Player player{100, 200, sound};
+    Player player{100, 200, sound, 1.0, shipped_weapons()};
+    std::shared_ptr<const Player_frames> frames =
+        player_frames(game_path("assets/player/player.png"), 1.0);
+    const Image& shown() const { return frames->shown(player); }
     // One frame of movement as the game runs it.
     void frame(std::initializer_list<SDL_Keycode> keys) {
         player.save_location();
@@ -34,12 +47,11 @@ class PlayerTest : public ::testing::Test {
 TEST_F(PlayerTest, FramesAndFeetAtBothScales) {
     EXPECT_EQ(player.rect, Rect(100, 200, 32, 32));
     EXPECT_EQ(player.feet, Rect(108, 220, 16, 12));
-    ASSERT_EQ(player.images.size(), 8u);
-    ASSERT_EQ(player.images_flipped.size(), 8u);
-    EXPECT_EQ(player.image.id(), player.images[0].id());
+    EXPECT_EQ(shown().id(), frames->right[0].id());
 
-    Player big(10, 20, sound, 2.0);
+    Player big(10, 20, sound, 2.0, shipped_weapons());
     EXPECT_EQ(big.rect, Rect(10, 20, 64, 64));
+    EXPECT_EQ(player_frames(game_path("assets/player/player.png"), 2.0)->shown(big).width(), 64);
     EXPECT_EQ(big.feet.w, 32);
     EXPECT_EQ(big.feet.h, 24);
     EXPECT_EQ(big.feet.midbottom(), big.rect.midbottom());
@@ -48,9 +60,9 @@ TEST_F(PlayerTest, FramesAndFeetAtBothScales) {
 TEST_F(PlayerTest, FramesAreOpaqueWithABlackColourKey) {
     const Image sheet = Image::load(game_path("assets/player/player.png"));
     for (int i = 0; i < 8; ++i) {
-        const Image& f = player.images[i];
+        const Image& f = frames->right[i];
         ASSERT_EQ(f.colorkey(), Color(0, 0, 0));
-        ASSERT_EQ(player.images_flipped[i].colorkey(), Color(0, 0, 0));
+        ASSERT_EQ(frames->left[i].colorkey(), Color(0, 0, 0));
         for (int y = 0; y < 32; ++y)
             for (int x = 0; x < 32; ++x) {
                 const Color s = sheet.get_at(i * 32 + x, y), c = f.get_at(x, y);
@@ -58,23 +70,23 @@ TEST_F(PlayerTest, FramesAreOpaqueWithABlackColourKey) {
                 if (s.a == 0) {
                     EXPECT_EQ(c, Color(0, 0, 0)) << i << ":" << x << "," << y;
                 }
-                EXPECT_EQ(player.images_flipped[i].get_at(31 - x, y), c);
+                EXPECT_EQ(frames->left[i].get_at(31 - x, y), c);
             }
     }
 }
 
 TEST_F(PlayerTest, WalkAnimationFirstChangesOnTheFourthCall) {
-    std::vector<int> shown;
+    std::vector<int> seen;
     for (int call = 1; call <= 40; ++call) {
         player.change_animation();
-        shown.push_back(player.direction);
+        seen.push_back(player.direction);
     }
     // Calls 4, 9, 14, ... advance; the cycle is frames 0 to 5.
     std::vector<int> expected;
     for (int call = 1; call <= 40; ++call)
         expected.push_back(call < 4 ? 0 : ((call - 4) / 5 + 1) % 6);
-    EXPECT_EQ(shown, expected);
-    EXPECT_EQ(player.image.id(), player.images[player.direction].id());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(shown().id(), frames->right[player.direction].id());
 }
 
 TEST_F(PlayerTest, TurningMidCycleKeepsTheFrameIndex) {
@@ -82,11 +94,11 @@ TEST_F(PlayerTest, TurningMidCycleKeepsTheFrameIndex) {
     ASSERT_EQ(player.direction, 2);
     player.set_facing(-1);
     EXPECT_EQ(player.direction, 2);
-    EXPECT_EQ(player.image.id(), player.images_flipped[2].id());
+    EXPECT_EQ(shown().id(), frames->left[2].id());
     for (int i = 0; i < 5; ++i) player.change_animation();
-    EXPECT_EQ(player.image.id(), player.images_flipped[3].id());
+    EXPECT_EQ(shown().id(), frames->left[3].id());
     player.set_facing(1);
-    EXPECT_EQ(player.image.id(), player.images[3].id());
+    EXPECT_EQ(shown().id(), frames->right[3].id());
 }
 
 TEST_F(PlayerTest, MovementTable) {
@@ -105,7 +117,7 @@ TEST_F(PlayerTest, MovementTable) {
         {{}, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        Player p(100, 200, sound);
+        Player p(100, 200, sound, 1.0, shipped_weapons());
         p.save_location();
         p.handle_movement(holding(c.keys));
         EXPECT_DOUBLE_EQ(p.position.x, 100 + c.dx);
@@ -114,15 +126,6 @@ TEST_F(PlayerTest, MovementTable) {
         EXPECT_EQ(p.direction_counter, 1 + c.counter_step);
         EXPECT_EQ(p.rect.topleft(), std::make_pair(int(100 + c.dx), int(200 + c.dy)));
     }
-}
-
-TEST_F(PlayerTest, StoredBindingsReplaceTheDefaults) {
-    player.set_controls(Controls{SDLK_UP, SDLK_LEFT, SDLK_DOWN, SDLK_RIGHT});
-    frame({SDLK_z, SDLK_q});
-    EXPECT_EQ(player.position, (Vec2{100, 200}));
-    frame({SDLK_UP, SDLK_LEFT});
-    EXPECT_EQ(player.position, (Vec2{97, 197}));
-    EXPECT_EQ(player.facing, -1);
 }
 
 // move_back returns to the point saved at the start of this frame (not of the game, not one axis
@@ -173,7 +176,7 @@ TEST_F(PlayerTest, PurchaseSounds) {
     };
     for (const Case& c : cases) {
         Sound s;
-        Player p(0, 0, s);
+        Player p(0, 0, s, 1.0, shipped_weapons());
         Inventory& inv = *p.inventory;
         if (c.fill_slots) {
             inv.points = 100000;

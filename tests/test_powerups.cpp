@@ -195,7 +195,8 @@ TEST_F(PowerUps, ItemsAreNumberedFromOneWithTheirArt) {
     auto b = drop(20, 10, "full_ammo");
     EXPECT_EQ(a->id, 1);
     EXPECT_EQ(b->id, 2);
-    EXPECT_EQ(a->image.width(), 32);
+    const Image& image = bonus_item_image(a->bonus, a->sprite_scale);
+    EXPECT_EQ(image.width(), 32);
     EXPECT_EQ(a->rect, Rect(10, 10, 32, 32));
-    EXPECT_EQ(a->image.colorkey(), Color(0, 0, 0));
+    EXPECT_EQ(image.colorkey(), Color(0, 0, 0));
 }

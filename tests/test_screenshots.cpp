@@ -36,10 +36,13 @@ void expect_sprite_drawn(Game& g, const Sprite& s, const char* what) {
     const int zoom = g.map_renderer->zoom();
     const auto [sx, sy] = on_screen(g, s.rect.x, s.rect.y);
     Canvas& c = Window::instance().canvas();
+    const Image* shown = g.pictures.picture(s);
+    ASSERT_NE(shown, nullptr) << what;
+    const Image image = *shown;
     int matches = 0, opaque = 0;
-    for (int y = 4; y < s.image.height() - 4; y += 3)
-        for (int x = 4; x < s.image.width() - 4; x += 3) {
-            const Color want = s.image.get_at(x, y);
+    for (int y = 4; y < image.height() - 4; y += 3)
+        for (int x = 4; x < image.width() - 4; x += 3) {
+            const Color want = image.get_at(x, y);
             if (want.a != 255 || want == Color(0, 0, 0)) continue;
             ++opaque;
             matches += test::ColorNear(
@@ -148,7 +151,7 @@ TEST_F(ShotsDotb, TutorialBannerLeavesNearCratesAndTheWarningInView) {
     player().weapon->current_ammo = 0;
     step(2);
     save("dotb_banner_over_warning.png");
-    const Rect warning = player().weapon->hud_area(1280, 720);
+    const Rect warning = game->weapon_hud.area(*player().weapon, 1280, 720);
     EXPECT_TRUE(warning.colliderect(bottom_place));
     EXPECT_FALSE(warning.colliderect(game->tutorial.last_banner()));
     int red = 0;

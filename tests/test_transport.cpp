@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,6 +26,7 @@
 
 #include "engine/log.h"
 #include "net/codec_xor.h"
+#include "net/coop_messages.h"
 #include "net/drop_log.h"
 #include "net/messages.h"
 #include "net/network_client.h"
@@ -652,6 +654,146 @@ TEST(Transport, ASecondClientIsTurnedAwayWhileASessionIsOpen) {
     const auto got = collect(p.host, 1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0]["type"], "still_here");
+}
+
+// A game under way whose partner lost the connection: the host listens on for the rejoin window
+// (on a clock the test moves) and lets in only a first "hello" with the game's token.
+class Rejoin : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        timings.clock = [this] { return clock_ms.load(); };
+        host.start();
+        ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+        partner.emplace(timings);
+        partner->connect(loopback_code(host.port()));
+        ASSERT_TRUE(wait_until([&] { return host.connected() && partner->connected(); }));
+        host.close_lobby();  // the game has begun
+    }
+    // The partner's machine goes silent: its sockets close with no goodbye.
+    void lose_partner() {
+        partner.reset();
+        ASSERT_TRUE(wait_until([&] { return !host.connected() && host.awaiting_rejoin(); }));
+    }
+    // A new connection that greets with `hello`; whether the host took it as the partner.
+    bool comes_back(const Message& hello) {
+        NetworkClient again(timings);
+        again.connect(loopback_code(host.port()));
+        if (!wait_until([&] { return !again.connecting(); }) || !again.connected()) return false;
+        again.send(hello);
+        wait_until([&] { return host.connected() || !again.connected(); });
+        const bool in = host.connected();
+        if (in) {
+            again.send({{"type", "input"}, {"x", 1}});
+            partner_msgs = collect(host, 2);
+            awaiting_after_return = host.awaiting_rejoin();
+            again.stop();
+        } else {
+            EXPECT_TRUE(wait_until([&] { return !again.connected(); })) << hello.dump();
+        }
+        return in;
+    }
+    Message hello_with(const std::string& token) {
+        mirelune::HelloMsg h;
+        h.token = token;
+        h.x = 120.5;
+        h.y = 64;
+        h.health = 55;
+        return h.to_json();
+    }
+
+    LogCapture log;
+    std::atomic<int64_t> clock_ms{1000};
+    NetTimings timings = fast_timings();
+    NetworkHost host{[this] {
+        NetTimings t = fast_timings();
+        t.clock = [this] { return clock_ms.load(); };
+        return t;
+    }()};
+    std::optional<NetworkClient> partner;
+    std::vector<Message> partner_msgs;
+    bool awaiting_after_return = true;
+};
+
+TEST_F(Rejoin, OnlyTheRightTokenWithinTheWindowGetsThePlaceBack) {
+    ASSERT_EQ(host.rejoin_token().size(), mirelune::REJOIN_TOKEN_CHARS);
+    lose_partner();
+    EXPECT_TRUE(log.contains("il peut revenir pendant 120 s"));
+    {
+        RawPeer silent(host.port());  // a stranger who says nothing
+        ASSERT_TRUE(silent.open());
+        EXPECT_TRUE(wait_until([&] { return log.contains("retour refuse"); }));
+    }
+    struct Case {
+        const char* who;
+        Message hello;
+    };
+    const std::string wrong(mirelune::REJOIN_TOKEN_CHARS, 'a');
+    for (const Case& c : std::vector<Case>{
+             {"a stranger's hello", mirelune::HelloMsg{}.to_json()},
+             {"a wrong token", hello_with(wrong)},
+             {"a token that is no token", {{"type", "hello"}, {"token", 12}}},
+             {"another message first", {{"type", "input"}, {"token", host.rejoin_token()}}}}) {
+        EXPECT_FALSE(comes_back(c.hello)) << c.who;
+        EXPECT_FALSE(host.connected()) << c.who;
+        EXPECT_TRUE(host.awaiting_rejoin()) << c.who;
+        EXPECT_TRUE(host.get_messages().empty()) << c.who;
+    }
+    // The partner, after 119 s: his hello reaches the game first, then what he sends.
+    clock_ms += 119000;
+    ASSERT_TRUE(comes_back(hello_with(host.rejoin_token())));
+    ASSERT_EQ(partner_msgs.size(), 2u);
+    EXPECT_EQ(partner_msgs[0]["type"], "hello");
+    EXPECT_EQ(partner_msgs[0]["health"], 55);
+    EXPECT_EQ(partner_msgs[1]["type"], "input");
+    EXPECT_FALSE(awaiting_after_return);
+}
+
+TEST_F(Rejoin, AfterTheWindowOrAPartnerWhoLeftNobodyComesBack) {
+    lose_partner();
+    clock_ms += 120000;
+    ASSERT_TRUE(wait_until([&] { return !host.listening(); }));
+    EXPECT_FALSE(host.awaiting_rejoin());
+    EXPECT_TRUE(log.contains("n'est pas revenu a temps"));
+    EXPECT_FALSE(comes_back(hello_with(host.rejoin_token())));
+}
+
+TEST_F(Rejoin, AHostWhoLeavesWaitsForNobody) {
+    lose_partner();
+    host.stop();
+    ASSERT_TRUE(wait_until([&] { return !host.listening(); }));
+    EXPECT_FALSE(host.awaiting_rejoin());
+    EXPECT_FALSE(comes_back(hello_with(host.rejoin_token())));
+}
+
+TEST_F(Rejoin, APartnerWhoLeftIsNotWaitedFor) {
+    partner->stop();  // a normal close: he left the game
+    ASSERT_TRUE(wait_until([&] { return !host.listening(); }));
+    EXPECT_TRUE(host.peer_left());
+    EXPECT_FALSE(host.awaiting_rejoin());
+    EXPECT_FALSE(comes_back(hello_with(host.rejoin_token())));
+}
+
+TEST(Messages, TheRejoinFieldsAreReadWithinTheirBounds) {
+    using mirelune::HelloMsg;
+    using mirelune::StartMsg;
+    const std::string token(mirelune::REJOIN_TOKEN_CHARS, '7');
+    EXPECT_EQ(StartMsg::from_json({{"type", "start"}, {"map", "jnt"}, {"token", token}}).token,
+              token);
+    // A peer that does not know the token sends none; anything but hex of the right length is
+    // none too.
+    for (const Message& bad : {Message(nullptr), Message(7), Message("abc"), Message(token + "0"),
+                               Message(std::string(32, 'G'))})
+        EXPECT_FALSE(StartMsg::from_json({{"type", "start"}, {"token", bad}}).token) << bad;
+    EXPECT_FALSE(StartMsg::from_json({{"type", "start"}}).token);
+    const HelloMsg h = HelloMsg::from_json(
+        {{"type", "hello"}, {"x", 1e300}, {"y", -5}, {"health", -1e30}, {"token", token}});
+    EXPECT_EQ(h.token, token);
+    EXPECT_EQ(h.x, mirelune::MAX_COORD);
+    EXPECT_EQ(h.y, -5);
+    EXPECT_EQ(h.health, mirelune::MIN_HEALTH);
+    const HelloMsg half = HelloMsg::from_json({{"type", "hello"}, {"x", 3}, {"health", "full"}});
+    EXPECT_FALSE(half.x);
+    EXPECT_FALSE(half.health);
 }
 
 TEST(Messages, ReadersFallBackToTheDefaults) {

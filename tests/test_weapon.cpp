@@ -12,6 +12,9 @@
 #include "actors/weapon.h"
 #include "audio/sound.h"
 #include "engine/errors.h"
+#include "engine/paths.h"
+#include "game/sprite_pictures.h"
+#include "game/weapon_view.h"
 #include "tests/support/test_support.h"
 
 MIRELUNE_TEST_ENV();
@@ -23,13 +26,24 @@ WeaponRow row(const char* name, int id, const char* category, int magazine, bool
     return WeaponRow{name, id, category, 25, magazine, automatic, 100, "36.wav"};
 }
 
+std::shared_ptr<const Weapons_table> shipped_weapons() {
+    static const auto table =
+        std::make_shared<const Weapons_table>(load_weapons_table(game_path("data/weapons.json")));
+    return table;
+}
+
+Vec2 at(int x, int y) {
+    return Vec2{static_cast<double>(x), static_cast<double>(y)};
+}
+
 // The player stands with his rect centre at screen (640, 360) in these tests.
 constexpr int CX = 640, CY = 360;
 
 class WeaponTest : public ::testing::Test {
   protected:
     Sound sound;
-    Player player{100, 100, sound};  // rect (100, 100, 32, 32): world centre (116, 116)
+    Player player{100, 100, sound, 1.0,
+                  shipped_weapons()};  // rect (100, 100, 32, 32): world centre (116, 116)
 
     // Runs frames 0..last the way the game does: try_fire, then update.
     // Returns the frames on which a bullet came out.
@@ -39,7 +53,7 @@ class WeaponTest : public ::testing::Test {
         for (int f = 0; f <= last; ++f) {
             if (reload_on.count(f)) w.reload();
             if (w.try_fire(held, presses.count(f) != 0)) shots.push_back(f);
-            w.update({CX, CY}, CX + 100, CY);
+            w.update(at(CX, CY), at(CX + 100, CY));
         }
         return shots;
     }
@@ -104,12 +118,12 @@ TEST_F(WeaponTest, ReloadTable) {
         w.reload();
         EXPECT_EQ(w.reloading, c.starts) << c.ammo << "/" << c.magazine;
         if (!c.starts) continue;
-        for (int i = 0; i < 89; ++i) w.update({CX, CY}, CX, CY - 50);
+        for (int i = 0; i < 89; ++i) w.update(at(CX, CY), at(CX, CY - 50));
         EXPECT_TRUE(w.reloading);
         EXPECT_FALSE(w.try_fire(true, true));  // no shot while reloading
         w.reload();                            // a second R does not restart it
         EXPECT_EQ(w.reload_timer, 1);
-        w.update({CX, CY}, CX, CY - 50);
+        w.update(at(CX, CY), at(CX, CY - 50));
         EXPECT_FALSE(w.reloading);
         // One whole spare magazine, whatever was left in the old one.
         EXPECT_EQ(w.current_ammo, 30);
@@ -141,16 +155,17 @@ TEST_F(WeaponTest, AimIsClampedToTheFacingSide) {
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     for (const Case& c : cases) {
         player.facing = c.facing;
-        w.update({CX, CY}, CX + c.dx, CY + c.dy);
+        w.update(at(CX, CY), at(CX + c.dx, CY + c.dy));
         EXPECT_NEAR(w.angle, c.angle, 1e-9) << c.facing << " " << c.dx << "," << c.dy;
-        EXPECT_NEAR(w.rotation, c.facing == 1 ? c.angle : c.angle - 180, 1e-9);
+        EXPECT_NEAR(weapon_pose(w, c.facing, {CX, CY}).rotation,
+                    c.facing == 1 ? c.angle : c.angle - 180, 1e-9);
     }
 }
 
 TEST_F(WeaponTest, ShotLeavesThePlayersCentreWithTheLastComputedAim) {
     Weapon w(row("Pistol", 1, "handgun", 17, false), player);
-    w.update({CX, CY}, CX, CY - 200);  // last frame: aim straight up
-    auto b = w.try_fire(false, true);  // this frame's mouse is not looked at
+    w.update(at(CX, CY), at(CX, CY - 200));  // last frame: aim straight up
+    auto b = w.try_fire(false, true);        // this frame's mouse is not looked at
     ASSERT_TRUE(b);
     EXPECT_DOUBLE_EQ(b->world_pos.x, 116);
     EXPECT_DOUBLE_EQ(b->world_pos.y, 116);
@@ -159,7 +174,7 @@ TEST_F(WeaponTest, ShotLeavesThePlayersCentreWithTheLastComputedAim) {
     EXPECT_EQ(b->damage, 25);
 
     player.facing = -1;  // facing left, mouse straight left: the bullet flies to -x
-    w.update({CX, CY}, CX - 200, CY);
+    w.update(at(CX, CY), at(CX - 200, CY));
     b = w.try_fire(false, true);
     ASSERT_TRUE(b);
     EXPECT_NEAR(b->velocity.x, -10, 1e-9);
@@ -168,7 +183,7 @@ TEST_F(WeaponTest, ShotLeavesThePlayersCentreWithTheLastComputedAim) {
 
 TEST_F(WeaponTest, PlacementAtTheHand) {
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
-    const int iw = w.weapon_image.width(), ih = w.weapon_image.height();
+    const int iw = weapon_held_image(w, false).width(), ih = weapon_held_image(w, false).height();
     struct Case {
         int facing, dx, dy;
         int w, h, cx, cy;  // expected rect size and centre
@@ -181,35 +196,37 @@ TEST_F(WeaponTest, PlacementAtTheHand) {
     };
     for (const Case& c : cases) {
         player.facing = c.facing;
-        w.update({CX, CY}, CX + c.dx, CY + c.dy);
-        EXPECT_EQ(w.rect.w, c.w);
-        EXPECT_EQ(w.rect.h, c.h);
-        EXPECT_EQ(w.rect.centerx(), c.cx) << c.facing << " " << c.dx << "," << c.dy;
-        EXPECT_EQ(w.rect.centery(), c.cy);
+        w.update(at(CX, CY), at(CX + c.dx, CY + c.dy));
+        const Rect at = weapon_pose(w, c.facing, {CX, CY}).rect;
+        EXPECT_EQ(at.w, c.w);
+        EXPECT_EQ(at.h, c.h);
+        EXPECT_EQ(at.centerx(), c.cx) << c.facing << " " << c.dx << "," << c.dy;
+        EXPECT_EQ(at.centery(), c.cy);
     }
     // 45 degrees: the box grows to hold the turned image.
     player.facing = 1;
-    w.update({CX, CY}, CX + 100, CY - 100);
+    w.update(at(CX, CY), at(CX + 100, CY - 100));
     const int grown = static_cast<int>(std::ceil((iw + ih) * std::sqrt(0.5) - 1e-7));
-    EXPECT_EQ(w.rect.w, grown);
-    EXPECT_EQ(w.rect.h, grown);
+    EXPECT_EQ(weapon_pose(w, 1, {CX, CY}).rect.w, grown);
+    EXPECT_EQ(weapon_pose(w, 1, {CX, CY}).rect.h, grown);
 }
 
 TEST_F(WeaponTest, FacingLeftDrawsTheMirroredArt) {
     Canvas& canvas = test::open_canvas(1280, 720);
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
-    const Image mirrored = w.weapon_image.flipped(true, false);
+    const Image mirrored = weapon_held_image(w, false).flipped(true, false);
     player.facing = -1;
-    w.update({CX, CY}, CX - 300, CY);  // angle 180: drawn unrotated
+    w.update(at(CX, CY), at(CX - 300, CY));  // angle 180: drawn unrotated
     canvas.fill(Color(0, 0, 0));
-    w.draw(canvas);
+    const Weapon_pose pose = weapon_pose(w, -1, {CX, CY});
+    draw_weapon(canvas, pose);
     int opaque = 0;
     for (int y = 0; y < mirrored.height(); ++y)
         for (int x = 0; x < mirrored.width(); ++x) {
             const Color src = mirrored.get_at(x, y);
             if (src.a != 255) continue;
             ++opaque;
-            ASSERT_TRUE(test::ColorNear(canvas.read_pixel(w.rect.x + x, w.rect.y + y),
+            ASSERT_TRUE(test::ColorNear(canvas.read_pixel(pose.rect.x + x, pose.rect.y + y),
                                         Color(src.r, src.g, src.b)))
                 << x << "," << y;
         }
@@ -229,9 +246,10 @@ TEST_F(WeaponTest, ReloadBarIsHalfFullAfter45Frames) {
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     w.current_ammo = 3;
     w.reload();
-    for (int i = 0; i < 45; ++i) w.update({CX, CY}, CX + 100, CY);
+    for (int i = 0; i < 45; ++i) w.update(at(CX, CY), at(CX + 100, CY));
+    Weapon_hud hud;
     canvas.fill(Color(0, 0, 0));
-    w.draw_hud(canvas);
+    hud.draw(canvas, w);
     // Bar at (530, 665), 220 x 12: filled to 110 pixels.
     const int y = 720 - 55 + 6;
     EXPECT_TRUE(test::ColorNear(canvas.read_pixel(530 + 5, y), Color(80, 200, 120)));
@@ -250,20 +268,21 @@ TEST_F(WeaponTest, EmptyMagazineWarningThenNothing) {
     Weapon w(row("Rifle", 37, "assault_rifle", 30, true), player);
     const Color red(220, 60, 60);
     const Rect warning_area(440, 645, 400, 40);  // around its centre (640, 655)
+    Weapon_hud hud;
 
     w.current_ammo = 0;
     w.magazine = 0;  // shows also with no spare magazine left
     canvas.fill(Color(0, 0, 0));
-    w.draw_hud(canvas);
+    hud.draw(canvas, w);
     EXPECT_TRUE(any_pixel_near(canvas, warning_area, red, 10));
     EXPECT_FALSE(any_pixel_near(canvas, Rect(530, 665, 220, 12), Color(60, 60, 60), 2));
-    const auto [tw, th] = Font::default_font(32).text_size(Weapon::EMPTY_TEXT);
+    const auto [tw, th] = Font::default_font(32).text_size(Weapon_hud::EMPTY_TEXT);
     EXPECT_GT(tw, 300);  // the whole sentence, not a fragment
     (void)th;
 
     w.current_ammo = 5;
     canvas.fill(Color(0, 0, 0));
-    w.draw_hud(canvas);
+    hud.draw(canvas, w);
     EXPECT_FALSE(any_pixel_near(canvas, Rect(400, 600, 480, 120), red, 60));
 }
 
@@ -271,8 +290,9 @@ TEST_F(WeaponTest, EmptyMagazineWarningThenNothing) {
 TEST(WeaponRow, MissingImageIsAnAssetError) {
     test::setup();
     Sound sound;
-    Player player(0, 0, sound);
-    EXPECT_THROW(Weapon(row("Bad", 999, "handgun", 17, false), player), AssetError);  // no 999.png
+    Player player(0, 0, sound, 1.0, shipped_weapons());
+    const Weapon bad(row("Bad", 999, "handgun", 17, false), player);
+    EXPECT_THROW(weapon_held_image(bad, false), AssetError);  // no 999.png
 }
 
 TEST(BulletFlight, StraightThroughEverythingFor1500Pixels) {
@@ -297,7 +317,7 @@ TEST(BulletFlight, DrawnThroughTheViewAtAFixedRadius) {
     Canvas& canvas = test::open_canvas(1280, 720);
     canvas.fill(Color(0, 0, 0));
     Bullet b(50.5, 40.9, 0, 1);
-    b.draw(canvas, Rect(10, 10, 400, 240), 3);  // screen (121, 92)
+    draw_bullet(canvas, b, Rect(10, 10, 400, 240), 3);  // screen (121, 92)
     const Color yellow(255, 220, 50);
     EXPECT_TRUE(test::ColorNear(canvas.read_pixel(121, 92), yellow));
     EXPECT_TRUE(test::ColorNear(canvas.read_pixel(123, 92), yellow));

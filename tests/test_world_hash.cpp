@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "game/world_hash.h"
 #include "game_fixture.h"
+#include "world/world_hash.h"
 
 MIRELUNE_TEST_ENV();
 
@@ -24,8 +24,8 @@ TEST_F(WorldHash, SameSeedAndInputSameHashAndTheStateItCovers) {
     std::swap(game, twin);
     step(30);
     std::swap(game, twin);
-    const uint64_t base = world_hash(*game);
-    ASSERT_EQ(world_hash(*twin), base);
+    const uint64_t base = world_hash(*game->world);
+    ASSERT_EQ(world_hash(*twin->world), base);
 
     struct Change {
         const char* what;
@@ -54,9 +54,9 @@ TEST_F(WorldHash, SameSeedAndInputSameHashAndTheStateItCovers) {
     };
     for (const Change& c : changes) {
         c.apply();
-        EXPECT_NE(world_hash(*game), base) << c.what;
+        EXPECT_NE(world_hash(*game->world), base) << c.what;
         c.undo();
-        EXPECT_EQ(world_hash(*game), base) << c.what << " undone";
+        EXPECT_EQ(world_hash(*game->world), base) << c.what << " undone";
     }
 }
 

@@ -14,6 +14,7 @@
 #include "engine/errors.h"
 #include "engine/paths.h"
 #include "engine/tmx.h"
+#include "game/sprite_pictures.h"
 #include "support/test_support.h"
 
 using namespace mirelune;
@@ -62,7 +63,8 @@ class Zombies : public ::testing::Test {
 
     Zombie_entity zombie(double x, double y, std::vector<Zombie_target> players, double speed = 1.0,
                          std::shared_ptr<Path_finder> nav = nullptr, double scale = 1.0) {
-        return Zombie_entity(x, y, 100, speed, std::move(players), nullptr, "german", nav, scale);
+        return Zombie_entity(x, y, 100, speed, std::move(players), nullptr, "german",
+                             std::move(nav), scale);
     }
 
     test::TempDir tmp_;
@@ -156,7 +158,7 @@ TEST_F(Zombies, FramesAreCutScaledAndKeyed) {
         Zombie_entity z = zombie(10.7, 20.2, {p.target()}, 1.0, nullptr, scale);
         const int side = int(32 * scale);
         for (int i = 0; i < 8; ++i) {
-            const Image& f = (*z.images)[i];
+            const Image& f = (*zombie_frames(z.type, scale))[i];
             ASSERT_EQ(f.width(), side);
             ASSERT_EQ(f.height(), side);
             EXPECT_EQ(f.get_at(side / 2, side / 2), frame_colour(i)) << i;
@@ -171,7 +173,7 @@ TEST_F(Zombies, FramesAreCutScaledAndKeyed) {
 
 TEST_F(Zombies, AMissingSheetIsAnAssetError) {
     Dummy p(0, 0);
-    EXPECT_THROW(Zombie_entity(0, 0, 100, 1.0, p.target(), nullptr, "nobody"), AssetError);
+    EXPECT_THROW(zombie_frames("nobody", 1.0), AssetError);
 }
 
 // ---- Target choice ----
@@ -291,7 +293,6 @@ TEST_F(Zombies, ShowsANewFrameEveryTenFramesOverSix) {
         z.update();
         if (z.direction != last) changes.push_back(frame);
         last = z.direction;
-        EXPECT_EQ(z.image.id(), (*z.images)[z.direction].id());
     }
     // The counter starts at 1: the first change on the 9th frame.
     EXPECT_EQ(changes, (std::vector<int>{9, 19, 29, 39, 49, 59, 69}));
@@ -367,8 +368,10 @@ TEST_F(Zombies, ShippedSheetsLoadAndAStrikePlaysTheAttackSound) {
         SCOPED_TRACE(type);
         sound.played.clear();
         Zombie_entity z(5, 0, 100, 0.0, p.target(), &sound, type, nullptr, 2.0);
-        EXPECT_EQ(z.image.width(), 64);
-        EXPECT_EQ(z.image.colorkey(), std::optional<Color>(Color(0, 0, 0)));
+        EXPECT_EQ(z.rect.w, 64);
+        const Image& shown = (*zombie_frames(type, 2.0))[z.direction];
+        EXPECT_EQ(shown.width(), 64);
+        EXPECT_EQ(shown.colorkey(), std::optional<Color>(Color(0, 0, 0)));
         z.update();
         EXPECT_EQ(sound.played, std::vector<std::string>{"fx/zombie/zombie_attack.wav"});
         clock.advance(100);
@@ -387,7 +390,7 @@ TEST_F(Zombies, GoesRoundAWallAlongItsPath) {
     auto finder = std::make_shared<Path_finder>(grid);
     Dummy p(300, 40);
     auto run = [&](std::shared_ptr<Path_finder> nav) {
-        Zombie_entity z = zombie(40, 40, {p.target()}, 2.0, nav);
+        Zombie_entity z = zombie(40, 40, {p.target()}, 2.0, std::move(nav));
         for (int frame = 0; frame < 600 && p.health == 100; ++frame) {
             z.update();
             if (z.feet.collidelist(walls) >= 0) z.move_back();

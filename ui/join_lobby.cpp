@@ -116,7 +116,9 @@ void JoinLobby::frame() {
     // Taken every frame, connected or not, so that nothing piles up while the screen waits.
     for (const Message& m : client_->take_messages()) {
         if (!_connected || message_type(m) != StartMsg::TYPE) continue;
-        selected_map = StartMsg::from_json(m).map;
+        const StartMsg start = StartMsg::from_json(m);
+        selected_map = start.map;
+        client_->set_rejoin_token(start.token.value_or(""));
         if (running) leave(6, false);  // the co-op game takes the transport over
     }
 

@@ -10,6 +10,7 @@
 #include "net/messages.h"
 #include "net/network_manager.h"
 #include "ui/records_store.h"
+#include "ui/replay_store.h"
 
 namespace mirelune {
 
@@ -41,7 +42,25 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
             best > 0 ? label_font.render("Record : round " + std::to_string(best), MENU_WHITE)
                      : Image());
     }
+    if (!network) {
+        if (const std::optional<std::string> last = Replay_store().latest()) {
+            last_replay = *last;
+            replay_font_ = Font::load(game_path("assets/font/rubik.ttf"), 26);
+            Button b(REPLAY_LABEL, 620, "replay", replay_font_, MENU_WHITE, win.canvas());
+            // A line, wider and lower than a map's button, for the longer label.
+            b.rect = Rect(0, 0, 420, 50);
+            b.rect.set_center(width / 2, 620);
+            replay_button = std::move(b);
+        }
+    }
     drop_queued_presses();
+}
+
+void Map::choose_replay() {
+    screen_pause(200);
+    replay_file = last_replay;
+    next_screen = 8;
+    running = false;
 }
 
 void Map::choose(const Button& b) {
@@ -50,7 +69,10 @@ void Map::choose(const Button& b) {
     if (network) {
         // The co-op host: tell the client which map, give the transport's
         // thread a moment to send it, then start the co-op game.
-        network->send(StartMsg{b.action}.to_json());
+        // The token lets this partner, and only him, come back after a lost connection.
+        StartMsg start{b.action};
+        if (!network->rejoin_token().empty()) start.token = network->rejoin_token();
+        network->send(start.to_json());
         screen_pause(100);
         next_screen = 6;
     } else {
@@ -75,7 +97,7 @@ void Map::frame() {
     const InputSnapshot in = input().poll();
     Canvas& canvas = Window::instance().canvas();
     const FocusNav nav = focus.read(in);
-    focus.move(nav.step(), static_cast<int>(buttons.size()));
+    focus.move(nav.step(), focus_count());
 
     canvas.fill(MENU_BLACK);
     canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 270);
@@ -92,9 +114,21 @@ void Map::frame() {
             return;
         }
     }
-    if (in.pad_active) draw_focus_outline(canvas, buttons[focus.index].rect);
+    if (replay_button) {
+        replay_button->draw(canvas);
+        if (replay_button->is_clicked(presses)) {
+            choose_replay();
+            return;
+        }
+    }
+    const bool on_replay = focus.index >= static_cast<int>(buttons.size());
+    if (in.pad_active)
+        draw_focus_outline(canvas, on_replay ? replay_button->rect : buttons[focus.index].rect);
     if (nav.activate) {
-        choose(buttons[focus.index]);
+        if (on_replay)
+            choose_replay();
+        else
+            choose(buttons[focus.index]);
         return;
     }
     if (nav.back) {

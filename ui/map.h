@@ -3,6 +3,8 @@
 // a single-player game; given the co-op host's transport it starts the co-op
 // game on both machines.
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/font.h"
@@ -33,9 +35,18 @@ class Map : public Screen {
     // Each map's best round (its records for this mode), beside its button; none before a game.
     std::vector<Image> best_labels;
 
+    // "Revoir la dernière partie", under the maps, while a single-player game has been recorded;
+    // it plays `last_replay` (screen code 8). The pad's focus goes to it after the maps.
+    static constexpr const char* REPLAY_LABEL = "Revoir la derni\xC3\xA8re partie";
+    std::optional<Button> replay_button;
+    std::string last_replay;
+    int focus_count() const { return int(buttons.size()) + (replay_button ? 1 : 0); }
+
   private:
     void choose(const Button& b);
+    void choose_replay();
     Image title_;
+    Font replay_font_;
 };
 
 }  // namespace mirelune

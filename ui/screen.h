@@ -1,7 +1,7 @@
 #pragma once
 // The screen contract: `run` blocks until the screen is done and leaves a
 // code in `next_screen` (-1 quit, 0 menu, 1 game, 2 maps, 3 settings,
-// 4 host lobby, 5 join lobby, 6 co-op game, 7 maps for the co-op host).
+// 4 host lobby, 5 join lobby, 6 co-op game, 7 maps for the co-op host, 8 a replay).
 // `run` is a loop over `frame()`, so tests can step a screen by hand.
 // It lives with the screens, not in engine/, because the routing fields carry
 // a network connection from a lobby to the co-op game.
@@ -36,6 +36,8 @@ class Screen {
     std::optional<std::string> selected_map;
     std::shared_ptr<NetworkManager> network;
     std::optional<bool> is_host;
+    // The file a replay screen (code 8) plays.
+    std::optional<std::string> replay_file;
     // Why this screen left, when the player must be told (the partner is gone): a short French
     // line that the entry point hands to the next screen.
     std::optional<std::string> notice;

@@ -2,12 +2,17 @@
 // player, checks play-level invariants every frame and prints one line per map.
 //
 //   playtest [--map CODE]... [--rounds N] [--seed S] [--honest] [--hash-every N] [--fps F]
+//            [--max-frames N] [--record FILE]
 //   playtest --stand ROUND... [--map CODE]...   realistic waves against a player at his start
 //
 // After the table, "hash MAP FRAME HEX" lines give the world's hash every N frames (with
 // --hash-every) and "hash MAP end HEX" its hash when the run stopped: two runs with the same
 // seed and maps print the same lines. --fps F shows F frames a second (60 by default), each
 // running the ticks that came due in it: the world and its hashes do not change with F.
+//
+// --record FILE records the game into a replay file (one map only; an --honest run, since the
+// player who cannot die is kept alive from outside his commands); --max-frames N stops after N
+// ticks.
 //
 // Exit status 1 when a check failed (a stuck zombie, feet in a wall or outside the map, a round
 // that did not end in time; with --stand, a zombie stuck in a wall or crate, or a spawn point
@@ -17,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "game/world_hash.h"
 #include "playtest.h"
+#include "world/world_hash.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> maps;
@@ -34,10 +39,14 @@ int main(int argc, char** argv) {
             cfg.rounds = std::atoi(argv[++i]);
         } else if (a == "--seed" && more) {
             cfg.seed = std::strtoull(argv[++i], nullptr, 10);
+        } else if (a == "--max-frames" && more) {
+            cfg.max_frames = std::atoll(argv[++i]);
         } else if (a == "--fps" && more) {
             cfg.fps = std::atoi(argv[++i]);
         } else if (a == "--hash-every" && more) {
             cfg.hash_every = std::atoi(argv[++i]);
+        } else if (a == "--record" && more) {
+            cfg.record = argv[++i];
         } else if (a == "--honest") {
             cfg.invincible = false;
         } else if (a == "--stand" && more) {

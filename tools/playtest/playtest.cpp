@@ -16,7 +16,7 @@
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "engine/window.h"
-#include "game/world_hash.h"
+#include "world/world_hash.h"
 
 using namespace mirelune;
 
@@ -45,9 +45,9 @@ double dist(Vec2 a, Vec2 b) {
 }
 
 void remove_wave(Game& g) {
-    const auto wave = g.zombies->zombies;
+    const auto wave = g.world->zombies->zombies;
     for (const auto& z : wave) {
-        g.zombies->kill_zombie(z.get());
+        g.world->zombies->kill_zombie(z.get());
         g.group->remove(z.get());
     }
 }
@@ -102,7 +102,7 @@ Cell steer_cell(const Nav_grid& nav, Vec2 p, Vec2 off) {
 class Bot {
   public:
     Bot(Game& g, ScriptedInputSource& in) : g_(g), in_(in) {
-        start_ = g.player->position;
+        start_ = g.world->player().position;
         std::vector<Reach_target> crates;
         for (const Reach_target& t : reach_targets(g))
             if (t.what.rfind("crate", 0) == 0) {
@@ -122,7 +122,7 @@ class Bot {
 
     void act(int64_t frame) {
         for (SDL_Keycode k : {SDLK_z, SDLK_q, SDLK_s, SDLK_d}) in_.release(k);
-        Player& p = *g_.player;
+        Player& p = g_.world->player();
         // Shopping for ammunition comes before keeping zombies at arm's length.
         if (on_errand_ || errand() || !back_off()) walk(frame);
         aim_and_fire(frame);
@@ -139,7 +139,7 @@ class Bot {
 
     // Out of ammunition: the crate that restocks the weapon in hand comes first.
     std::optional<Stop> errand() const {
-        const Weapon* w = g_.player->weapon;
+        const Weapon* w = g_.world->player().weapon;
         if (!w || w->current_ammo > 0 || w->magazine > 0 || w->reloading) return std::nullopt;
         const WeaponRow* row = g_.weapons_data->find(w->name);
         if (!row) return std::nullopt;
@@ -149,7 +149,7 @@ class Bot {
     }
 
     void walk(int64_t frame) {
-        Player& p = *g_.player;
+        Player& p = g_.world->player();
         const std::optional<Stop> urgent = errand();
         if (urgent && !on_errand_) {
             on_errand_ = true;
@@ -174,7 +174,7 @@ class Bot {
             advance(frame);
             return;
         }
-        Path_finder& finder = *g_.zombies->_nav;
+        Path_finder& finder = *g_.world->zombies->_nav;
         const Vec2 off = feet_offset(p);
         if (frame >= next_search_) {
             next_search_ = frame + 30;
@@ -204,10 +204,10 @@ class Bot {
 
     // A zombie on top of the player is past the muzzle, out of reach of his shots: step away.
     bool back_off() {
-        const Player& p = *g_.player;
+        const Player& p = g_.world->player();
         const Zombie_entity* near = nullptr;
         double best = 0;
-        for (const auto& z : g_.zombies->zombies) {
+        for (const auto& z : g_.world->zombies->zombies) {
             const double d = dist(z->position, p.position);
             if (!near || d < best) {
                 near = z.get();
@@ -247,10 +247,10 @@ class Bot {
     }
 
     void aim_and_fire(int64_t frame) {
-        Player& p = *g_.player;
+        Player& p = g_.world->player();
         const Zombie_entity* target = nullptr;
         double best = 0;
-        for (const auto& z : g_.zombies->zombies) {
+        for (const auto& z : g_.world->zombies->zombies) {
             const double d = dist(z->position, p.position);
             if (!target || d < best) {
                 target = z.get();
@@ -281,7 +281,7 @@ class Bot {
 
     // After a purchase the new weapon waits in its slot: turn the wheel to the strongest.
     void hand_best_weapon() {
-        const Inventory& inv = *g_.player->inventory;
+        const Inventory& inv = *g_.world->player().inventory;
         int best = -1;
         double best_score = -1;
         for (size_t i = 0; i < inv.weapons_inventory.size(); ++i) {
@@ -333,7 +333,7 @@ std::vector<Reach_target> reach_targets(Game& g) {
     std::vector<Reach_target> out;
     const TmxObject* start = g.tmx->find_object_by_name("player");
     if (start) out.push_back({"start", {start->x, start->y}});
-    const Player& p = *g.player;
+    const Player& p = g.world->player();
     const int fx = p.feet.x - p.rect.x, fy = p.feet.y - p.rect.y;
     for (size_t i = 0; i < g.world->buy_zone_collid.size(); ++i) {
         const Rect& c = g.world->buy_zone_collid[i];
@@ -380,20 +380,20 @@ std::vector<Reach_target> reach_targets(Game& g) {
 std::optional<int> walk_one_zombie(Game& g, ManualClock& clock, Vec2 from, Vec2 to, double speed,
                                    int limit) {
     remove_wave(g);
-    put(*g.player, to);
-    auto z = std::make_shared<Zombie_entity>(from.x, from.y, g.zombies->hp, speed,
+    put(g.world->player(), to);
+    auto z = std::make_shared<Zombie_entity>(from.x, from.y, g.world->zombies->hp, speed,
                                              g.zombie_targets(), g.sound.get(), "german",
-                                             g.zombies->_nav, g.info.sprite_scale);
-    g.zombies->zombies.push_back(z);
+                                             g.world->zombies->_nav, g.info.sprite_scale);
+    g.world->zombies->zombies.push_back(z);
     g.spawn_zombies();
     std::optional<int> reached;
     for (int frame = 1; frame <= limit; ++frame) {
         next_frame(clock);
-        g.player->health = UNDYING;
-        g.player->save_location();
+        g.world->player().health = UNDYING;
+        g.world->player().save_location();
         g.world->clock.advance();
         g.update();
-        if (dist(z->position, g.player->position) < Zombie_entity::attack_range) {
+        if (dist(z->position, g.world->player().position) < Zombie_entity::attack_range) {
             reached = frame;
             break;
         }
@@ -413,19 +413,19 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
     Round r;
     Round_values v{6, 100, 0.1};
     while (r.round < round) v = r.next_round(v.npc, v.hp, v.speed);
-    g->zombies->number = v.npc;
-    g->zombies->hp = v.hp;
-    g->zombies->speed = v.speed;
-    g->zombies->generate_zombies(v.npc, g->zombie_targets());
+    g->world->zombies->number = v.npc;
+    g->world->zombies->hp = v.hp;
+    g->world->zombies->speed = v.speed;
+    g->world->zombies->generate_zombies(v.npc, g->zombie_targets());
     g->spawn_zombies();
-    const int spawners = g->zombies->spawners_number;
+    const int spawners = g->world->zombies->spawners_number;
     std::map<const Zombie_entity*, int> spawn_of;
-    for (size_t i = 0; i < g->zombies->zombies.size(); ++i)
-        spawn_of[g->zombies->zombies[i].get()] = int(i) % std::max(1, spawners);
+    for (size_t i = 0; i < g->world->zombies->zombies.size(); ++i)
+        spawn_of[g->world->zombies->zombies[i].get()] = int(i) % std::max(1, spawners);
     std::vector<bool> reached(size_t(std::max(1, spawners)), false);
     std::map<const Zombie_entity*, Vec2> earlier;
     Stand_result out;
-    out.zombies = int(g->zombies->zombies.size());
+    out.zombies = int(g->world->zombies->zombies.size());
     out.spawns = std::min<int>(spawners, v.npc);
     const auto all_reached = [&] {
         return std::count(reached.begin(), reached.begin() + out.spawns, true) == out.spawns;
@@ -433,18 +433,18 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
     // Stuck is judged after `frames`; reaching may take longer from the far side of a map.
     const int reach_limit = std::max(frames, 12000);
     for (int f = 1; f <= reach_limit && (f <= frames || !all_reached()); ++f) {
-        g->player->health = UNDYING;
+        g->world->player().health = UNDYING;
         next_frame(clock);
         g->frame();
-        for (const auto& z : g->zombies->zombies) {
+        for (const auto& z : g->world->zombies->zombies) {
             // Within striking range, or in the crowd around him: the separation keeps all but a
             // ring of the first comers out of striking range.
-            if (dist(z->position, g->player->position) < STAND_CROWD)
+            if (dist(z->position, g->world->player().position) < STAND_CROWD)
                 reached[size_t(spawn_of[z.get()])] = true;
             if (f == frames - STUCK_FRAMES) earlier[z.get()] = z->position;
         }
         if (f == frames) {
-            for (const auto& z : g->zombies->zombies) {
+            for (const auto& z : g->world->zombies->zombies) {
                 const Rect feet = Zombie_footing::feet_at(*z, z->position);
                 const bool in_solid = feet.collidelist(g->world->walls) != -1 ||
                                       feet.collidelist(g->world->buy_zone_collid) != -1;
@@ -455,7 +455,7 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
         }
     }
     out.spawns_reaching = int(std::count(reached.begin(), reached.begin() + out.spawns, true));
-    out.unstuck = g->unstuck_count;
+    out.unstuck = g->world->unstuck_count;
     return out;
 }
 
@@ -463,9 +463,11 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     Play_report rep;
     rep.map = cfg.map;
     auto g = make_game(cfg.map, cfg.seed);
+    if (!cfg.record.empty() && !g->record_to(cfg.record))
+        rep.problems.push_back("cannot record into " + cfg.record);
     g->start();
     Bot bot(*g, input);
-    const Nav_grid& nav = g->zombies->_nav->nav();
+    const Nav_grid& nav = g->world->zombies->_nav->nav();
     Distance_field field(nav);
     const Rect bounds(g->map_renderer->map_pixel_left(), g->map_renderer->map_pixel_top(),
                       g->map_renderer->map_pixel_width(), g->map_renderer->map_pixel_height());
@@ -480,9 +482,9 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     // The longest way from a spawn point to the start, for the bound on a round's length.
     double longest = 0;
     {
-        const Vec2 start = g->player->position;
-        for (const Vec2& s : g->zombies->spawners) {
-            auto path = g->zombies->_nav->compute_path(s.x, s.y, start.x, start.y);
+        const Vec2 start = g->world->player().position;
+        for (const Vec2& s : g->world->zombies->spawners) {
+            auto path = g->world->zombies->_nav->compute_path(s.x, s.y, start.x, start.y);
             longest = std::max(longest, std::max(dist(s, start), double(path->size() * nav.tile)));
         }
     }
@@ -512,9 +514,10 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     };
     std::map<const Zombie_entity*, Track> tracks;
     int near_frames[4] = {0, 0, 0, 0};
-    int round = g->round.round;
+    int round = g->world->round.round;
     int64_t round_start = 0;
-    int64_t bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
+    int64_t bound =
+        round_bound(g->world->zombies->number, g->world->zombies->speed, g->world->zombies->hp);
 
     // The player acts before each tick and the checks run after it, so whatever the display
     // rate the same ticks see the same input.
@@ -523,10 +526,10 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     g->before_tick = [&] {
         ++frame;
         if (cfg.invincible) {
-            g->player->health = UNDYING;
+            g->world->player().health = UNDYING;
             // A player who cannot die can still run dry with too few points for ammunition:
             // give him the price of a restock (counted) so the run goes on.
-            Inventory& inv = *g->player->inventory;
+            Inventory& inv = *g->world->player().inventory;
             const bool dry = std::none_of(
                 inv.weapons_inventory.begin(), inv.weapons_inventory.end(), [](const auto& w) {
                     return w && (w->current_ammo > 0 || w->magazine > 0 || w->reloading);
@@ -541,8 +544,8 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     const auto check = [&] {
         rep.frames = frame;
         if (cfg.hash_every > 0 && frame % cfg.hash_every == 0)
-            rep.hashes.emplace_back(frame, world_hash(*g));
-        if (g->game_over) {
+            rep.hashes.emplace_back(frame, world_hash(*g->world));
+        if (g->world->game_over) {
             rep.died = true;
             stop = true;
             return;
@@ -550,14 +553,14 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
 
         {
             double nearest = 1e9;
-            for (const auto& z : g->zombies->zombies)
-                nearest = std::min(nearest, dist(z->position, g->player->position));
-            ++near_frames[nearest <= 120                ? 0
-                          : nearest <= 420              ? 1
-                          : g->zombies->zombies.empty() ? 3
-                                                        : 2];
+            for (const auto& z : g->world->zombies->zombies)
+                nearest = std::min(nearest, dist(z->position, g->world->player().position));
+            ++near_frames[nearest <= 120                       ? 0
+                          : nearest <= 420                     ? 1
+                          : g->world->zombies->zombies.empty() ? 3
+                                                               : 2];
         }
-        if (g->round.round != round) {
+        if (g->world->round.round != round) {
             if (std::getenv("PLAYTEST_DEBUG"))
                 std::fprintf(stderr,
                              "round %d: %lld frames (bound %lld): near %d mid %d far %d none %d\n",
@@ -567,9 +570,10 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             near_frames[0] = near_frames[1] = near_frames[2] = near_frames[3] = 0;
             rep.frames_per_round.push_back(frame - round_start);
             rep.rounds_cleared = round;
-            round = g->round.round;
+            round = g->world->round.round;
             round_start = frame;
-            bound = round_bound(g->zombies->number, g->zombies->speed, g->zombies->hp);
+            bound = round_bound(g->world->zombies->number, g->world->zombies->speed,
+                                g->world->zombies->hp);
             if (round > cfg.rounds) {
                 stop = true;
                 return;
@@ -580,11 +584,12 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                     std::to_string(bound) + " frames");
             if (std::getenv("PLAYTEST_DEBUG")) {
                 std::fprintf(stderr, "late round %d: player %.0f,%.0f kills %d\n", round,
-                             g->player->position.x, g->player->position.y, g->kill_counter);
-                for (const auto& z : g->zombies->zombies)
+                             g->world->player().position.x, g->world->player().position.y,
+                             g->world->kill_counter);
+                for (const auto& z : g->world->zombies->zombies)
                     std::fprintf(stderr, "  zombie at %.0f,%.0f (%.0f from the player) hp %lld\n",
                                  z->position.x, z->position.y,
-                                 dist(z->position, g->player->position),
+                                 dist(z->position, g->world->player().position),
                                  static_cast<long long>(z->hp));
             }
         }
@@ -597,7 +602,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                     std::to_string(int(s->position.x)) + "," + std::to_string(int(s->position.y)));
         }
         // No zombie's feet in a wall or crate; every zombie making way towards its target.
-        for (const auto& z : g->zombies->zombies) {
+        for (const auto& z : g->world->zombies->zombies) {
             const Rect feet = Zombie_footing::feet_at(*z, z->position);
             if (inside(feet) && !g->world->footing.is_free(feet)) {
                 ++rep.in_wall_frames;
@@ -615,8 +620,8 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
             const double way = std::min(8.0, z->speed * STUCK_FRAMES * 0.25);
             // The crowd round the player: separation holds all but the first ring out of reach.
             const double crowd = 3 * Zombie_entity::attack_range +
-                                 16.0 * std::sqrt(double(g->zombies->zombies.size()));
-            const bool close = dist(z->position, g->player->position) < crowd;
+                                 16.0 * std::sqrt(double(g->world->zombies->zombies.size()));
+            const bool close = dist(z->position, g->world->player().position) < crowd;
             if (close || dist(z->position, t.anchor) > way) {
                 t.anchor = z->position;
                 t.since = frame;
@@ -633,13 +638,14 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
                         "player %.0f,%.0f\n",
                         z->position.x, z->position.y, z->old_position().x, z->old_position().y,
                         z->_path.size(), z->_path.empty() ? -1 : z->_path.begin()->col,
-                        z->_path.empty() ? -1 : z->_path.begin()->row, g->player->position.x,
-                        g->player->position.y);
+                        z->_path.empty() ? -1 : z->_path.begin()->row,
+                        g->world->player().position.x, g->world->player().position.y);
             }
         }
         if (frame % 600 == 0)  // forget the dead
             std::erase_if(tracks, [&](const auto& kv) {
-                return std::none_of(g->zombies->zombies.begin(), g->zombies->zombies.end(),
+                return std::none_of(g->world->zombies->zombies.begin(),
+                                    g->world->zombies->zombies.end(),
                                     [&](const auto& z) { return z.get() == kv.first; });
             });
         if (frame >= cfg.max_frames) stop = true;
@@ -662,20 +668,22 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     g->before_tick = nullptr;
     g->after_tick = nullptr;
     if (std::getenv("PLAYTEST_DEBUG")) {
-        std::fprintf(
-            stderr, "player at %.0f,%.0f weapon %s ammo %d/%d points %d\n", g->player->position.x,
-            g->player->position.y, g->player->weapon ? g->player->weapon->name.c_str() : "-",
-            g->player->weapon ? g->player->weapon->current_ammo : 0,
-            g->player->weapon ? g->player->weapon->magazine : 0, g->player->inventory->points);
-        for (const auto& z : g->zombies->zombies)
+        std::fprintf(stderr, "player at %.0f,%.0f weapon %s ammo %d/%d points %d\n",
+                     g->world->player().position.x, g->world->player().position.y,
+                     g->world->player().weapon ? g->world->player().weapon->name.c_str() : "-",
+                     g->world->player().weapon ? g->world->player().weapon->current_ammo : 0,
+                     g->world->player().weapon ? g->world->player().weapon->magazine : 0,
+                     g->world->player().inventory->points);
+        for (const auto& z : g->world->zombies->zombies)
             std::fprintf(stderr, "  zombie at %.0f,%.0f hp %lld\n", z->position.x, z->position.y,
                          static_cast<long long>(z->hp));
     }
     rep.rounds_reached = std::min(round, cfg.rounds);
     if (rep.rounds_cleared >= cfg.rounds) rep.rounds_reached = cfg.rounds;
-    rep.kills = g->kill_counter;
-    rep.unstuck = g->unstuck_count;
-    rep.final_hash = world_hash(*g);
+    rep.kills = g->world->kill_counter;
+    rep.unstuck = g->world->unstuck_count;
+    rep.final_hash = world_hash(*g->world);
+    g.reset();  // closes the replay file
     return rep;
 }
 

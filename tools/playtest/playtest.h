@@ -62,6 +62,9 @@ struct Play_config {
     int64_t max_frames = 400000;
     int hash_every = 0;  // > 0: the world's hash every this many ticks, in `hashes`
     int fps = 60;        // display frames a second: each runs the ticks that came due in it
+    // Non-empty: the game is recorded into this replay file. Only an honest run replays: the
+    // player who cannot die is kept alive (and paid) from outside his commands.
+    std::string record;
 };
 
 struct Play_report {

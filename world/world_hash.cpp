@@ -1,9 +1,9 @@
-#include "game/world_hash.h"
+#include "world/world_hash.h"
 
 #include <bit>
 #include <cstdio>
 
-#include "game/game.h"
+#include "world/world.h"
 
 namespace mirelune {
 
@@ -110,9 +110,9 @@ void zombie(State_hasher& h, const Zombie_entity& z) {
 }
 }  // namespace
 
-uint64_t world_hash(const Game& g) {
+uint64_t world_hash(const World& g) {
     State_hasher h;
-    h.i64(g.world->clock.tick);
+    h.i64(g.clock.tick);
     h.i64(g.round.round);
     h.i64(g.couldown_round);
     h.i64(g.last_couldown_time);
@@ -125,15 +125,15 @@ uint64_t world_hash(const Game& g) {
     for (const Vec2& s : director.spawners) vec(h, s);
     h.i64(g.kill_counter);
     h.i64(g._regen_timer);
-    h.i64(g._zombie_sound_timer);
     h.i64(g.unstuck_count);
     h.flag(g.player_dead);
     h.flag(g.game_over);
-    h.flag(g.is_started());
+    h.flag(g.started);
     h.i64(g.current_weapon_index);
-    h.u64(g.world->rng.state());
+    h.u64(g.rng.state());
 
-    player(h, *g.player);
+    for (const auto& p : g.players)
+        if (p) player(h, *p);
 
     h.u64(director.zombies.size());
     for (const auto& z : director.zombies) zombie(h, *z);

@@ -5,14 +5,14 @@
 //
 //   1. the world's tick; the round: round number, pause length, pause start, round ended;
 //      the director: count, health, speed, spawn points;
-//      the game: kills, regeneration timer, growl timer, safety-net moves, player dead,
-//      game over, started, slot in hand, the generator's state
-//   2. the player: position, saved position, facing, walk frame, walk counter, speed, health,
-//      maximum health, end of the resurrection; the inventory: points, slot count, extractor,
-//      extracting, perk being extracted, extraction start; each weapon slot (empty or: name, id,
-//      damage, magazine size, automatic, price, ammunition, spare magazines, reloading, reload
-//      timer, fire rate, fire timer, burst left, burst timer, angle); the slot of the weapon in
-//      hand (-1 none); each perk slot (empty or its id)
+//      the game: kills, regeneration timer, safety-net moves, player dead, game over,
+//      started, slot in hand, the generator's state
+//   2. each player in slot order: position, saved position, facing, walk frame, walk
+//      counter, speed, health, maximum health, end of the resurrection; the inventory: points,
+//      slot count, extractor, extracting, perk being extracted, extraction start; each weapon
+//      slot (empty or: name, id, damage, magazine size, automatic, price, ammunition, spare
+//      magazines, reloading, reload timer, fire rate, fire timer, burst left, burst timer,
+//      angle); the slot of the weapon in hand (-1 none); each perk slot (empty or its id)
 //   3. each zombie in the director's order: position, saved position, health, speed, type,
 //      walk frame, walk counter, last strike, has struck, network id; its path: search timer,
 //      cells left (column, row), the hold (mark, frames, passed valid, passed cell)
@@ -25,7 +25,7 @@
 
 namespace mirelune {
 
-class Game;
+class World;
 
 class State_hasher {
   public:
@@ -40,7 +40,8 @@ class State_hasher {
     uint64_t h_ = 0xcbf29ce484222325ull;  // the FNV-1a offset basis
 };
 
-uint64_t world_hash(const Game& game);
+// The world alone: what the screen keeps (the picture, sounds and their timers) is not in it.
+uint64_t world_hash(const World& world);
 // The hash as 16 hexadecimal digits.
 std::string hash_text(uint64_t hash);
 

@@ -1,0 +1,61 @@
+// Recording a game: each tick's command as the rules applied it, the world's hash each period,
+// the end.
+#include <ctime>
+
+#include "engine/log.h"
+#include "engine/window.h"
+#include "game/game.h"
+#include "world/world_hash.h"
+
+namespace mirelune {
+
+Replay_end Game::replay_end(Replay_end_reason why) const {
+    return Replay_end{world->clock.tick, why, round.round, kill_counter, player->inventory->points,
+                      world_hash(*world)};
+}
+
+std::string replay_end_line(const Replay_end& e) {
+    return "Fin de partie au tick " + std::to_string(e.tick) + " : round " +
+           std::to_string(e.round) + ", " + std::to_string(e.kills) + " kills, " +
+           std::to_string(e.points) + " points, empreinte " + hash_text(e.hash);
+}
+
+Replay_header Game::replay_header() const {
+    Replay_header h;
+    h.game_version = MIRELUNE_VERSION;
+    h.map = info.code;
+    h.mode = record_mode_key(record_mode());
+    h.seed = world->seed;
+    h.start_date = static_cast<int64_t>(std::time(nullptr));
+    h.players = 1;
+    h.screen_w = screen_width;
+    h.screen_h = screen_height;
+    return h;
+}
+
+bool Game::record_to(const std::string& path) {
+    // A file starts with the world as built: a game already stepped cannot be replayed.
+    if (path.empty() || world->clock.tick != 0) return false;
+    recorder = std::make_unique<Replay_recorder>(path, replay_header());
+    if (!recorder->ok()) recorder.reset();
+    if (recorder) log_line("[REPLAY] Partie enregistrée dans " + path);
+    return recorder != nullptr;
+}
+
+void Game::_record_tick() {
+    if (!recorder || recorder->finished()) return;
+    const int64_t tick = world->clock.tick;
+    recorder->add_tick(tick, &_command);
+    if (tick % REPLAY_HASH_EVERY == 0) recorder->add_hash(tick, world_hash(*world));
+    if (game_over) _end_recording(Replay_end_reason::game_over);
+}
+
+void Game::_end_recording(Replay_end_reason why) {
+    if (!recorder || recorder->finished()) return;
+    const Replay_end end = replay_end(why);
+    recorder->finish(end);
+    log_line("[REPLAY] " + replay_end_line(end) +
+             (why == Replay_end_reason::game_over ? "" : " (quittée)"));
+}
+
+}  // namespace mirelune
