@@ -171,6 +171,7 @@ Path Path_finder::search(Cell start, Cell goal, int max_iter) {
     while (!heap_.empty() && taken < max_iter) {
         const Entry e = heap_pop();
         ++taken;
+        ++extractions_;
         const int col = int(e.cell >> 32) - PAD, row = int(uint32_t(e.cell)) - PAD;
         const double eg = std::bit_cast<double>(e.g);
         const int32_t at = pidx(col, row);
@@ -223,6 +224,27 @@ std::shared_ptr<const Path> Path_finder::find(Cell start, Cell goal) {
     return shared;
 }
 
+std::shared_ptr<const Path> Path_finder::find_if_free(Cell start, Cell goal) {
+    if (start == goal || !nav_.is_free(goal.col, goal.row) || start.col < -1 || start.row < -1 ||
+        start.col > nav_.cols || start.row > nav_.rows) {
+        ++requests_;
+        return empty_;
+    }
+    const uint64_t s = uint32_t(pidx(start.col, start.row));
+    const uint64_t g = uint32_t(pidx(goal.col, goal.row));
+    const auto it = cache_.find((s << 32) | g);
+    if (it == cache_.end()) return nullptr;
+    ++requests_;
+    ++hits_;
+    return it->second;
+}
+
+std::pair<Cell, Cell> Path_finder::end_cells(double from_x, double from_y, double to_x,
+                                             double to_y) const {
+    return {nearest_free_cell(nav_, world_to_cell(nav_, from_x, from_y)),
+            nearest_free_cell(nav_, world_to_cell(nav_, to_x, to_y))};
+}
+
 std::shared_ptr<const Path> Path_finder::compute_path(double from_x, double from_y, double to_x,
                                                       double to_y) {
     const Cell start = nearest_free_cell(nav_, world_to_cell(nav_, from_x, from_y));
@@ -233,9 +255,18 @@ std::shared_ptr<const Path> Path_finder::compute_path(double from_x, double from
 bool Path_follower::follow(Path_finder& finder, double& x, double& y, double tx, double ty,
                            double speed, double ox, double oy) {
     timer += 1;
-    if (timer >= SEARCH_INTERVAL || (empty() && timer >= RETRY_INTERVAL)) {
+    if (pending_ && pending_->done) {
+        // A search that waited its turn arrives: it counts as made now.
         timer = 0;
-        set_path(finder.compute_path(x + ox, y + oy, tx + ox, ty + oy));
+        set_path(std::move(pending_->path));
+        pending_.reset();
+    } else if (!pending_ && (timer >= SEARCH_INTERVAL || (empty() && timer >= RETRY_INTERVAL))) {
+        const auto [start, goal] = finder.end_cells(x + ox, y + oy, tx + ox, ty + oy);
+        if (auto p = finder.queue().ask(finder, start, goal, pending_)) {
+            timer = 0;
+            set_path(std::move(p));
+        }
+        // Otherwise the old path (or none) is walked until the answer comes.
     }
     if (empty()) return false;
     const Cell c = *begin();

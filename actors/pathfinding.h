@@ -9,19 +9,14 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "actors/path_cell.h"
+#include "actors/search_queue.h"
 #include "engine/rect.h"
 
 namespace mirelune {
-
-struct Cell {
-    int col = 0;
-    int row = 0;
-    bool operator==(const Cell&) const = default;
-};
-
-using Path = std::vector<Cell>;
 
 // Blocked flags stored flat, read as grid[row][col].
 class Nav_cells {
@@ -91,6 +86,16 @@ class Path_finder {
     std::shared_ptr<const Path> find(Cell start, Cell goal);
     // The same search without the cache.
     Path search(Cell start, Cell goal, int max_iter = 2000);
+    // The answer of `find` when it costs no search (none needed, or cached), else null.
+    std::shared_ptr<const Path> find_if_free(Cell start, Cell goal);
+    // The cells a search from (from_x, from_y) to (to_x, to_y) starts and ends on.
+    std::pair<Cell, Cell> end_cells(double from_x, double from_y, double to_x, double to_y) const;
+
+    // Where the zombies' searches wait their turn when a tick's budget is spent.
+    Search_queue& queue() { return queue_; }
+    const Search_queue& queue() const { return queue_; }
+    // Heap extractions of every search run so far.
+    uint64_t extractions() const { return extractions_; }
 
     // Searches actually run and searches served from the cache.
     uint64_t searches() const { return searches_; }
@@ -138,6 +143,8 @@ class Path_finder {
     std::shared_ptr<const Path> empty_;
     size_t cached_cells_ = 0;
     uint64_t searches_ = 0, hits_ = 0, requests_ = 0;
+    uint64_t extractions_ = 0;
+    Search_queue queue_;
 };
 
 // A zombie's path state: the cells still to walk and the frames since its last
@@ -175,6 +182,8 @@ class Path_follower {
         next_ = 0;
         reset_hold();
     }
+    // A search asked for and waiting its turn in the finder's queue.
+    bool waiting() const { return pending_ && !pending_->done; }
     // A new path keeps the hold on its first cell when that is the waypoint already held,
     // and goes past a cell just given up as held (a search from short of it leads to it again).
     void set_path(std::shared_ptr<const Path> p);
@@ -200,7 +209,8 @@ class Path_follower {
     double mark_ = -1.0;  // distance to the waypoint when it last came closer; < 0: none yet
     int held_ = 0;        // frames since then
     bool passed_valid_ = false;
-    Cell passed_;  // the last waypoint given up as held
+    Cell passed_;                             // the last waypoint given up as held
+    std::shared_ptr<Search_ticket> pending_;  // the search waiting in the queue, if any
 };
 
 }  // namespace mirelune

@@ -32,6 +32,10 @@ class Zombies_global {
     void generate_boss(Zombie_target player) { generate_boss(std::vector{player}); }
     void update_spawner_number() { spawners_number = static_cast<int>(spawners.size()); }
     void kill_zombie(const Zombie_entity* zombie);
+    // A new tick for the zombies' path searches: those that waited are answered first.
+    void start_tick() {
+        if (_nav) _nav->queue().start_tick(*_nav);
+    }
 
     std::vector<std::shared_ptr<Zombie_entity>> zombies;  // creation order
     std::vector<Vec2> spawners;                           // map order

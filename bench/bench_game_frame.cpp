@@ -6,6 +6,8 @@
 // Run with SDL_VIDEODRIVER=dummy (set here when absent).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -181,6 +183,36 @@ void BM_GameConstructionToFirstFrame(benchmark::State& state) {
     state.SetLabel(MAPS[state.range(0)]);
 }
 BENCHMARK(BM_GameConstructionToFirstFrame)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Frames two to four, which each prepare one of the window-sized overlays: the worst of them.
+void BM_GameFramesAfterTheFirst(benchmark::State& state) {
+    setup_once();
+    std::vector<double> worsts;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<Game>(1280, 720, MAPS[state.range(0)]);
+        bench_headless::next_frame();
+        g->frame();
+        state.ResumeTiming();
+        double worst = 0;
+        for (int f = 0; f < 3; ++f) {
+            const auto t0 = std::chrono::steady_clock::now();
+            bench_headless::next_frame();
+            g->frame();
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                        std::chrono::steady_clock::now() - t0)
+                                        .count());
+        }
+        worsts.push_back(worst);
+        state.PauseTiming();
+        g.reset();
+        state.ResumeTiming();
+    }
+    std::sort(worsts.begin(), worsts.end());
+    state.counters["worst_frame_ms"] = worsts.empty() ? 0.0 : worsts[worsts.size() / 2];
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_GameFramesAfterTheFirst)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

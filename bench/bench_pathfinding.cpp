@@ -2,6 +2,8 @@
 // which a whole fresh wave searches at once.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "actors/pathfinding.h"
@@ -75,6 +77,52 @@ void BM_FreshWaveSearches(benchmark::State& state) {
     state.SetLabel(a.name);
 }
 BENCHMARK(BM_FreshWaveSearches)->Arg(27)->Arg(168)->Arg(924)->Unit(benchmark::kMillisecond);
+
+// The same wave asking through the game's per-tick budget: the searches spread over ticks.
+// Counters: worst_tick_ms, the most one tick spent searching; ticks, until all were answered;
+// wait_mean_ticks and wait_worst_ticks, of the searches that waited.
+void BM_FreshWaveSearchesBudgeted(benchmark::State& state) {
+    const auto pos = wave_positions(int(state.range(0)));
+    const auto& a = arena();
+    const Path_finder proto(arena().nav());
+    std::vector<double> worsts;
+    double ticks = 0, wait_mean = 0, wait_worst = 0;
+    for (auto _ : state) {
+        Path_finder finder(proto);
+        finder.queue().set_budget(Search_queue::TICK_BUDGET);
+        std::vector<std::shared_ptr<Search_ticket>> tickets(pos.size());
+        double worst = 0, total = 0;
+        int64_t tick = 0;
+        for (bool first = true; first || finder.queue().waiting() > 0; first = false, ++tick) {
+            const auto t0 = std::chrono::steady_clock::now();
+            finder.queue().start_tick(finder);
+            if (first)
+                for (size_t i = 0; i < pos.size(); ++i) {
+                    const auto [start, goal] =
+                        finder.end_cells(pos[i].x, pos[i].y, a.player.x, a.player.y);
+                    benchmark::DoNotOptimize(finder.queue().ask(finder, start, goal, tickets[i]));
+                }
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            worst = std::max(worst, ms);
+            total += ms;
+        }
+        state.SetIterationTime(total / 1000.0);
+        worsts.push_back(worst);
+        ticks = double(tick);
+        wait_mean = finder.queue().waits().mean_late();
+        wait_worst = double(finder.queue().waits().worst_ticks);
+    }
+    // The median run's worst tick: one preempted run does not make the figure.
+    std::sort(worsts.begin(), worsts.end());
+    state.counters["worst_tick_ms"] = worsts.empty() ? 0.0 : worsts[worsts.size() / 2];
+    state.counters["ticks"] = ticks;
+    state.counters["wait_mean_ticks"] = wait_mean;
+    state.counters["wait_worst_ticks"] = wait_worst;
+    state.SetLabel(a.name);
+}
+BENCHMARK(BM_FreshWaveSearchesBudgeted)->Arg(924)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,12 +2,20 @@
 // their path searches, measured frame by frame. The game's own collision and
 // separation steps are played too (their cost is reported apart), since they
 // decide where the zombies stand and so how many distinct searches there are.
+// The searches run within the game's per-tick budget, as in the game.
 //
 // Counters, in milliseconds: update_median and update_worst are the zombie
 // updates of one frame; frame_median and frame_worst add walls and separation;
 // worst_at is the frame number of the worst update (15 = the fresh wave's
 // first searches). searches_worst is the number of searches actually run in
-// the worst frame, the rest being served from the cache.
+// the worst frame, the rest being served from the cache or waiting their turn;
+// wait_mean and wait_worst are the ticks the searches that waited waited, and
+// late_share the share of searches that waited at all.
+//
+// BM_WaveGrowth: the same frames for 100 to 5000 zombies on the first map at
+// round 100's health and speed, to show how the cost grows with the wave:
+// us_per_zombie is the cost per zombie, pairs_per_zombie how many neighbours
+// each pushes a frame (a bigger wave stands in denser crowds).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +26,8 @@
 #include "actors/zombies_global.h"
 #include "bench/arena.h"
 #include "engine/paths.h"
+#include "world/zombie_footing.h"
+#include "world/zombie_separation.h"
 
 using namespace mirelune;
 
@@ -36,31 +46,61 @@ Round_values values_for(int round) {
     return v;
 }
 
-// The frame loop's separation rule: pairs in order, positions moved in place.
-void separate(std::vector<std::shared_ptr<Zombie_entity>>& zs) {
-    const size_t n = zs.size();
-    for (size_t i = 0; i < n; ++i) {
-        Vec2& a = zs[i]->position;
-        for (size_t j = i + 1; j < n; ++j) {
-            Vec2& b = zs[j]->position;
-            const double dx = a.x - b.x, dy = a.y - b.y;
-            const double s = dx * dx + dy * dy;
-            if (s >= 785.0) continue;  // clearly 28 or more apart
-            const double d = std::sqrt(s);
-            if (d > 0 && d < 28.0) {
-                const double push = (28.0 - d) * 0.5;
-                a.x += dx / d * push;
-                a.y += dy / d * push;
-                b.x -= dx / d * push;
-                b.y -= dy / d * push;
-            }
-        }
-    }
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// The frames of one run: the wave chasing the player who circles the middle of the map.
+struct Run {
+    std::vector<double> upd, full;
+    std::vector<uint64_t> ran;
+    Search_queue::Waits waits;
+    uint64_t pairs = 0;  // pairs pushed apart, over all frames
+};
+
+Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& finder_proto,
+          const Round_values& v, int count, bool boss, int frames) {
+    Sprite player;
+    player.position = {arena.player.x, arena.player.y};
+    int64_t health = 1'000'000'000;
+    Zombies_global director(nullptr);
+    for (auto p : arena.spawners) director.spawners.push_back({p.x, p.y});
+    // A fresh search engine per run: nothing cached from the run before.
+    director.set_nav_data(std::make_shared<Path_finder>(*finder_proto));
+    director._nav->queue().set_budget(Search_queue::TICK_BUDGET);
+    director.set_sprite_scale(arena.sprite_scale);
+    director.number = count;
+    director.hp = v.hp;
+    director.speed = v.speed;
+    director.generate_zombies(count, Zombie_target{&player, &health});
+    if (boss) director.generate_boss(Zombie_target{&player, &health});
+    const Rect bounds(0, 0, arena.map_w * arena.tile_w, arena.map_h * arena.tile_h);
+    const Zombie_footing footing(bounds, {}, {}, nullptr);
+    Separation_grid separation;
+
+    Run r{std::vector<double>(size_t(frames)),
+          std::vector<double>(size_t(frames)),
+          std::vector<uint64_t>(size_t(frames)),
+          {}};
+    for (int f = 0; f < frames; ++f) {
+        // The player circles in the middle of the map, 1.5 pixels a frame.
+        const double a = f * 0.02;
+        player.position = {arena.player.x + 75 * std::cos(a), arena.player.y + 75 * std::sin(a)};
+        const uint64_t before = director._nav->searches();
+        const auto t0 = Clock::now();
+        director.start_tick();
+        for (auto& z : director.zombies) z->update();
+        r.upd[size_t(f)] = ms_since(t0);
+        r.ran[size_t(f)] = director._nav->searches() - before;
+        for (auto& z : director.zombies)
+            if (z->feet.collidelist(arena.walls) >= 0) z->move_back();
+        separation.separate(director.zombies, footing);
+        r.full[size_t(f)] = ms_since(t0);
+        r.pairs += separation.pushed();
+    }
+    r.waits = director._nav->queue().waits();
+    return r;
 }
 
 void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
@@ -71,43 +111,23 @@ void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
     const auto finder_proto = std::make_shared<Path_finder>(arena.nav());
 
     std::vector<double> upd_worst, frame_worst, upd_med, frame_med, worst_at, searches_worst;
+    std::vector<double> wait_mean, wait_worst, late_share, frame_worst_at;
     for (auto _ : state) {
-        Sprite player;
-        player.position = {arena.player.x, arena.player.y};
-        int64_t health = 1'000'000'000;
-        Zombies_global director(nullptr);
-        for (auto p : arena.spawners) director.spawners.push_back({p.x, p.y});
-        // A fresh search engine per run: nothing cached from the run before.
-        director.set_nav_data(std::make_shared<Path_finder>(*finder_proto));
-        director.set_sprite_scale(arena.sprite_scale);
-        director.number = v.npc;
-        director.hp = v.hp;
-        director.speed = v.speed;
-        director.generate_zombies(v.npc, Zombie_target{&player, &health});
-        if (round % 3 == 0) director.generate_boss(Zombie_target{&player, &health});
-
-        std::vector<double> upd(FRAMES), full(FRAMES);
-        std::vector<uint64_t> ran(FRAMES);
-        for (int f = 0; f < FRAMES; ++f) {
-            // The player circles in the middle of the map, 1.5 pixels a frame.
-            const double a = f * 0.02;
-            player.position = {arena.player.x + 75 * std::cos(a),
-                               arena.player.y + 75 * std::sin(a)};
-            const uint64_t before = director._nav->searches();
-            const auto t0 = Clock::now();
-            for (auto& z : director.zombies) z->update();
-            upd[f] = ms_since(t0);
-            ran[f] = director._nav->searches() - before;
-            for (auto& z : director.zombies)
-                if (z->feet.collidelist(arena.walls) >= 0) z->move_back();
-            separate(director.zombies);
-            full[f] = ms_since(t0);
-        }
+        const Run r = chase(arena, finder_proto, v, v.npc, round % 3 == 0, FRAMES);
+        const auto& upd = r.upd;
+        const auto& full = r.full;
+        const auto& ran = r.ran;
+        wait_mean.push_back(r.waits.mean_late());
+        wait_worst.push_back(double(r.waits.worst_ticks));
+        late_share.push_back(double(r.waits.late) /
+                             double(std::max<uint64_t>(1, r.waits.late + r.waits.at_once)));
         const auto worst = std::max_element(upd.begin(), upd.end()) - upd.begin();
         upd_worst.push_back(upd[worst]);
         worst_at.push_back(double(worst + 1));
         searches_worst.push_back(double(ran[worst]));
-        frame_worst.push_back(*std::max_element(full.begin(), full.end()));
+        const auto fw = std::max_element(full.begin(), full.end());
+        frame_worst.push_back(*fw);
+        frame_worst_at.push_back(double(fw - full.begin() + 1));
         upd_med.push_back(median(upd));
         frame_med.push_back(median(full));
     }
@@ -119,6 +139,36 @@ void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
     state.counters["searches_worst"] = median(searches_worst);
     state.counters["frame_median_ms"] = median(frame_med);
     state.counters["frame_worst_ms"] = median(frame_worst);
+    state.counters["frame_worst_at"] = median(frame_worst_at);
+    state.counters["wait_mean_ticks"] = median(wait_mean);
+    state.counters["wait_worst_ticks"] = median(wait_worst);
+    state.counters["late_share"] = median(late_share);
+    state.SetLabel(arena.name);
+}
+
+void BM_WaveGrowth(benchmark::State& state, const bench_arena::Arena& arena) {
+    set_game_dir(MIRELUNE_GAME_DIR);
+    const int count = int(state.range(0));
+    const Round_values v = values_for(100);
+    constexpr int FRAMES = 300;
+    const auto finder_proto = std::make_shared<Path_finder>(arena.nav());
+    std::vector<double> med, worst, total, pairs;
+    for (auto _ : state) {
+        const Run r = chase(arena, finder_proto, v, count, false, FRAMES);
+        pairs.push_back(double(r.pairs) / FRAMES / count);
+        med.push_back(median(r.full));
+        worst.push_back(*std::max_element(r.full.begin(), r.full.end()));
+        double sum = 0;
+        for (double t : r.full) sum += t;
+        total.push_back(sum / FRAMES);
+    }
+    state.counters["zombies"] = count;
+    state.counters["frame_median_ms"] = median(med);
+    state.counters["frame_mean_ms"] = median(total);
+    state.counters["frame_worst_ms"] = median(worst);
+    state.counters["us_per_zombie"] = median(total) * 1000.0 / count;
+    // Pairs pushed apart a frame, per zombie: how crowded the wave stands.
+    state.counters["pairs_per_zombie"] = median(pairs);
     state.SetLabel(arena.name);
 }
 
@@ -130,6 +180,15 @@ const int registered = [] {
             ->Arg(100)
             ->Iterations(5)
             ->Unit(benchmark::kMillisecond);
+    const bench_arena::Arena first = bench_arena::arenas().front();
+    benchmark::RegisterBenchmark(("BM_WaveGrowth/" + first.name).c_str(), BM_WaveGrowth, first)
+        ->Arg(100)
+        ->Arg(500)
+        ->Arg(1000)
+        ->Arg(2000)
+        ->Arg(5000)
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

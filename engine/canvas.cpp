@@ -161,6 +161,9 @@ bool Canvas::draw_image(const Image& img, const SDL_Rect* dst, double degrees, b
     const bool has_alpha = !img.is_opaque() || img.colorkey();
     if (cache_->software && has_alpha && !scaled && alpha_mod < 255 && degrees == 0.0 && !flip_h &&
         int64_t(dst->w) * dst->h > kScaledCacheMaxArea) {
+        // A fading keyed image (the damage flash): blended run by run at its alpha.
+        if (img.is_opaque() && img.colorkey() && blit_keyed_direct(img, *dst, alpha_mod))
+            return true;
         if (SDL_Texture* ft = faded_texture_for(img)) {
             tex = ft;
             alpha_mod = 255;

@@ -3,14 +3,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace mirelune {
 
 namespace {
 
-// Baked chunks stay well inside every renderer's texture limit.
-constexpr int CHUNK = 1024;
+// Chunks are composed the first time the view comes near them, so they are small: one costs
+// a fraction of a millisecond, and the first frame composes only those it shows.
+constexpr int CHUNK = 256;
+// Chunks composed a frame beyond those the view needs now: the ring just outside the view,
+// ready before it scrolls in.
+constexpr int AHEAD_PER_FRAME = 2;
+// Composed chunks kept per range of layers; beyond that the least recently seen are dropped
+// (and composed again if seen again), so a large map's memory stays bounded.
+constexpr size_t KEPT_CHUNKS = 160;
 // Each chunk is drawn in pieces of whole cells of this size: empty cells are
 // skipped, fully opaque runs are copied without blending (much cheaper on the
 // software renderer), only the rest is blended.
@@ -104,15 +112,43 @@ struct MapRenderer::Baked {
         int x = 0, y = 0;  // map-pixel position of the chunk's top-left
         std::vector<Piece> pieces;
     };
+    // What composing a chunk reads, prepared once per range: every tile image the layers use
+    // (flipped, as ARGB, classified) and how far a tile reaches beyond its cell.
+    struct Sources {
+        struct Src {
+            const SDL_Surface* s;
+            int ox, oy;
+            Fill fill;
+        };
+        const TmxMap* map = nullptr;
+        int first = 0, last = -1;
+        std::unordered_map<uint32_t, Image> tiles;
+        std::vector<std::unique_ptr<ArgbView>> views;
+        std::unordered_map<uint32_t, Src> srcs;
+        int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;
+    };
+    struct Slot {
+        enum class State : uint8_t { Unknown, Empty, Ready } state = State::Unknown;
+        Chunk chunk;
+        uint64_t seen = 0;  // frame it was last drawn or composed
+    };
     struct Range {
         int first = 0, last = -1;
-        std::vector<Chunk> chunks;
+        std::unique_ptr<Sources> sources;
+        int left = 0, top = 0, cols = 0, rows = 0;  // the chunk grid over the map
+        std::vector<Slot> slots;
+        size_t ready = 0;
     };
     std::vector<Range> ranges;
+    uint64_t frame = 0;
 
-    // Tile layers first..last composed into chunk images covering the map.
-    static std::vector<Chunk> bake(const TmxMap& map, int first, int last, int left, int top,
-                                   int width, int height);
+    static std::unique_ptr<Sources> prepare(const TmxMap& map, int first, int last);
+    // The chunk whose top-left is (cx, cy), w x h, or nothing when no tile paints it.
+    static std::optional<Chunk> compose_chunk(const Sources& src, int cx, int cy, int w, int h);
+    // Composes the slot now if it never was (or was dropped).
+    void fill(Range& r, int col, int row);
+    // Drops the least recently seen chunks beyond the bound.
+    void trim(Range& r);
 };
 
 MapRenderer::MapRenderer(const TmxMap& map, int screen_w, int screen_h)
@@ -174,179 +210,229 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
     first = std::max(0, first);
     last = std::min(tile_layer_count() - 1, last);
     if (first > last || !canvas.renderer()) return;
+    Baked& baked = *baked_;
     Baked::Range* range = nullptr;
-    for (Baked::Range& r : baked_->ranges)
+    for (Baked::Range& r : baked.ranges)
         if (r.first == first && r.last == last) range = &r;
     if (!range) {
-        baked_->ranges.push_back(
-            Baked::Range{first, last,
-                         Baked::bake(map_, first, last, map_pixel_left(), map_pixel_top(),
-                                     map_pixel_width(), map_pixel_height())});
-        range = &baked_->ranges.back();
-        // Every chunk's texture now, not when the view first reaches it: the memory the map
-        // needs is taken at the start, and no frame of play pays for a chunk's upload.
-        for (const Baked::Chunk& c : range->chunks) canvas.texture_for(c.image);
+        Baked::Range r;
+        r.first = first;
+        r.last = last;
+        r.sources = Baked::prepare(map_, first, last);
+        r.left = map_pixel_left();
+        r.top = map_pixel_top();
+        r.cols = std::max(0, (map_pixel_width() + CHUNK - 1) / CHUNK);
+        r.rows = std::max(0, (map_pixel_height() + CHUNK - 1) / CHUNK);
+        r.slots.resize(size_t(r.cols) * size_t(r.rows));
+        baked.ranges.push_back(std::move(r));
+        range = &baked.ranges.back();
     }
+    ++baked.frame;
     // The world area on screen; one map pixel more than the view when the
     // screen is not a multiple of the zoom, so the right and bottom edges are covered.
     const int vx0 = view_.x, vy0 = view_.y;
     const int vx1 = vx0 + (screen_w_ + zoom_ - 1) / zoom_;
     const int vy1 = vy0 + (screen_h_ + zoom_ - 1) / zoom_;
+    const auto floordiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    // Chunks under the view, then the ring around them.
+    const int c0 = floordiv(vx0 - range->left, CHUNK), c1 = floordiv(vx1 - 1 - range->left, CHUNK);
+    const int r0 = floordiv(vy0 - range->top, CHUNK), r1 = floordiv(vy1 - 1 - range->top, CHUNK);
     SDL_Renderer* ren = canvas.renderer();
-    for (const Baked::Chunk& c : range->chunks) {
-        const int cw = c.image.width(), ch = c.image.height();
-        if (c.x >= vx1 || c.y >= vy1 || c.x + cw <= vx0 || c.y + ch <= vy0) continue;
-        SDL_Texture* tex = canvas.texture_for(c.image);
-        if (!tex) continue;
-        SDL_SetTextureAlphaMod(tex, 255);
-        SDL_SetTextureColorMod(tex, 255, 255, 255);
-        for (const Baked::Piece& p : c.pieces) {
-            const int x0 = std::max(c.x + p.src.x, vx0), y0 = std::max(c.y + p.src.y, vy0);
-            const int x1 = std::min(c.x + p.src.x + p.src.w, vx1);
-            const int y1 = std::min(c.y + p.src.y + p.src.h, vy1);
-            if (x0 >= x1 || y0 >= y1) continue;
-            const SDL_Rect src{x0 - c.x, y0 - c.y, x1 - x0, y1 - y0};
-            const SDL_Rect dst{(x0 - vx0) * zoom_, (y0 - vy0) * zoom_, (x1 - x0) * zoom_,
-                               (y1 - y0) * zoom_};
-            SDL_SetTextureBlendMode(tex, p.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-            SDL_RenderCopy(ren, tex, &src, &dst);
+    for (int row = std::max(0, r0); row <= std::min(range->rows - 1, r1); ++row)
+        for (int col = std::max(0, c0); col <= std::min(range->cols - 1, c1); ++col) {
+            baked.fill(*range, col, row);
+            Baked::Slot& slot = range->slots[size_t(row) * size_t(range->cols) + size_t(col)];
+            slot.seen = baked.frame;
+            if (slot.state != Baked::Slot::State::Ready) continue;
+            const Baked::Chunk& c = slot.chunk;
+            SDL_Texture* tex = canvas.texture_for(c.image);
+            if (!tex) continue;
+            SDL_SetTextureAlphaMod(tex, 255);
+            SDL_SetTextureColorMod(tex, 255, 255, 255);
+            for (const Baked::Piece& p : c.pieces) {
+                const int x0 = std::max(c.x + p.src.x, vx0), y0 = std::max(c.y + p.src.y, vy0);
+                const int x1 = std::min(c.x + p.src.x + p.src.w, vx1);
+                const int y1 = std::min(c.y + p.src.y + p.src.h, vy1);
+                if (x0 >= x1 || y0 >= y1) continue;
+                const SDL_Rect src{x0 - c.x, y0 - c.y, x1 - x0, y1 - y0};
+                const SDL_Rect dst{(x0 - vx0) * zoom_, (y0 - vy0) * zoom_, (x1 - x0) * zoom_,
+                                   (y1 - y0) * zoom_};
+                SDL_SetTextureBlendMode(tex, p.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_RenderCopy(ren, tex, &src, &dst);
+            }
         }
+    int ahead = AHEAD_PER_FRAME;
+    for (int row = std::max(0, r0 - 1); row <= std::min(range->rows - 1, r1 + 1) && ahead > 0;
+         ++row)
+        for (int col = std::max(0, c0 - 1); col <= std::min(range->cols - 1, c1 + 1) && ahead > 0;
+             ++col) {
+            Baked::Slot& slot = range->slots[size_t(row) * size_t(range->cols) + size_t(col)];
+            if (slot.state == Baked::Slot::State::Unknown) {
+                baked.fill(*range, col, row);
+                --ahead;
+            }
+            if (slot.state == Baked::Slot::State::Ready) {
+                slot.seen = baked.frame;
+                canvas.texture_for(slot.chunk.image);  // uploaded before it is needed, too
+            }
+        }
+    baked.trim(*range);
+}
+
+void MapRenderer::Baked::fill(Range& r, int col, int row) {
+    Slot& slot = r.slots[size_t(row) * size_t(r.cols) + size_t(col)];
+    if (slot.state != Slot::State::Unknown) return;
+    const TmxMap& map = *r.sources->map;
+    const int width = map.width * map.tilewidth, height = map.height * map.tileheight;
+    const int cx = r.left + col * CHUNK, cy = r.top + row * CHUNK;
+    std::optional<Chunk> c = compose_chunk(*r.sources, cx, cy, std::min(CHUNK, r.left + width - cx),
+                                           std::min(CHUNK, r.top + height - cy));
+    slot.seen = frame;
+    if (!c) {
+        slot.state = Slot::State::Empty;  // costs nothing to keep
+        return;
+    }
+    slot.chunk = std::move(*c);
+    slot.state = Slot::State::Ready;
+    ++r.ready;
+}
+
+void MapRenderer::Baked::trim(Range& r) {
+    while (r.ready > KEPT_CHUNKS) {
+        Slot* oldest = nullptr;
+        for (Slot& s : r.slots)
+            if (s.state == Slot::State::Ready && s.seen != frame &&
+                (!oldest || s.seen < oldest->seen))
+                oldest = &s;
+        if (!oldest) return;  // all in view: kept, whatever the bound
+        oldest->chunk = Chunk{};
+        oldest->state = Slot::State::Unknown;
+        --r.ready;
     }
 }
 
-std::vector<MapRenderer::Baked::Chunk> MapRenderer::Baked::bake(const TmxMap& map, int first,
-                                                                int last, int left, int top,
-                                                                int width, int height) {
-    std::vector<Chunk> chunks;
-    if (width <= 0 || height <= 0) return chunks;
+std::unique_ptr<MapRenderer::Baked::Sources> MapRenderer::Baked::prepare(const TmxMap& map,
+                                                                         int first, int last) {
+    auto out = std::make_unique<Sources>();
+    out->map = &map;
+    out->first = first;
+    out->last = last;
     const int tw = map.tilewidth, th = map.tileheight;
-
-    // Every tile image the layers use, flipped once, and how far any tile can
-    // reach beyond its own cell (larger tiles grow up and right; offsets move them).
-    std::unordered_map<uint32_t, Image> tiles;
-    int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;
     for (int li = first; li <= last; ++li) {
         const TmxTileLayer& l = map.tile_layers[li];
         if (!l.visible || l.opacity <= 0) continue;
         for (uint32_t gid : l.gids) {
-            if (gid == 0 || tiles.count(gid)) continue;
+            if (gid == 0 || out->tiles.count(gid)) continue;
             Image img = map.tile_image(gid);
             const TmxTileset* ts = map.tileset_for(gid);
             if (img && ts) {
                 const int ox = ts->offset_x + static_cast<int>(std::floor(l.offset_x));
                 const int oy = ts->offset_y + static_cast<int>(std::floor(l.offset_y));
-                reach_left = std::max(reach_left, -ox);
-                reach_right = std::max(reach_right, img.width() - tw + ox);
-                reach_up = std::max(reach_up, img.height() - th - oy);
-                reach_down = std::max(reach_down, oy);
+                out->reach_left = std::max(out->reach_left, -ox);
+                out->reach_right = std::max(out->reach_right, img.width() - tw + ox);
+                out->reach_up = std::max(out->reach_up, img.height() - th - oy);
+                out->reach_down = std::max(out->reach_down, oy);
             }
-            tiles.emplace(gid, std::move(img));
+            out->tiles.emplace(gid, std::move(img));
         }
     }
-    struct Src {
-        const SDL_Surface* s;
-        int ox, oy;
-        Fill fill;
-    };
-    std::vector<std::unique_ptr<ArgbView>> views;
-    std::unordered_map<uint32_t, Src> srcs;
-    for (auto& [gid, img] : tiles) {
+    for (auto& [gid, img] : out->tiles) {
         if (!img) continue;
-        views.push_back(std::make_unique<ArgbView>(img.surface()));
+        out->views.push_back(std::make_unique<ArgbView>(img.surface()));
         const TmxTileset* ts = map.tileset_for(gid);
-        SDL_Surface* v = views.back()->s;
+        SDL_Surface* v = out->views.back()->s;
         const Fill fill = classify(v, 0, 0, v->w, v->h);
-        if (fill != Fill::Empty) srcs.emplace(gid, Src{v, ts->offset_x, ts->offset_y, fill});
+        if (fill != Fill::Empty)
+            out->srcs.emplace(gid, Sources::Src{v, ts->offset_x, ts->offset_y, fill});
     }
+    return out;
+}
 
+std::optional<MapRenderer::Baked::Chunk> MapRenderer::Baked::compose_chunk(const Sources& src,
+                                                                           int cx, int cy, int w,
+                                                                           int h) {
+    if (w <= 0 || h <= 0) return std::nullopt;
+    const TmxMap& map = *src.map;
+    const int tw = map.tilewidth, th = map.tileheight;
     // Tiled's render order only matters where tiles overlap.
     const bool up = map.render_order == "right-up" || map.render_order == "left-up";
     const bool leftward = map.render_order == "left-down" || map.render_order == "left-up";
 
-    for (int cy = top; cy < top + height; cy += CHUNK)
-        for (int cx = left; cx < left + width; cx += CHUNK) {
-            const int w = std::min(CHUNK, left + width - cx),
-                      h = std::min(CHUNK, top + height - cy);
-            Image chunk = Image::create(w, h, true);
-            SDL_Surface* dst = chunk.surface();
-            if (!dst) continue;
-            SDL_FillRect(dst, nullptr, 0);
-            bool painted = false;
-            for (int li = first; li <= last; ++li) {
-                const TmxTileLayer& l = map.tile_layers[li];
-                if (!l.visible || l.opacity <= 0 || l.width == 0) continue;
-                const uint32_t opacity =
-                    static_cast<uint32_t>(std::lround(std::clamp(l.opacity, 0.0, 1.0) * 255));
-                const int lox = static_cast<int>(std::floor(l.offset_x));
-                const int loy = static_cast<int>(std::floor(l.offset_y));
-                // Cells whose tiles can touch this chunk.
-                const auto floordiv = [](int a, int b) {
-                    return a >= 0 ? a / b : -((-a + b - 1) / b);
-                };
-                const int c0 = std::max(l.x0, floordiv(cx - reach_right, tw) - 1);
-                const int c1 = std::min(l.x0 + l.width - 1, floordiv(cx + w + reach_left, tw) + 1);
-                const int r0 = std::max(l.y0, floordiv(cy - reach_down, th) - 1);
-                const int r1 = std::min(l.y0 + l.height - 1, floordiv(cy + h + reach_up, th) + 1);
-                for (int ri = 0; ri <= r1 - r0; ++ri) {
-                    const int row = up ? r1 - ri : r0 + ri;
-                    for (int ci = 0; ci <= c1 - c0; ++ci) {
-                        const int col = leftward ? c1 - ci : c0 + ci;
-                        const uint32_t gid = l.gid_at(col, row);
-                        if (gid == 0) continue;
-                        auto it = srcs.find(gid);
-                        if (it == srcs.end()) continue;
-                        const Src& s = it->second;
-                        // Tiles sit on the bottom-left corner of their cell.
-                        const int px = col * tw + lox + s.ox - cx;
-                        const int py = (row + 1) * th - s.s->h + loy + s.oy - cy;
-                        compose(dst, s.s, px, py, opacity, s.fill == Fill::Opaque);
-                        painted = true;
-                    }
-                }
+    Image chunk = Image::create(w, h, true);
+    SDL_Surface* dst = chunk.surface();
+    if (!dst) return std::nullopt;
+    SDL_FillRect(dst, nullptr, 0);
+    bool painted = false;
+    for (int li = src.first; li <= src.last; ++li) {
+        const TmxTileLayer& l = map.tile_layers[li];
+        if (!l.visible || l.opacity <= 0 || l.width == 0) continue;
+        const uint32_t opacity =
+            static_cast<uint32_t>(std::lround(std::clamp(l.opacity, 0.0, 1.0) * 255));
+        const int lox = static_cast<int>(std::floor(l.offset_x));
+        const int loy = static_cast<int>(std::floor(l.offset_y));
+        // Cells whose tiles can touch this chunk.
+        const auto floordiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        const int c0 = std::max(l.x0, floordiv(cx - src.reach_right, tw) - 1);
+        const int c1 = std::min(l.x0 + l.width - 1, floordiv(cx + w + src.reach_left, tw) + 1);
+        const int r0 = std::max(l.y0, floordiv(cy - src.reach_down, th) - 1);
+        const int r1 = std::min(l.y0 + l.height - 1, floordiv(cy + h + src.reach_up, th) + 1);
+        for (int ri = 0; ri <= r1 - r0; ++ri) {
+            const int row = up ? r1 - ri : r0 + ri;
+            for (int ci = 0; ci <= c1 - c0; ++ci) {
+                const int col = leftward ? c1 - ci : c0 + ci;
+                const uint32_t gid = l.gid_at(col, row);
+                if (gid == 0) continue;
+                auto it = src.srcs.find(gid);
+                if (it == src.srcs.end()) continue;
+                const Sources::Src& s = it->second;
+                // Tiles sit on the bottom-left corner of their cell.
+                const int px = col * tw + lox + s.ox - cx;
+                const int py = (row + 1) * th - s.s->h + loy + s.oy - cy;
+                compose(dst, s.s, px, py, opacity, s.fill == Fill::Opaque);
+                painted = true;
             }
-            if (!painted) continue;
-            chunk.mark_changed();
-            Chunk c;
-            c.x = cx;
-            c.y = cy;
-            // Row runs of cells of one kind, so a frame needs few copies.
-            const int ncols = (w + CELL - 1) / CELL;
-            for (int y = 0; y < h; y += CELL) {
-                const int ch = std::min(CELL, h - y);
-                int run_x = 0;
-                Fill run = Fill::Empty;
-                for (int i = 0; i <= ncols; ++i) {
-                    const int x = i * CELL;
-                    // One empty cell past the end closes the last run.
-                    const Fill f =
-                        i < ncols ? classify(dst, x, y, std::min(CELL, w - x), ch) : Fill::Empty;
-                    if (i > 0 && (f != run || i == ncols)) {
-                        if (run != Fill::Empty)
-                            c.pieces.push_back({SDL_Rect{run_x, y, std::min(x, w) - run_x, ch},
-                                                run == Fill::Opaque});
-                        run_x = x;
-                    }
-                    if (i == 0 || f != run) run = f;
-                }
-            }
-            // Merge identical runs of consecutive rows into taller pieces.
-            std::vector<Piece> merged;
-            for (const auto& p : c.pieces) {
-                bool joined = false;
-                for (auto& m : merged)
-                    if (m.opaque == p.opaque && m.src.x == p.src.x && m.src.w == p.src.w &&
-                        m.src.y + m.src.h == p.src.y) {
-                        m.src.h += p.src.h;
-                        joined = true;
-                        break;
-                    }
-                if (!joined) merged.push_back(p);
-            }
-            c.pieces = std::move(merged);
-            c.image = std::move(chunk);
-            chunks.push_back(std::move(c));
         }
-    return chunks;
+    }
+    if (!painted) return std::nullopt;
+    chunk.mark_changed();
+    Chunk c;
+    c.x = cx;
+    c.y = cy;
+    // Row runs of cells of one kind, so a frame needs few copies.
+    const int ncols = (w + CELL - 1) / CELL;
+    for (int y = 0; y < h; y += CELL) {
+        const int ch = std::min(CELL, h - y);
+        int run_x = 0;
+        Fill run = Fill::Empty;
+        for (int i = 0; i <= ncols; ++i) {
+            const int x = i * CELL;
+            // One empty cell past the end closes the last run.
+            const Fill f = i < ncols ? classify(dst, x, y, std::min(CELL, w - x), ch) : Fill::Empty;
+            if (i > 0 && (f != run || i == ncols)) {
+                if (run != Fill::Empty)
+                    c.pieces.push_back(
+                        {SDL_Rect{run_x, y, std::min(x, w) - run_x, ch}, run == Fill::Opaque});
+                run_x = x;
+            }
+            if (i == 0 || f != run) run = f;
+        }
+    }
+    // Merge identical runs of consecutive rows into taller pieces.
+    std::vector<Piece> merged;
+    for (const auto& p : c.pieces) {
+        bool joined = false;
+        for (auto& m : merged)
+            if (m.opaque == p.opaque && m.src.x == p.src.x && m.src.w == p.src.w &&
+                m.src.y + m.src.h == p.src.y) {
+                m.src.h += p.src.h;
+                joined = true;
+                break;
+            }
+        if (!joined) merged.push_back(p);
+    }
+    c.pieces = std::move(merged);
+    c.image = std::move(chunk);
+    return c;
 }
 
 // ------------------------------------------------------------------ sprites

@@ -1,7 +1,9 @@
 #pragma once
 // Scrolling tile-map renderer with a layered sprite group. The tile layers
-// at or below the group's layer index are baked into textures once, and so
-// are those above, so a frame draws the map in a few copies.
+// at or below the group's layer index are composed into chunk textures, and so
+// are those above, so a frame draws the map in a few copies. A chunk is made
+// when the view first comes near it (the tiles' pixels are prepared once), and
+// only so many are kept, so opening a map is quick and a large one stays small.
 #include <functional>
 #include <memory>
 #include <vector>

@@ -194,7 +194,7 @@ SDL_Texture* Canvas::faded_texture_for(const Image& img) {
     return f.e.tex;
 }
 
-bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst) {
+bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t alpha) {
     // The software renderer draws into the window's surface: with nothing
     // queued and no render target, a blit onto that surface is a draw call.
     SDL_Window* win = SDL_RenderGetWindow(ren_);
@@ -233,6 +233,11 @@ bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst) {
     if (clip.w <= 0 || clip.h <= 0) return true;
     SDL_SetClipRect(screen, &clip);
     SDL_Rect d = dst;
+    // The key's runs are skipped and the rest blended at one alpha: no per-pixel alpha to
+    // make again when a fade changes it.
+    SDL_SetSurfaceAlphaMod(it->second.surf, alpha);
+    SDL_SetSurfaceBlendMode(it->second.surf,
+                            alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_BlitSurface(it->second.surf, nullptr, screen, &d);
     SDL_SetClipRect(screen, nullptr);  // the renderer sets its own clip per command
     return true;

@@ -134,6 +134,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
 
     // The zombie and power-up directors and the heart.
     world->make_directors(*sound, *this, *data_tables, info.sprite_scale);
+    zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
 
     // Debug overlay off, the zombie growl timer, the damage flash, nobody dead.
     debug = false;
@@ -189,15 +190,32 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     wait_big_font_ = Font::default_font(52);
     wait_small_font_ = Font::default_font(32);
 
-    // What play would otherwise load at its first need, taken now: the sound effects, and the
-    // window-sized textures of the damage flash and the waiting and game-over overlays
-    // (drawn once here; the first frame paints over them).
+    // What play would otherwise load at its first need, taken now: the sound effects. The
+    // window-sized overlays follow in the frames after the first (_prepare_overlays), so the
+    // map shows sooner.
     sound->preload_effects();
-    _damage_flash_alpha = 220;
-    _draw_damage_flash();
-    _damage_flash_alpha = 0;
-    _draw_waiting_for_teammate();
-    draw_game_over();
+}
+
+void Game::_prepare_overlays() {
+    // The textures of the damage flash, the waiting and the game-over overlays, one a frame;
+    // the frame's own drawing then paints over each.
+    switch (_overlays_ready++) {
+        case 0: {
+            const int alpha = _damage_flash_alpha;
+            _damage_flash_alpha = 220;
+            _draw_damage_flash();
+            _damage_flash_alpha = alpha;
+            break;
+        }
+        case 1:
+            _draw_waiting_for_teammate();
+            break;
+        case 2:
+            draw_game_over();
+            break;
+        default:
+            return;
+    }
     Window::instance().canvas().fill(Color(0, 0, 0));
 }
 

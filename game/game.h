@@ -37,6 +37,7 @@
 #include "world/player_command.h"
 #include "world/replay_file.h"
 #include "world/world.h"
+#include "world/zombie_separation.h"
 
 namespace mirelune {
 
@@ -114,7 +115,7 @@ class Game : public Screen, public Pickup_world {
     // on the nearest free spot (counted in `unstuck_count`).
     void _unstick_zombies();
     // Length of the nudge that splits zombies standing on one point.
-    static constexpr double STACK_NUDGE = 0.5;
+    static constexpr double STACK_NUDGE = SEPARATION_STACK_NUDGE;
     void _regen_health();
     void _check_damage_flash();
     void _decay_damage_flash();
@@ -321,6 +322,9 @@ class Game : public Screen, public Pickup_world {
     Image tool_sprite;
     bool show_tool_prompt = false;
     bool show_perks_prompt = false;
+    // Scratch of the zombies' neighbour and hit grids, kept to reuse their memory.
+    Separation_grid _separation;
+    Hit_grid _hits;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn
@@ -336,6 +340,11 @@ class Game : public Screen, public Pickup_world {
     InputSnapshot frame_input;
 
   protected:
+    // Draws each window-sized overlay once, one before each of the second to fourth frames,
+    // so that none costs a frame of play when it first shows.
+    void _prepare_overlays();
+    int _overlays_ready = 0;
+    int64_t _frames_drawn = 0;
     mutable TextCache text_cache_;
     Font prompt_font_, debug_font_, legend_font_, over_title_font_, over_round_font_,
         over_kills_font_, over_button_font_, wait_big_font_, wait_small_font_, record_font_;

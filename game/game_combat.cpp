@@ -4,19 +4,21 @@
 namespace mirelune {
 
 void Game::_check_bullet_hits() {
+    bool indexed = false;
     for (Bullet& bullet : bullets) {
         if (!bullet.alive) continue;
+        if (!indexed) {
+            _hits.build(zombies->zombies);  // zombies stand still while bullets are tested
+            indexed = true;
+        }
         const double bx = bullet.world_pos.x, by = bullet.world_pos.y;
         const int px = static_cast<int>(bx), py = static_cast<int>(by);
-        // No copy of the zombie list per bullet: a bullet stops at its first hit, so the list
-        // changes only once the loop is left (the zombie is held while it is taken off).
-        for (size_t zi = 0; zi < zombies->zombies.size(); ++zi) {
-            const Zombie_entity& target = *zombies->zombies[zi];
-            const int size = static_cast<int>(28 * target.sprite_scale);
-            const Rect hit(static_cast<int>(target.position.x), static_cast<int>(target.position.y),
-                           size, size);
-            if (!hit.collidepoint(px, py)) continue;
-            const std::shared_ptr<Zombie_entity> zombie = zombies->zombies[zi];
+        // The first zombie of the list whose hit box holds the bullet.
+        const int32_t zi = _hits.first_hit(px, py);
+        if (zi < 0) continue;
+        {
+            // Held while it is taken off the list.
+            const std::shared_ptr<Zombie_entity> zombie = zombies->zombies[size_t(zi)];
             zombie->loose_hp(bullet.damage);
             bullet.alive = false;
             if (zombie->hp <= 0) {
@@ -39,11 +41,11 @@ void Game::_check_bullet_hits() {
                     group->add(perks_utils);
                     perks_on_map = true;
                 }
+                _hits.remove(zi);
                 del_zombie(zombie);
                 check_bonus(bx, by);
                 award_kill_points(bullet);
             }
-            break;
         }
     }
 }

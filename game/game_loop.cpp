@@ -25,6 +25,7 @@ std::vector<Zombie_target> Game::zombie_targets() {
 
 void Game::frame() {
     start();
+    if (_frames_drawn > 0 && _overlays_ready < 3 && draw_enabled) _prepare_overlays();
     // Input waits in its source for a frame that steps: a frame with no tick due polls nothing.
     const int ticks = _pacer.due(now_ms());
     bool leave = false, replay = false;
@@ -73,7 +74,10 @@ void Game::frame() {
     _pad_feedback();
     if (leave) _leave_to_menu();
     if (replay && !leave) _play_again();
-    if (draw_enabled) Window::instance().present();
+    if (draw_enabled) {
+        Window::instance().present();
+        ++_frames_drawn;
+    }
 }
 
 void Game::step_tick() {
@@ -216,6 +220,7 @@ void Game::update() {
     buy_prompt_weapon.clear();
     buy_prompt_price = 0;
 
+    zombies->start_tick();  // the searches that waited their turn come first
     group->update();
 
     // Collisions in group order; a copy, since nothing here may change the group.
@@ -223,7 +228,7 @@ void Game::update() {
     for (const auto& s : sprites) {
         const Vec2 step{s->position.x - s->old_position().x, s->position.y - s->old_position().y};
         bool held = false;
-        if (s->feet.collidelist(world->walls) != -1) {
+        if (world->footing.overlaps(s->feet, Zombie_footing::WALLS)) {
             s->move_back();
             held = true;
         }
@@ -233,7 +238,7 @@ void Game::update() {
                 break;
             }
         }
-        if (s->feet.collidelist(world->buy_zone_collid) != -1) {
+        if (world->footing.overlaps(s->feet, Zombie_footing::CRATES)) {
             s->move_back();
             held = true;
         }
@@ -300,33 +305,7 @@ std::pair<int, int> Game::get_player_screen_center() const {
 }
 
 void Game::_separate_zombies() {
-    auto& list = zombies->zombies;
-    const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = i + 1; j < n; ++j) {
-            Zombie_entity& a = *list[i];
-            Zombie_entity& b = *list[j];
-            const double dx = a.position.x - b.position.x, dy = a.position.y - b.position.y;
-            // Most pairs are far apart: rule them out before the square root.
-            if (std::abs(dx) >= 28.0 || std::abs(dy) >= 28.0) continue;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= 28.0) continue;
-            if (d > 0) {
-                const double push = (28.0 - d) * 0.5;
-                world->footing.push(a, dx / d * push, dy / d * push);
-                world->footing.push(b, -dx / d * push, -dy / d * push);
-            } else {
-                // Zombies of one wave start stacked on their spawn point and, moving alike,
-                // would stay one sprite for good. A small nudge along a direction of the pair's
-                // own breaks the tie; from the next frame on the rule above pulls them apart.
-                // Big fixed-angle shoves here added up over a stack and threw zombies into walls.
-                const double a_dir = 2.399963229728653 * static_cast<double>(j);
-                const double ux = std::cos(a_dir) * STACK_NUDGE, uy = std::sin(a_dir) * STACK_NUDGE;
-                world->footing.push(a, ux, uy);
-                world->footing.push(b, -ux, -uy);
-            }
-        }
-    }
+    _separation.separate(zombies->zombies, world->footing);
 }
 
 void Game::_unstick_zombies() {

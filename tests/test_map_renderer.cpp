@@ -216,6 +216,37 @@ TEST_F(MapRendererDraw, OversizedTilesAcrossChunkSeamsAndOffsets) {
     EXPECT_EQ(px(1044 - 944, 64), BLACK);
 }
 
+// A map far larger than the chunks kept: walked over end to end, every part shows its own
+// tiles (dropped chunks come back as they were), and the textures held stay bounded.
+TEST_F(MapRendererDraw, ChunksMadeOnFirstSightAndDroppedBeyondABound) {
+    const int W = 640, H = 640;  // 5120 x 5120 map pixels
+    Layer l{"", 0, {}};
+    const uint32_t kinds[3] = {G_RED, G_GREEN, G_BLUE};
+    const Color colours[3] = {RED, GREEN, BLUE};
+    // One colour per 256-pixel square, so that a wrong or stale chunk shows.
+    for (int row = 0; row < H; ++row)
+        for (int col = 0; col < W; ++col)
+            l.cells.push_back({row * W + col, kinds[(col / 32 + row / 32 * 2) % 3]});
+    const TmxMap map = TmxMap::load(write_map(dir, W, H, {l}));
+    MapRenderer r(map, 160, 120);
+    const auto expected = [&](int x, int y) { return colours[(x / 256 + y / 256 * 2) % 3]; };
+    size_t most_textures = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (int y = 128; y < H * T; y += 256)
+            for (int x = 128; x < W * T; x += 256) {
+                r.center(x, y);
+                canvas->fill(BLACK);
+                r.draw_layers(*canvas, 0, 0);
+                const Rect v = r.view();
+                ASSERT_EQ(px(x - v.x, y - v.y), expected(x, y))
+                    << x << "," << y << " pass " << pass;
+                ASSERT_EQ(px(0, 0), expected(v.x, v.y)) << x << "," << y << " pass " << pass;
+                most_textures = std::max(most_textures, canvas->texture_cache_size());
+            }
+    // 400 chunks in all; far fewer textures at any time.
+    EXPECT_LT(most_textures, 300u);
+}
+
 TEST_F(MapRendererDraw, InfiniteMapWithNegativeChunks) {
     write_tiles(dir);
     std::string chunk = "<chunk x=\"-16\" y=\"-16\" width=\"16\" height=\"16\">";

@@ -10,6 +10,7 @@ Zombie_footing::Zombie_footing(const Rect& map_bounds, const std::vector<Rect>& 
                                const std::vector<Rect>& crates, const Nav_grid* nav)
     : bounds_(map_bounds), nav_(nav) {
     solid_ = walls;
+    wall_count_ = int(walls.size());
     solid_.insert(solid_.end(), crates.begin(), crates.end());
     bcols_ = std::max(1, (bounds_.w + BUCKET - 1) / BUCKET);
     brows_ = std::max(1, (bounds_.h + BUCKET - 1) / BUCKET);
@@ -44,6 +45,24 @@ bool Zombie_footing::is_free(const Rect& feet) const {
             for (int i : buckets_[size_t(by) * size_t(bcols_) + size_t(bx)])
                 if (feet.colliderect(solid_[size_t(i)])) return false;
     return true;
+}
+
+bool Zombie_footing::overlaps(const Rect& r, int which) const {
+    const auto wanted = [&](int i) { return (which & (i < wall_count_ ? WALLS : CRATES)) != 0; };
+    for (int i : outside_)
+        if (wanted(i) && r.colliderect(solid_[size_t(i)])) return true;
+    if (r.w <= 0 || r.h <= 0 || buckets_.empty()) return false;
+    // Bucketed obstacles lie inside the map: only the part of r inside it can meet them.
+    const int64_t x0 = std::max<int64_t>(0, (int64_t(r.x) - bounds_.x) / BUCKET);
+    const int64_t x1 = std::min<int64_t>(bcols_ - 1, (int64_t(r.x) + r.w - 1 - bounds_.x) / BUCKET);
+    const int64_t y0 = std::max<int64_t>(0, (int64_t(r.y) - bounds_.y) / BUCKET);
+    const int64_t y1 = std::min<int64_t>(brows_ - 1, (int64_t(r.y) + r.h - 1 - bounds_.y) / BUCKET);
+    if (int64_t(r.x) + r.w <= bounds_.x || int64_t(r.y) + r.h <= bounds_.y) return false;
+    for (int64_t by = y0; by <= y1; ++by)
+        for (int64_t bx = x0; bx <= x1; ++bx)
+            for (int i : buckets_[size_t(by * bcols_ + bx)])
+                if (wanted(i) && r.colliderect(solid_[size_t(i)])) return true;
+    return false;
 }
 
 Rect Zombie_footing::feet_at(const Sprite& s, Vec2 p) {

@@ -20,6 +20,10 @@ class Zombie_footing {
 
     // The feet lie inside the map and overlap no wall and no crate.
     bool is_free(const Rect& feet) const;
+    // Whether a rectangle overlaps one of the walls (or crates), by the same test as
+    // Rect::collidelist over them, at the cost of the few near it.
+    enum Solid { WALLS = 1, CRATES = 2 };
+    bool overlaps(const Rect& r, int which) const;
     // The feet `s` would have with its top-left corner at `p`.
     static Rect feet_at(const Sprite& s, Vec2 p);
     bool is_free_at(const Sprite& s, Vec2 p) const { return is_free(feet_at(s, p)); }
@@ -44,6 +48,7 @@ class Zombie_footing {
     int bcols_ = 0, brows_ = 0;
     std::vector<std::vector<int>> buckets_;
     std::vector<int> outside_;  // obstacles reaching beyond the map: always tested
+    int wall_count_ = 0;        // solid_ holds the walls first, then the crates
     const Nav_grid* nav_ = nullptr;
 };
 
