@@ -99,6 +99,45 @@ Cell steer_cell(const Nav_grid& nav, Vec2 p, Vec2 off) {
     return nearest_free_cell(nav, world_to_cell(nav, p.x + off.x, p.y + off.y));
 }
 
+// Follows a path to a target, searched again every 30 frames; returns the next waypoint (the
+// target itself on the last step or without a path).
+class Path_walk {
+  public:
+    Vec2 toward(int64_t frame, Path_finder& finder, const Player& p, Vec2 target) {
+        const Vec2 off = feet_offset(p);
+        if (frame >= next_search_) {
+            next_search_ = frame + 30;
+            path_ = finder.compute_path(p.position.x + off.x, p.position.y + off.y,
+                                        target.x + off.x, target.y + off.y);
+            step_ = 0;
+        }
+        Vec2 to = target;
+        const int t = finder.nav().tile;
+        while (path_ && step_ < path_->size()) {
+            const Cell c = (*path_)[step_];
+            const Vec2 w{double(c.col * t + t / 2) - off.x, double(c.row * t + t / 2) - off.y};
+            if (dist(w, p.position) <= t / 2.0 && step_ + 1 < path_->size()) {
+                ++step_;
+                continue;
+            }
+            if (step_ + 1 < path_->size()) to = w;
+            break;
+        }
+        return to;
+    }
+    // The next call searches again (`forget` also drops the path followed until then).
+    void search_at(int64_t frame) { next_search_ = frame; }
+    void forget(int64_t frame) {
+        next_search_ = frame;
+        path_.reset();
+    }
+
+  private:
+    int64_t next_search_ = 0;
+    std::shared_ptr<const Path> path_;
+    size_t step_ = 0;
+};
+
 // The scripted player: walks a loop from his start to the nearest crates and back, aims at the
 // nearest zombie, fires, reloads, and buys at a crate when he has the points.
 class Bot {
@@ -158,7 +197,7 @@ class Bot {
             loop_.insert(loop_.begin() + long(next_), *urgent);
             best_ = std::numeric_limits<double>::infinity();
             last_progress_ = frame;
-            next_search_ = frame;
+            walk_.search_at(frame);
         }
         const Stop& stop = loop_[next_];
         const double d = dist(p.position, stop.at);
@@ -176,26 +215,7 @@ class Bot {
             advance(frame);
             return;
         }
-        Path_finder& finder = *g_.world->zombies->_nav;
-        const Vec2 off = feet_offset(p);
-        if (frame >= next_search_) {
-            next_search_ = frame + 30;
-            path_ = finder.compute_path(p.position.x + off.x, p.position.y + off.y,
-                                        stop.at.x + off.x, stop.at.y + off.y);
-            step_ = 0;
-        }
-        Vec2 to = stop.at;
-        const int t = finder.nav().tile;
-        while (path_ && step_ < path_->size()) {
-            const Cell c = (*path_)[step_];
-            const Vec2 w{double(c.col * t + t / 2) - off.x, double(c.row * t + t / 2) - off.y};
-            if (dist(w, p.position) <= t / 2.0 && step_ + 1 < path_->size()) {
-                ++step_;
-                continue;
-            }
-            if (step_ + 1 < path_->size()) to = w;
-            break;
-        }
+        const Vec2 to = walk_.toward(frame, *g_.world->zombies->_nav, p, stop.at);
         const double dx = to.x - p.position.x, dy = to.y - p.position.y;
         const double dead = stop.crate ? 0.5 : std::min(p.speed, 2.0);
         if (dy < -dead) in_.hold(SDLK_z);
@@ -244,8 +264,7 @@ class Bot {
         }
         best_ = std::numeric_limits<double>::infinity();
         last_progress_ = frame;
-        next_search_ = frame;
-        path_.reset();
+        walk_.forget(frame);
     }
 
     void aim_and_fire(int64_t frame) {
@@ -306,9 +325,8 @@ class Bot {
     bool on_errand_ = false;
     size_t next_ = 0;
     double best_ = std::numeric_limits<double>::infinity();
-    int64_t last_progress_ = 0, next_search_ = 0;
-    std::shared_ptr<const Path> path_;
-    size_t step_ = 0;
+    int64_t last_progress_ = 0;
+    Path_walk walk_;
 };
 
 // The second scripted player, on pad 0: presses Start to join, then keeps near the first
@@ -346,26 +364,7 @@ class Pad_bot {
             stick(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, 0, 0);
             return;
         }
-        Path_finder& finder = *g_.world->zombies->_nav;
-        const Vec2 off = feet_offset(p);
-        if (frame >= next_search_) {
-            next_search_ = frame + 30;
-            path_ = finder.compute_path(p.position.x + off.x, p.position.y + off.y,
-                                        lead.position.x + off.x, lead.position.y + off.y);
-            step_ = 0;
-        }
-        Vec2 to = lead.position;
-        const int t = finder.nav().tile;
-        while (path_ && step_ < path_->size()) {
-            const Cell c = (*path_)[step_];
-            const Vec2 w{double(c.col * t + t / 2) - off.x, double(c.row * t + t / 2) - off.y};
-            if (dist(w, p.position) <= t / 2.0 && step_ + 1 < path_->size()) {
-                ++step_;
-                continue;
-            }
-            if (step_ + 1 < path_->size()) to = w;
-            break;
-        }
+        const Vec2 to = walk_.toward(frame, *g_.world->zombies->_nav, p, lead.position);
         stick(SDL_CONTROLLER_AXIS_LEFTX, SDL_CONTROLLER_AXIS_LEFTY, to.x - p.position.x,
               to.y - p.position.y);
     }
@@ -397,9 +396,7 @@ class Pad_bot {
 
     GameTwoPlayers& g_;
     ScriptedInputSource& in_;
-    int64_t next_search_ = 0;
-    std::shared_ptr<const Path> path_;
-    size_t step_ = 0;
+    Path_walk walk_;
 };
 
 }  // namespace
