@@ -5,6 +5,7 @@
 #include "engine/errors.h"
 #include "engine/paths.h"
 #include "support/test_support.h"
+#include "support/tmx_object.h"
 #include "world/world.h"
 
 using namespace mirelune;
@@ -12,17 +13,7 @@ MIRELUNE_TEST_ENV();
 
 namespace {
 
-TmxObject object(const std::string& name, const std::string& type, double x, double y, double w = 0,
-                 double h = 0) {
-    TmxObject o;
-    o.name = name;
-    o.type = type;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = h;
-    return o;
-}
+using test::tmx_object;
 
 // A 10 x 8 map of 16-pixel tiles: one wall, one crate, two spawn points, two extractor spots.
 TmxMap small_map() {
@@ -30,12 +21,12 @@ TmxMap small_map() {
     m.width = 10;
     m.height = 8;
     m.tilewidth = m.tileheight = 16;
-    m.objects = {object("", "collision", 32, 32, 16, 48),
-                 object("", "spawners", 120, 16),
-                 object("tool", "", 100, 100),
-                 object("", "buy_zone", 80, 80, 20, 10),
-                 object("", "spawners", 140, 90),
-                 object("tool", "", 20, 110)};
+    m.objects = {tmx_object("", "collision", 32, 32, 16, 48),
+                 tmx_object("", "spawners", 120, 16),
+                 tmx_object("tool", "", 100, 100),
+                 tmx_object("", "buy_zone", 80, 80, 20, 10),
+                 tmx_object("", "spawners", 140, 90),
+                 tmx_object("tool", "", 20, 110)};
     return m;
 }
 

@@ -9,23 +9,14 @@
 #include "engine/paths.h"
 #include "engine/sound_cues.h"
 #include "pickups/pickup_world.h"
+#include "tests/support/tmx_object.h"
 #include "world/world.h"
 #include "world/world_hash.h"
 
 namespace mirelune {
 namespace {
 
-TmxObject object(const std::string& name, const std::string& type, double x, double y, double w = 0,
-                 double h = 0) {
-    TmxObject o;
-    o.name = name;
-    o.type = type;
-    o.x = x;
-    o.y = y;
-    o.width = w;
-    o.height = h;
-    return o;
-}
+using test::tmx_object;
 
 // 40 x 30 tiles of 16 pixels, open but for one wall; one spawn point far from the player.
 TmxMap open_map() {
@@ -33,8 +24,8 @@ TmxMap open_map() {
     m.width = 40;
     m.height = 30;
     m.tilewidth = m.tileheight = 16;
-    m.objects = {object("", "collision", 300, 0, 16, 200), object("", "spawners", 560, 100),
-                 object("tool", "", 100, 400)};
+    m.objects = {tmx_object("", "collision", 300, 0, 16, 200), tmx_object("", "spawners", 560, 100),
+                 tmx_object("tool", "", 100, 400)};
     return m;
 }
 
