@@ -122,6 +122,7 @@ void GameMultiplayer::frame() {
     check_player_death();
     _check_partner_gone();
     _expire_perk_notification();
+    _handle_events();  // what the steps above left (the client's own rules among them)
     _record_if_over();
     const bool leave = game_over && game_over_button_pressed(presses);
 
@@ -163,27 +164,41 @@ void GameMultiplayer::_on_leave() {
 void GameMultiplayer::apply_command(const PlayerCommand& command) {
     PlayerCommand own = command;
     own.give_weapons = false;  // no debug weapons in co-op
-    // Buying, the extractor and the heart, in that order (the tutorial is off).
-    const bool had_tool = tool_is_recup;
     Game::apply_command(own);
-    if (!had_tool && tool_is_recup) _send(ToolPickupMsg{}.to_json());
 }
 
-void GameMultiplayer::_on_shot(const Bullet& shot, const Weapon& weapon) {
-    if (host()) {
-        _host_shot_cat = weapon.sound;
-    } else {
-        BulletMsg b{shot.world_pos.x, shot.world_pos.y, weapon.angle, shot.damage, weapon.sound};
-        _send(b.to_json());
+void GameMultiplayer::_on_event(const World_event& e) {
+    Game::_on_event(e);
+    using K = World_event_kind;
+    switch (e.kind) {
+        case K::shot:
+            if (host())
+                _host_shot_cat = e.name;
+            else
+                _send(BulletMsg{e.x, e.y, e.angle, e.damage, e.name}.to_json());
+            break;
+        case K::tool_picked:
+            _send(ToolPickupMsg{}.to_json());
+            break;
+        case K::boss:
+            _send(BossSpawnedMsg{}.to_json());
+            break;
+        case K::kill:
+            if (e.name == "boss") _send(BossKilledMsg{}.to_json());
+            // The partner's kill: his points are his machine's.
+            if (e.slot == 1 && !world->has_player(1)) _send(PointsAwardMsg{}.to_json());
+            break;
+        case K::bonus_dropped:
+            _send(BonusAppearedMsg{}.to_json());
+            break;
+        default:
+            break;
     }
 }
 
 void GameMultiplayer::check_player_death() {
     // No resurrection perk in co-op: the partner's next round brings a dead player back.
-    if (!player_dead && player->health <= 0) {
-        player->health = 0;
-        player_dead = true;
-    }
+    Game::check_player_death();
     if (!host()) return;
     if (!_remote_dead && remote_player->health <= 0) {
         remote_player->health = 0;
@@ -281,25 +296,6 @@ void GameMultiplayer::_draw_partner_gone() const {
         canvas.blit(img, screen_width / 2 - img.width() / 2, y);
         y += img.height() + 8;
     }
-}
-
-void GameMultiplayer::del_zombie(const std::shared_ptr<Zombie_entity>& zombie) {
-    const bool was_boss = zombie->type == "boss";
-    Game::del_zombie(zombie);
-    if (was_boss) _send(BossKilledMsg{}.to_json());
-}
-
-void GameMultiplayer::spawn_bonus(double x, double y) {
-    Game::spawn_bonus(x, y);
-    _send(BonusAppearedMsg{}.to_json());
-}
-
-void GameMultiplayer::award_kill_points(const Bullet& bullet) {
-    if (bullet._from_client) {
-        _send(PointsAwardMsg{}.to_json());
-        return;
-    }
-    Game::award_kill_points(bullet);
 }
 
 void GameMultiplayer::_process_messages() {

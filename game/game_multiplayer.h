@@ -62,12 +62,11 @@ class GameMultiplayer : public Game {
     // Replaced and extended operations of Game.
     void _on_leave() override;
     void apply_command(const PlayerCommand& command) override;
-    void _on_shot(const Bullet& shot, const Weapon& weapon) override;
+    // The world's events as co-op messages: the client's shots, the extractor taken, a boss,
+    // a boss killed, a power-up dropped, the partner's kill points.
+    void _on_event(const World_event& event) override;
     void update_round() override;
     void check_player_death() override;
-    void del_zombie(const std::shared_ptr<Zombie_entity>& zombie) override;
-    void spawn_bonus(double x, double y) override;
-    void award_kill_points(const Bullet& bullet) override;
     std::vector<Zombie_target> zombie_targets() override;
     void draw_hud() const override;
     // The client counts the zombies it shows, and says how far behind it shows the host.

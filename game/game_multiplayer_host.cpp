@@ -11,12 +11,11 @@ namespace mirelune {
 
 void GameMultiplayer::update_round() {
     if (!host()) return;
+    // The pause's sound and the boss's message come as events; the world brings the host's
+    // player back.
     const World::Round_step r = world->update_round(zombie_targets());
-    if (r.wave_cleared) sound->play_next_round();
+    _handle_events();
     if (!r.new_round) return;
-    if (r.boss) _send(BossSpawnedMsg{}.to_json());
-    spawn_zombies();
-    _on_new_round();
     if (_remote_dead) {
         remote_player->health = 100;
         _remote_dead = false;
@@ -100,7 +99,7 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
             return t == "carnage" || t == "annihilation";
         };
         if (world_effect(c.btype) && world_effect(item->type())) item->execute();
-        del_bonus(*item);
+        world->del_bonus(*item);
         bonus->kill(*item);
     } else if (type == HelloMsg::TYPE) {
         _on_partner_hello(HelloMsg::from_json(m));

@@ -168,7 +168,7 @@ TEST_F(TwoPlayerGame, ADeadPlayerWaitsAndComesBackAtTheNextRound) {
     const int round = game->round.round;
     p2().health = -10;
     step();
-    EXPECT_TRUE(two().seat2.dead);
+    EXPECT_TRUE(two().world->slot(1).dead);
     EXPECT_EQ(p2().health, 0);
     EXPECT_FALSE(game->game_over);
     for (const auto& z : zombies())
@@ -185,7 +185,7 @@ TEST_F(TwoPlayerGame, ADeadPlayerWaitsAndComesBackAtTheNextRound) {
     pass_ms(game->couldown_round);
     step();
     ASSERT_EQ(game->round.round, round + 1);
-    EXPECT_FALSE(two().seat2.dead);
+    EXPECT_FALSE(two().world->slot(1).dead);
     EXPECT_EQ(p2().health, 100);
     EXPECT_EQ(p2().position, fell) << "back where he fell";
 }
