@@ -103,8 +103,10 @@ class Game : public Screen {
     // The rules of slot 0's command: movement, debug weapons, slot change, reload, interaction,
     // then the shot.
     virtual void apply_command(const PlayerCommand& command);
-    // Slot 0's command of the last tick that read one (what a recording keeps).
+    // Slot 0's command of the last tick that read one, and every slot's (what a recording
+    // keeps).
     PlayerCommand _command;
+    std::vector<PlayerCommand> _commands;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
     // What leaving stops (the single-player music; co-op's connection) and what handle_input

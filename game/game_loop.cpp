@@ -85,7 +85,9 @@ void Game::step_tick() {
     if (!game_over) {
         _screen_input();
         commands = _tick_commands();
-        if (!commands.empty()) _command = commands.front().sanitized();
+        for (PlayerCommand& c : commands) c = c.sanitized();
+        if (!commands.empty()) _command = commands.front();
+        _commands = commands;
     }
     for (const World_event& e : world->step(commands)) _on_event(e);
     _handle_events();  // what the handlers' own rules added
@@ -273,6 +275,7 @@ std::vector<PlayerCommand> Game::_tick_commands() {
 
 void Game::apply_command(const PlayerCommand& command) {
     _command = command.sanitized();
+    _commands = {_command};
     world->apply_command(0, _command);
     _handle_events();
 }

@@ -12,7 +12,6 @@
 #include "game/second_player_hud.h"
 #include "ui/palette.h"
 #include "ui/text_draw.h"
-#include "world/second_player.h"
 
 namespace mirelune {
 
@@ -42,43 +41,18 @@ std::pair<int, int> GameTwoPlayers::player2_screen_center() const {
 
 void GameTwoPlayers::join(int pad) {
     if (player2 || network) return;
-    // A replay carries one player's commands: the file ends with the solo game, where it can
-    // still be watched to this point, rather than going on into a game it cannot replay.
-    if (recorder && !recorder->finished()) {
-        _end_recording(Replay_end_reason::left);
-        log_line("[REPLAY] Joueur 2 a rejoint : l'enregistrement s'arrête ici");
-    }
-    const TmxObject* start = tmx->find_object_by_name("player");
-    const Vec2 start_at = start ? Vec2{start->x, start->y} : player->position;
-    const Shared_view view = shared_view();
-    const Vec2 at = second_player_spawn(start_at, player->rect, player->rect.w, player->rect.h,
-                                        info.sprite_scale, world->walls, world->buy_zone_collid,
-                                        world->bounds, &view);
-    world->make_player(1, at, info.sprite_scale,
-                       std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
-    player2->inventory->points = 0;
-    seat2 = Seat{};
-    pictures.partner = player2.get();
-    pictures.partner_look = player_frames(player_sheet_path(2), info.sprite_scale);
-    joined_once = true;
-    // The tutorial is one player's: two play on their own.
-    tutorial._finished = true;
-    banner.show(Couch_banner::JOINED, world_ms());
+    world->join_player(1);
+    _handle_events();
     log_line("[GAME] Joueur 2 a rejoint (manette " + std::to_string(pad + 1) + ")");
 }
 
 void GameTwoPlayers::leave_player2_out() {
     if (!player2) return;
-    pictures.partner = nullptr;
     world->remove_player(1);
+    _handle_events();
     couch.leave();
     waiting_for_pad_ = false;
     log_line("[GAME] Joueur 2 laissé de côté");
-    // Player 1 was waiting for the next round: with nobody left standing, the game is over.
-    if (player_dead && !game_over) {
-        game_over = true;
-        sound->stop();
-    }
 }
 
 void GameTwoPlayers::_read_couch(bool may_join) {
@@ -145,7 +119,9 @@ void GameTwoPlayers::_screen_input() {
 
 std::vector<PlayerCommand> GameTwoPlayers::_tick_commands() {
     std::vector<PlayerCommand> commands{player_dead ? PlayerCommand{} : _tick_command()};
-    if (player2) commands.push_back(_player2_command());
+    PlayerCommand second;
+    second.absent = true;
+    commands.push_back(player2 ? _player2_command() : second);
     return commands;
 }
 
@@ -212,12 +188,31 @@ void GameTwoPlayers::_paused_input() {
 // ---------------------------------------------------------------- after the join
 
 void GameTwoPlayers::_on_event(const World_event& e) {
-    // His hits flash his own block.
-    if (e.kind == World_event_kind::player_hit && e.slot == 1) {
-        seat2.flash = 220;
+    using K = World_event_kind;
+    if (e.slot != 1) {
+        Game::_on_event(e);
         return;
     }
-    Game::_on_event(e);
+    switch (e.kind) {
+        case K::player_hit:
+            // His hits flash his own block.
+            seat2.flash = 220;
+            return;
+        case K::player_joined:
+            seat2 = Seat{};
+            pictures.partner = player2.get();
+            pictures.partner_look = player_frames(player_sheet_path(2), info.sprite_scale);
+            joined_once = true;
+            // The tutorial is one player's: two play on their own.
+            tutorial._finished = true;
+            banner.show(Couch_banner::JOINED, world_ms());
+            return;
+        case K::player_left:
+            pictures.partner = nullptr;
+            return;
+        default:
+            Game::_on_event(e);
+    }
 }
 
 void GameTwoPlayers::_after_tick() {

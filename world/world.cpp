@@ -8,6 +8,7 @@
 #include "engine/errors.h"
 #include "engine/tmx_values.h"
 #include "pickups/bonus.h"
+#include "world/second_player.h"
 
 namespace mirelune {
 namespace {
@@ -76,6 +77,8 @@ Player& World::make_player(int slot_index, Vec2 start, double sprite_scale,
     auto& at = players.at(static_cast<size_t>(slot_index));
     if (at) sprites.remove(at.get());
     weapons_ = weapons;
+    sprite_scale_ = sprite_scale;
+    if (slot_index == 0) start_point_ = start;
     at = std::make_shared<Player>(start.x, start.y, cues_, sprite_scale, std::move(weapons));
     at->inventory->clock = &clock;
     Player_slot& s = slot(slot_index);
@@ -84,6 +87,17 @@ Player& World::make_player(int slot_index, Vec2 start, double sprite_scale,
     s.regen_timer = slot_index == 0 ? 0 : now_ms();
     sprites.add(at);
     return *at;
+}
+
+Player& World::join_player(int slot_index) {
+    const Player& first = player(0);
+    const Vec2 at =
+        second_player_spawn(start_point_, first.rect, first.rect.w, first.rect.h, sprite_scale_,
+                            walls, buy_zone_collid, bounds, shared_view ? &*shared_view : nullptr);
+    Player& p = make_player(slot_index, at, sprite_scale_, weapons_);
+    p.inventory->points = 0;
+    emit(World_event_kind::player_joined, slot_index);
+    return p;
 }
 
 void World::remove_player(int slot_index) {
@@ -99,6 +113,23 @@ void World::remove_player(int slot_index) {
                       [&](const ActiveEffect& e) { return e.target == gone; });
     players[static_cast<size_t>(slot_index)].reset();
     slot(slot_index) = Player_slot{};
+    emit(World_event_kind::player_left, slot_index);
+    // A player left waiting for the next round: with nobody standing, the game is over.
+    bool all_dead = true;
+    for (int i = 0; i < slot_count(); ++i)
+        if (has_player(i)) all_dead &= slot(i).dead;
+    if (all_dead && player_count() > 0 && mode == World_mode::solo) end_game();
+}
+
+void World::end_game() {
+    if (game_over) return;
+    game_over = true;
+    World_event e;
+    e.kind = World_event_kind::game_over;
+    e.value = round.round;
+    e.kills = kill_counter;
+    e.duration_ms = now_ms();
+    events.push_back(e);
 }
 
 int World::player_count() const {
@@ -163,6 +194,16 @@ void World::Event_cues::stop_bonus() {
 
 std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands) {
     begin_tick();
+    if (!game_over) {
+        // A slot's presence follows its command: that is how a replay brings a second player
+        // in and out on the tick he came and went.
+        for (int i = 1; i < slot_count() && i < static_cast<int>(commands.size()); ++i) {
+            if (commands[size_t(i)].absent && has_player(i))
+                remove_player(i);
+            else if (!commands[size_t(i)].absent && !has_player(i))
+                join_player(i);
+        }
+    }
     if (!game_over) {
         for (const auto& p : players)
             if (p) p->save_location();
@@ -425,15 +466,7 @@ void World::check_deaths() {
         }
         s.dead = true;
         emit(World_event_kind::player_down, 0);
-        if (!game_over) {
-            game_over = true;
-            World_event e;
-            e.kind = World_event_kind::game_over;
-            e.value = round.round;
-            e.kills = kill_counter;
-            e.duration_ms = now_ms();
-            events.push_back(e);
-        }
+        end_game();
         return;
     }
     // Two players' rules: no resurrection perk, a dead player waits for the next round.
@@ -450,15 +483,7 @@ void World::check_deaths() {
         all_dead &= s.dead;
     }
     // Over a network the partner is not in a slot: the co-op screen ends that game.
-    if (all_dead && mode == World_mode::solo && !game_over) {
-        game_over = true;
-        World_event e;
-        e.kind = World_event_kind::game_over;
-        e.value = round.round;
-        e.kills = kill_counter;
-        e.duration_ms = now_ms();
-        events.push_back(e);
-    }
+    if (all_dead && mode == World_mode::solo) end_game();
 }
 
 void World::switch_weapon(int direction, int i) {

@@ -97,7 +97,12 @@ class World final : public Pickup_world {
     // His sounds come out as the tick's events. He joins the world's objects.
     Player& make_player(int slot, Vec2 start, double sprite_scale,
                         std::shared_ptr<const Weapons_table> weapons);
-    // The slot's player leaves the map (the zombies stop hunting him) and the slot is empty.
+    // A second player comes into `slot`: at the first player's start point when it is free,
+    // else beside the first player (inside the shared view), with 100 health, the starting
+    // weapon and 0 points.
+    Player& join_player(int slot);
+    // The slot's player leaves the map (the zombies stop hunting him) and the slot is empty;
+    // with every player left dead, the game is over.
     void remove_player(int slot);
     // The zombie director on the map's spawn points and grid, the power-up director (serving
     // the player of slot 0 first) and the heart.
@@ -283,6 +288,9 @@ class World final : public Pickup_world {
     void for_each_crate_weapon(int slot, const std::function<void(const WeaponRow&)>& visit);
 
     std::shared_ptr<const Weapons_table> weapons_;
+    Vec2 start_point_;           // slot 0's, where a second player comes in
+    double sprite_scale_ = 1.0;  // the players'
+    void end_game();
     // Scratch of the zombies' neighbour and hit grids, kept to reuse their memory.
     Separation_grid separation_;
     Hit_grid hits_;
