@@ -73,9 +73,13 @@ class Game : public Screen {
     // that came due (at most Tick_pacer::MAX_TICKS), each on its own poll of the input, then one
     // picture.
     void frame() override;
+    // What a frame does first (the first wave, once), and how many ticks it runs: those that
+    // came due on the wall clock (the co-op game runs one a frame).
+    virtual void _begin_frame();
+    virtual int _ticks_due();
     // One tick of the rules, on the input polled for it (`frame_input`): the screen's keys, the
     // world stepped on the players' commands, then what the tick's events ask of the screen.
-    void step_tick();
+    virtual void step_tick();
     // The world's events so far, each through _on_event.
     void _handle_events();
     // What an event asks of the screen: sounds, the tutorial's steps, the damage flash, death
@@ -132,8 +136,15 @@ class Game : public Screen {
     // The steps between the world update and the picture: the world's end of tick (bullets,
     // aims, the extractor prompt), then the screen's.
     void late_update();
-    // The picture of the world; changes nothing the rules read.
+    // The picture of the world; changes nothing the rules read. Then what lies over it: the
+    // game-over screen, the pause (the co-op game adds the waiting and partner-gone panels).
     void draw_frame() const;
+    virtual void draw_overlays() const;
+    // What the co-op game adds to the picture: the partner's weapon, the player's own hidden
+    // from the tick he fell, the Start ring hidden while he waits for his partner's round.
+    virtual void _draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const;
+    virtual bool _weapon_shown() const { return true; }
+    virtual bool _start_ring_shown() const { return true; }
     // After drawing: finished death animations and spent bullets leave the lists.
     void _drop_spent();
     // Steps both games share.

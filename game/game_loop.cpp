@@ -22,11 +22,19 @@ std::vector<Zombie_target> Game::zombie_targets() {
     return world->zombie_targets();
 }
 
-void Game::frame() {
+void Game::_begin_frame() {
     start();
+}
+
+int Game::_ticks_due() {
+    return _pacer.due(now_ms());
+}
+
+void Game::frame() {
+    _begin_frame();
     if (_frames_drawn > 0 && _overlays_ready < 3 && draw_enabled) _prepare_overlays();
     // Input waits in its source for a frame that steps: a frame with no tick due polls nothing.
-    const int ticks = _pacer.due(now_ms());
+    const int ticks = _ticks_due();
     bool leave = false, replay = false;
     for (int i = 0; i < ticks && running && !leave && !replay; ++i) {
         if (paused) {
@@ -61,13 +69,13 @@ void Game::frame() {
         leave = was_over && game_over_button_pressed(presses);
         replay = was_over && replay_button_pressed(presses);
         if (after_tick) after_tick();
-        // The tick that asked for the pause has run; the next ones wait for the resume.
-        if (_pause_asked(frame_input) && running && !game_over) pause();
+        // The tick that asked for the pause has run; the next ones wait for the resume. A game
+        // over the network does not pause: the partner plays on.
+        if (!network && _pause_asked(frame_input) && running && !game_over) pause();
     }
     if (draw_enabled) {
         draw_frame();
-        if (game_over) draw_game_over();
-        if (paused) draw_pause();
+        draw_overlays();
     }
     _drop_spent();
     _pad_feedback();
@@ -195,21 +203,29 @@ void Game::draw_frame() const {
     const int zoom = map_renderer->zoom();
 
     _draw_death_animations(canvas, view, zoom);
+    _draw_tool_on_map(canvas, view, zoom);
+    _draw_partner_weapon(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
-    if (Weapon* weapon = player->weapon) {
+    if (Weapon* weapon = player->weapon; weapon && _weapon_shown()) {
         draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
         weapon_hud.draw(canvas, *weapon, frame_input.pad_active);  // keeps its rendered texts only
     }
-    _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
     draw_hud();
-    _draw_start_hold_ring();
+    if (_start_ring_shown()) _draw_start_hold_ring();
     if (tutorial.is_active()) {
         tutorial.draw_uzi_highlight(canvas, world->buy_zone, view, zoom);
         tutorial.draw(canvas, banner_keep_clear());
     }
     if (debug) draw_debug_info(get_player_screen_center());
 }
+
+void Game::draw_overlays() const {
+    if (game_over) draw_game_over();
+    if (paused) draw_pause();
+}
+
+void Game::_draw_partner_weapon(Canvas&, const Rect&, int) const {}
 
 void Game::_update_death_animations() {
     for (DeathAnimation& anim : _death_anims) anim.update();

@@ -68,14 +68,19 @@ std::vector<Zombie_target> GameMultiplayer::zombie_targets() {
             Zombie_target{remote_player.get(), &remote_player->health}};
 }
 
-void GameMultiplayer::frame() {
+void GameMultiplayer::_begin_frame() {
     frame_stats_tick("coop");
     start_coop();
+}
+
+int GameMultiplayer::_ticks_due() {
+    // One tick of the rules a co-op frame: both machines count frames in their messages.
+    return 1;
+}
+
+void GameMultiplayer::step_tick() {
     ++_tick;
-    // One tick of the rules a co-op frame.
     world->clock.advance();
-    frame_input = input().poll();
-    _read_pad();
 
     if (_remote_player_active && !net_connected()) {
         group->remove(remote_player.get());
@@ -88,7 +93,6 @@ void GameMultiplayer::frame() {
     _process_messages();
     player->save_location();
 
-    const std::vector<std::pair<int, int>> presses = _game_over_presses(frame_input);
     if (!player_dead) {
         handle_input();
     } else {
@@ -116,45 +120,30 @@ void GameMultiplayer::frame() {
     group->center(player->rect.centerx(), player->rect.centery());
     _update_death_animations();
     _update_bullets();
-    // A player who falls in this frame still shows his weapon in it.
-    const bool weapon_shown = !player_dead;
-    if (weapon_shown) _aim_weapon();
+    // A player who falls in this tick still shows his weapon in it.
+    weapon_shown_ = !player_dead;
+    if (weapon_shown_) _aim_weapon();
     check_player_death();
     _check_partner_gone();
     _expire_perk_notification();
     _handle_events();  // what the steps above left (the client's own rules among them)
-    _record_if_over();
-    const bool leave = game_over && game_over_button_pressed(presses);
+    if (_tick % SYNC_INTERVAL == 0) _send_state();
+}
 
-    // The picture: reads the world, changes nothing.
-    Canvas& canvas = Window::instance().canvas();
-    canvas.fill(Color(0, 0, 0));
-    group->draw(canvas);
-    const Rect view = map_renderer->view();
-    const int zoom = map_renderer->zoom();
-    _draw_death_animations(canvas, view, zoom);
-    _draw_tool_on_map(canvas, view, zoom);
+void GameMultiplayer::_draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const {
     if (_remote_player_active) remote_player->draw_weapon(canvas, view, zoom);
-    _draw_bullets(canvas, view, zoom);
-    if (Weapon* weapon = player->weapon; weapon && weapon_shown) {
-        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
-        weapon_hud.draw(canvas, *weapon, frame_input.pad_active);
-    }
-    _draw_damage_flash();
-    draw_hud();
+}
+
+bool GameMultiplayer::_start_ring_shown() const {
     // A dead player waits for his partner's round; only once alone may he leave.
-    if (!player_dead || !_remote_player_active) _draw_start_hold_ring();
-    if (debug) draw_debug_info(get_player_screen_center());
+    return !player_dead || !_remote_player_active;
+}
+
+void GameMultiplayer::draw_overlays() const {
     if (player_dead && !game_over) _draw_waiting_for_teammate();
     if (game_over) draw_game_over();
     // Last, so that it reads over every overlay.
     if (!_remote_player_active) _draw_partner_gone();
-
-    _drop_spent();
-    if (leave) _leave_to_menu();
-    if (_tick % SYNC_INTERVAL == 0) _send_state();
-    _pad_feedback();
-    Window::instance().present();
 }
 
 void GameMultiplayer::_on_leave() {

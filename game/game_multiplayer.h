@@ -53,7 +53,14 @@ class GameMultiplayer : public Game {
                     const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~GameMultiplayer() override;
 
-    void frame() override;
+    // Game's frame, one tick of the rules a frame, with the co-op tick and the co-op picture.
+    void _begin_frame() override;
+    int _ticks_due() override;
+    void step_tick() override;
+    void _draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const override;
+    bool _weapon_shown() const override { return weapon_shown_; }
+    bool _start_ring_shown() const override;
+    void draw_overlays() const override;
     // The host's first wave; the first frame calls it, tests may too.
     void start_coop();
     bool host() const { return is_host.value_or(true); }
@@ -163,6 +170,7 @@ class GameMultiplayer : public Game {
     } _client_fire;
 
   protected:
+    bool weapon_shown_ = true;
     Font _coop_hud_font;
     Font _gone_title_font, _gone_text_font;
 };
