@@ -43,6 +43,9 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
                                        info.sprite_scale, partner_player_number(host()));
     group->add(remote_player);
     if (!host()) remote_player->timeline = &_state_timeline;
+    // On the host the partner is the world's slot 1, where his machine says he stands: the
+    // zombies hunt and strike him there, and his death and return are the world's rules.
+    if (host()) world->make_remote_player(1, remote_player->position);
     _coop_hud_font = Font::default_font(28);
     _gone_title_font = Font::default_font(30);
     _gone_text_font = Font::default_font(24);
@@ -63,11 +66,6 @@ void GameMultiplayer::start_coop() {
     spawn_zombies();
 }
 
-std::vector<Zombie_target> GameMultiplayer::zombie_targets() {
-    return {Zombie_target{player.get(), &player->health},
-            Zombie_target{remote_player.get(), &remote_player->health}};
-}
-
 void GameMultiplayer::_begin_frame() {
     frame_stats_tick("coop");
     start_coop();
@@ -83,6 +81,8 @@ void GameMultiplayer::step_tick() {
     world->clock.advance();
 
     if (_remote_player_active && !net_connected()) {
+        // He leaves the picture; the world keeps his body where he last stood, a target the
+        // zombies may still strike until it counts as dead.
         group->remove(remote_player.get());
         _remote_player_active = false;
         _partner_lost_at = now_ms();
@@ -127,6 +127,7 @@ void GameMultiplayer::step_tick() {
     _check_partner_gone();
     _expire_perk_notification();
     _handle_events();  // what the steps above left (the client's own rules among them)
+    if (host() && world->has_player(1)) remote_player->health = world->player(1).health;
     if (_tick % SYNC_INTERVAL == 0) _send_state();
 }
 
@@ -175,28 +176,22 @@ void GameMultiplayer::_on_event(const World_event& e) {
         case K::kill:
             if (e.name == "boss") _send(BossKilledMsg{}.to_json());
             // The partner's kill: his points are his machine's.
-            if (e.slot == 1 && !world->has_player(1)) _send(PointsAwardMsg{}.to_json());
+            if (e.slot == 1 && !world->plays_here(1)) _send(PointsAwardMsg{}.to_json());
+            break;
+        case K::revival:
+            if (host() && e.slot == 1) {
+                remote_player->health = world->player(1).health;
+                _send(RespawnMsg{}.to_json());
+            }
+            break;
+        case K::game_over:
+            if (host()) _send(GameOverMsg{round.round, kill_counter}.to_json());
             break;
         case K::bonus_dropped:
             _send(BonusAppearedMsg{}.to_json());
             break;
         default:
             break;
-    }
-}
-
-void GameMultiplayer::check_player_death() {
-    // No resurrection perk in co-op: the partner's next round brings a dead player back.
-    Game::check_player_death();
-    if (!host()) return;
-    if (!_remote_dead && remote_player->health <= 0) {
-        remote_player->health = 0;
-        _remote_dead = true;
-    }
-    if (player_dead && _remote_dead && !game_over) {
-        game_over = true;
-        sound->stop();
-        _send(GameOverMsg{round.round, kill_counter}.to_json());
     }
 }
 
@@ -348,7 +343,7 @@ StateMsg GameMultiplayer::_build_state() {
         s.host_weapon = WeaponRef{w->category, w->id};
     }
     s.host_health = player->health;
-    s.client_health = remote_player->health;
+    s.client_health = world->has_player(1) ? world->player(1).health : remote_player->health;
     s.zombies.reserve(zombies->zombies.size());
     for (const auto& z : zombies->zombies) {
         if (z->net_id == 0) z->net_id = ++_next_zombie_id;

@@ -73,8 +73,6 @@ class GameMultiplayer : public Game {
     // a boss killed, a power-up dropped, the partner's kill points.
     void _on_event(const World_event& event) override;
     void update_round() override;
-    void check_player_death() override;
-    std::vector<Zombie_target> zombie_targets() override;
     void draw_hud() const override;
     // The client counts the zombies it shows, and says how far behind it shows the host.
     std::vector<std::string> _debug_lines(std::pair<int, int> player_screen_center) const override;
@@ -138,7 +136,6 @@ class GameMultiplayer : public Game {
 
     int _tick = 0;
     int64_t _next_zombie_id = 0;  // host: the last id given to a zombie in "state"
-    bool _remote_dead = false;
     std::optional<std::string> _host_shot_cat;
     bool _remote_player_active = true;
     int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on

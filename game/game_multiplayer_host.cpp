@@ -10,17 +10,9 @@
 namespace mirelune {
 
 void GameMultiplayer::update_round() {
-    if (!host()) return;
-    // The pause's sound and the boss's message come as events; the world brings the host's
-    // player back.
-    const World::Round_step r = world->update_round(zombie_targets());
-    _handle_events();
-    if (!r.new_round) return;
-    if (_remote_dead) {
-        remote_player->health = 100;
-        _remote_dead = false;
-        _send(RespawnMsg{}.to_json());
-    }
+    // The client's rounds are the host's; on the host the pause's sound, the boss's message
+    // and the dead brought back come as events.
+    if (host()) Game::update_round();
 }
 
 void GameMultiplayer::_refill_client_shots() {
@@ -64,6 +56,13 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
         remote_player->update_state(
             in.x.value_or(remote_player->position.x), in.y.value_or(remote_player->position.y),
             in.direction, in.weapon_angle, in.weapon.category, in.weapon.id, in.client_anim_frame);
+        // His machine moves him: the world's slot stands where it says.
+        if (world->has_player(1)) {
+            Player& p = world->player(1);
+            p.position = remote_player->position;
+            p.facing = remote_player->direction == "right" ? 1 : -1;
+            p.sync_rect();
+        }
     } else if (type == BulletMsg::TYPE) {
         std::string error;
         const auto b = BulletMsg::from_json(m, tables, &error);

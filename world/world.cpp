@@ -89,6 +89,13 @@ Player& World::make_player(int slot_index, Vec2 start, double sprite_scale,
     return *at;
 }
 
+Player& World::make_remote_player(int slot_index, Vec2 at) {
+    Player& p = make_player(slot_index, at, sprite_scale_, weapons_);
+    sprites.remove(&p);
+    slot(slot_index).remote = true;
+    return p;
+}
+
 Player& World::join_player(int slot_index) {
     const Player& first = player(0);
     const Vec2 at =
@@ -140,6 +147,12 @@ int World::player_count() const {
 
 std::vector<Zombie_target> World::zombie_targets() const {
     std::vector<Zombie_target> targets;
+    // Over a network both players stay the zombies' targets, dead or gone (a body may be struck).
+    if (mode == World_mode::coop) {
+        for (int i = 0; i < slot_count(); ++i)
+            if (has_player(i)) targets.push_back({&player(i), &player(i).health});
+        return targets;
+    }
     for (int i = 0; i < slot_count(); ++i)
         if (has_player(i) && !slot(i).dead) targets.push_back({&player(i), &player(i).health});
     if (targets.empty())
@@ -211,7 +224,7 @@ std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands)
         const bool shared = shared_rules();
         if (shared) retarget_zombies();
         for (int i = 0; i < slot_count(); ++i) {
-            if (!has_player(i) || slot(i).dead) continue;
+            if (!plays_here(i) || slot(i).dead) continue;
             apply_command(
                 i, i < static_cast<int>(commands.size()) ? commands[size_t(i)] : PlayerCommand{});
         }
@@ -280,7 +293,7 @@ void World::update() {
         for (const BuyZone& z : buy_zone) {
             if (s->feet.colliderect(z.rect)) {
                 for (int i = 0; i < slot_count(); ++i)
-                    if (has_player(i)) update_buy_prompt(i);
+                    if (plays_here(i)) update_buy_prompt(i);
                 break;
             }
         }
@@ -300,7 +313,7 @@ void World::update() {
     unstick_zombies();
     pickups();
     for (int i = 0; i < slot_count(); ++i) {
-        if (!has_player(i)) continue;
+        if (!plays_here(i)) continue;
         check_tool_recuperation(i);
         check_perks_proximity(i);
         update_extraction(i);
@@ -313,7 +326,7 @@ void World::update() {
 
 void World::pickups() {
     for (int i = 0; i < slot_count(); ++i) {
-        if (!has_player(i) || slot(i).dead) continue;
+        if (!plays_here(i) || slot(i).dead) continue;
         for (const auto& taken : bonus->check_recuperation(player(i))) {
             World_event e;
             e.kind = World_event_kind::pickup;
@@ -339,9 +352,9 @@ void World::end_tick() {
     update_bullets();
     if (!game_over)
         for (int i = 0; i < slot_count(); ++i)
-            if (has_player(i) && !slot(i).dead) aim_weapon(i);
+            if (plays_here(i) && !slot(i).dead) aim_weapon(i);
     for (int i = 0; i < slot_count(); ++i)
-        if (has_player(i)) check_tool_recuperation(i);
+        if (plays_here(i)) check_tool_recuperation(i);
 }
 
 void World::aim_weapon(int i) {
@@ -482,8 +495,9 @@ void World::check_deaths() {
         }
         all_dead &= s.dead;
     }
-    // Over a network the partner is not in a slot: the co-op screen ends that game.
-    if (all_dead && mode == World_mode::solo) end_game();
+    // Over a network, a player alone after his partner left ends his game on the screen's
+    // terms (the partner may come back for a while).
+    if (all_dead && (mode == World_mode::solo || player_count() > 1)) end_game();
 }
 
 void World::switch_weapon(int direction, int i) {
@@ -737,9 +751,8 @@ void World::check_bullet_hits() {
         ++kill_counter;
         count_kill(*zombie, shooter);
         if (kill_counter % 10 == 0) spawn_bonus(bx, by);
-        // Points for the kill: the shooter's (the co-op host's partner is not in a slot: his
-        // screen sends them).
-        if (has_player(shooter)) player(shooter).inventory->update_points(100);
+        // Points for the kill: the shooter's (a partner on another machine counts his there).
+        if (plays_here(shooter)) player(shooter).inventory->update_points(100);
     }
 }
 

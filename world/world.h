@@ -73,6 +73,9 @@ struct Player_slot {
     std::string buy_prompt_mode = "buy";
     bool show_tool_prompt = false;   // near the extractor: interact takes it
     bool show_perks_prompt = false;  // near the heart: interact extracts it
+    // He plays on another machine, which moves him, buys, picks up, extracts and regenerates
+    // for him: here the zombies hunt and strike him, and he dies and comes back with the round.
+    bool remote = false;
     // The command of the last tick that read one, and the player's centre when it came: the
     // weapon turns (after the tick) toward the command's aim as seen from where he stood.
     PlayerCommand command;
@@ -97,6 +100,9 @@ class World final : public Pickup_world {
     // His sounds come out as the tick's events. He joins the world's objects.
     Player& make_player(int slot, Vec2 start, double sprite_scale,
                         std::shared_ptr<const Weapons_table> weapons);
+    // The co-op partner in `slot` at `at`, as his own machine reports him: not one of the
+    // objects this world moves or draws (the screen shows him as he is reported).
+    Player& make_remote_player(int slot, Vec2 at);
     // A second player comes into `slot`: at the first player's start point when it is free,
     // else beside the first player (inside the shared view), with 100 health, the starting
     // weapon and 0 points.
@@ -111,6 +117,8 @@ class World final : public Pickup_world {
     bool has_player(int slot) const {
         return slot >= 0 && slot < slot_count() && players[static_cast<size_t>(slot)] != nullptr;
     }
+    // The slot's player plays on this machine.
+    bool plays_here(int slot) const { return has_player(slot) && !this->slot(slot).remote; }
     int slot_count() const { return static_cast<int>(players.size()); }
     int player_count() const;  // the slots that hold a player
     Player_slot& slot(int i) { return slots[static_cast<size_t>(i)]; }
@@ -118,7 +126,8 @@ class World final : public Pickup_world {
     // The two-player rules hold (the zombies hunt the nearest living player, a dead player
     // waits for the next round, no resurrection): in co-op, or with a second player in a slot.
     bool shared_rules() const { return mode == World_mode::coop || player_count() > 1; }
-    // What the zombies hunt: the living players, or every player when nobody lives.
+    // What the zombies hunt: the living players, or every player when nobody lives (in co-op,
+    // both players, whatever becomes of them).
     std::vector<Zombie_target> zombie_targets() const;
     void retarget_zombies();
 

@@ -204,6 +204,51 @@ TEST_F(WorldAlone, TwoPlayersInSlots) {
     EXPECT_FALSE(world.shared_rules());
 }
 
+// A co-op partner on another machine: his machine moves him and keeps his points and pick-ups;
+// here the zombies hunt him dead or alive, he comes back with the round, and the game is over
+// once both are dead.
+TEST_F(WorldAlone, ARemotePartnerIsHuntedAndRevivedButPlaysOnHisMachine) {
+    world.mode = World_mode::coop;
+    Player& partner = world.make_remote_player(1, Vec2{200, 100});
+    EXPECT_FALSE(world.sprites.has(&partner)) << "his screen shows him as he is reported";
+    EXPECT_FALSE(world.plays_here(1));
+    world.start();
+    world.spawn_bonus(200, 100);  // right under his feet
+    PlayerCommand walk;
+    walk.move_x = 1;
+    world.step({PlayerCommand{}, walk});
+    EXPECT_EQ(partner.position, (Vec2{200, 100})) << "no command of his is read here";
+    EXPECT_EQ(world.bonus->bonus_active.size(), 1u) << "his machine picks up what he takes";
+
+    partner.health = 0;
+    world.step({});
+    EXPECT_TRUE(world.slot(1).dead);
+    EXPECT_FALSE(world.game_over);
+    for (const auto& z : world.zombies->zombies)
+        EXPECT_EQ(z->players.size(), 2u) << "his body stays a target";
+
+    // His bullet's kill is counted, its points are his machine's.
+    const int64_t points = world.player(0).inventory->points;
+    Zombie_entity& z = zombie_at(world, 400, 400, 1);
+    world.bullets.emplace_back(405, 405, 0.0, 10);
+    world.bullets.back()._from_client = true;
+    const std::vector<World_event> kill = world.step({});
+    EXPECT_EQ(count(kill, World_event_kind::kill, 1), 1);
+    EXPECT_EQ(world.player(0).inventory->points, points);
+    (void)z;
+
+    world.zombies->zombies.clear();
+    std::vector<World_event> seen;
+    for (int t = 0; t < 200 && world.slot(1).dead; ++t)
+        for (const World_event& e : world.step({})) seen.push_back(e);
+    EXPECT_EQ(count(seen, World_event_kind::revival, 1), 1);
+    EXPECT_EQ(partner.health, 100);
+
+    world.player(0).health = 0;
+    partner.health = 0;
+    EXPECT_EQ(count(world.step({}), World_event_kind::game_over), 1);
+}
+
 // The round's rules of each mode: the first wave, and which rounds bring a boss.
 TEST_F(WorldAlone, RoundsOfEachMode) {
     struct Case {
