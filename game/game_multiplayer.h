@@ -15,21 +15,12 @@
 #include "actors/zombie_entity.h"
 #include "game/game.h"
 #include "game/remote_player.h"
+#include "game/visual_zombie.h"
 #include "net/coop_messages.h"
 #include "net/network_manager.h"
 #include "net/rejoin.h"
 
 namespace mirelune {
-
-// A zombie as the client shows it: an avatar sprite wearing the zombie sheet of its type.
-class VisualZombie : public RemotePlayer {
-  public:
-    using RemotePlayer::RemotePlayer;
-    std::string zombie_type;
-    std::shared_ptr<const Zombie_frames> frames;  // null when the sheet could not be loaded
-    int shown_frame = -1;
-    std::optional<int64_t> net_id;  // the host's id of the zombie it shows, when the host sends one
-};
 
 class GameMultiplayer : public Game {
   public:

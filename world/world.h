@@ -250,7 +250,8 @@ class World final : public Pickup_world {
     World_mode mode = World_mode::solo;
 
     // The world's objects in the order they came: the order they move and collide in (and are
-    // drawn in). The co-op partner and the client's shown zombies are among them for now.
+    // drawn in). A co-op screen adds what it shows as reported (the partner, the client's view of
+    // the host's zombies): sprites that the rules leave where they are.
     Sprite_order sprites;
     // Indexed slots: slot 0 is this machine's player; slot 1 the second player on this screen.
     std::vector<std::shared_ptr<Player>> players;
