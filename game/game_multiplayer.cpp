@@ -112,16 +112,14 @@ void GameMultiplayer::step_tick() {
     }
 
     if (host()) {
-        // The host steps the world on his command; it goes on after the game's end.
-        const bool was_over = game_over;
+        // The host steps the world on his command; it goes on after the game's end, and so do
+        // the growls and the flash's fading.
         _command = own.sanitized();
         _commands = {_command};
         for (const World_event& e : world->step(_commands)) _on_event(e);
         _handle_events();
-        if (!was_over) {
-            _growl();
-            _decay_damage_flash();
-        }
+        _growl();
+        _decay_damage_flash();
     } else {
         // The client moves its own player and shows the host's world.
         player->save_location();

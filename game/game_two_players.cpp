@@ -127,7 +127,13 @@ std::vector<PlayerCommand> GameTwoPlayers::_tick_commands() {
 
 PlayerCommand GameTwoPlayers::_player2_command() {
     const int pi = couch.player2_pad();
-    if (world->slot(1).dead || pi < 0) return PlayerCommand{};
+    if (world->slot(1).dead || pi < 0) {
+        // Without his pad he stands still, his weapon held where it last pointed.
+        PlayerCommand still;
+        still.aim_x = static_cast<float>(player2->rect.centerx() + seat2.aim_x * PAD_AIM_REACH);
+        still.aim_y = static_cast<float>(player2->rect.centery() + seat2.aim_y * PAD_AIM_REACH);
+        return still;
+    }
     // His pad alone, as the pad's mapper reads a pad.
     InputSnapshot his;
     his.pad = frame_input.pads[pi];
