@@ -133,6 +133,8 @@ void World::end_game() {
     game_over = true;
     World_event e;
     e.kind = World_event_kind::game_over;
+    e.name = map_code;
+    e.mode = mode;
     e.value = round.round;
     e.kills = kill_counter;
     e.duration_ms = now_ms();
@@ -737,7 +739,17 @@ void World::check_bullet_hits() {
         const std::shared_ptr<Zombie_entity> zombie = zombies->zombies[size_t(zi)];
         zombie->loose_hp(bullet.damage);
         bullet.alive = false;
-        if (zombie->hp > 0) continue;
+        const int shooter = bullet._from_client ? 1 : 0;
+        if (zombie->hp > 0) {
+            World_event e;
+            e.kind = World_event_kind::hit;
+            e.slot = shooter;
+            e.x = bx;
+            e.y = by;
+            e.damage = bullet.damage;
+            events.push_back(std::move(e));
+            continue;
+        }
         if (zombie->type == "boss") {
             perks_utils->position = {bx, by};
             perks_utils->generate_perks(rng);
@@ -746,19 +758,20 @@ void World::check_bullet_hits() {
             perks_on_map = true;
         }
         hits_.remove(zi);
-        const int shooter = bullet._from_client ? 1 : 0;
         zombies->kill_zombie(zombie.get());
         sprites.remove(zombie.get());
         ++kill_counter;
-        count_kill(*zombie, shooter);
-        if (kill_counter % 10 == 0) spawn_bonus(bx, by);
         // Points for the kill: the shooter's (a partner on another machine counts his there).
-        if (plays_here(shooter)) player(shooter).inventory->update_points(100);
+        const int points = plays_here(shooter) ? KILL_POINTS : 0;
+        count_kill(*zombie, shooter, points);
+        if (kill_counter % 10 == 0) spawn_bonus(bx, by);
+        if (points > 0) player(shooter).inventory->update_points(points);
     }
 }
 
-void World::count_kill(const Zombie_entity& zombie, int shooter) {
+void World::count_kill(const Zombie_entity& zombie, int shooter, int points) {
     World_event e;
+    e.points = points;
     e.kind = World_event_kind::kill;
     e.slot = shooter;
     e.x = zombie.position.x;
@@ -786,7 +799,7 @@ void World::del_zombie(const std::shared_ptr<Zombie_entity>& zombie) {
     zombies->kill_zombie(zombie.get());
     sprites.remove(zombie.get());
     ++kill_counter;
-    count_kill(*zombie, -1);
+    count_kill(*zombie, -1, 0);
 }
 
 void World::del_bonus(Bonus& b) {

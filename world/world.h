@@ -55,10 +55,6 @@ MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects);
 // overlaps it grown by one cell on every side.
 Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
 
-// Single player, or two over the network: co-op's rounds differ (a first wave of eight, a boss
-// every sixth round).
-enum class World_mode { solo, coop };
-
 // What the world keeps for one player's slot beside his avatar.
 struct Player_slot {
     int weapon_index = 0;       // the slot in hand
@@ -158,6 +154,7 @@ class World final : public Pickup_world {
     // The round's rules, hunting `targets`.
     static constexpr int SOLO_BOSS_EVERY = 3, COOP_BOSS_EVERY = 6;
     static constexpr int COOP_FIRST_WAVE = 8;
+    static constexpr int KILL_POINTS = 100;
     int boss_every() const { return mode == World_mode::coop ? COOP_BOSS_EVERY : SOLO_BOSS_EVERY; }
     // The first wave, once: the director's count (eight in co-op).
     void start(const std::vector<Zombie_target>& targets);
@@ -248,6 +245,7 @@ class World final : public Pickup_world {
     Rng rng;
     Tick_clock clock;
     World_mode mode = World_mode::solo;
+    std::string map_code;  // the map's, as the game-over event names it
 
     // The world's objects in the order they came: the order they move and collide in (and are
     // drawn in). A co-op screen adds what it shows as reported (the partner, the client's view of
@@ -293,8 +291,9 @@ class World final : public Pickup_world {
     void emit(World_event_kind kind, int slot = -1);
     void pickups();
     void keep_in_view();
-    // `kill_counter` went up: a kill event for `zombie`, shot by `shooter` (-1: a power-up).
-    void count_kill(const Zombie_entity& zombie, int shooter);
+    // `kill_counter` went up: a kill event for `zombie`, shot by `shooter` (-1: a power-up),
+    // worth `points` to him here.
+    void count_kill(const Zombie_entity& zombie, int shooter, int points);
     void for_each_crate_weapon(int slot, const std::function<void(const WeaponRow&)>& visit);
 
     std::shared_ptr<const Weapons_table> weapons_;
