@@ -102,6 +102,8 @@ class GameMultiplayer : public Game {
 
     // Host side.
     void _handle_host_message(const Message& m);
+    // What his message did, into the world (and the recording).
+    void _link(const Link_act& act);
     // Client side.
     void _handle_client_message(const Message& m);
     void _handle_state(const StateMsg& s);
@@ -126,7 +128,6 @@ class GameMultiplayer : public Game {
     }
 
     int _tick = 0;
-    int64_t _next_zombie_id = 0;  // host: the last id given to a zombie in "state"
     std::optional<std::string> _host_shot_cat;
     bool _remote_player_active = true;
     int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on
@@ -159,6 +160,7 @@ class GameMultiplayer : public Game {
 
   protected:
     bool weapon_shown_ = true;
+    bool stepped_ = false;  // the world has stepped in this tick
     Font _coop_hud_font;
     Font _gone_title_font, _gone_text_font;
 };

@@ -29,6 +29,7 @@
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
+#include "world/link_act.h"
 #include "world/player_command.h"
 #include "world/shared_view.h"
 #include "world/world_event.h"
@@ -99,6 +100,9 @@ class World final : public Pickup_world {
     // The co-op partner in `slot` at `at`, as his own machine reports him: not one of the
     // objects this world moves or draws (the screen shows him as he is reported).
     Player& make_remote_player(int slot, Vec2 at);
+    // What the partner's machine did, into slot 1 and the world (the co-op host's mapper of
+    // his messages, and a replay of that host's game).
+    void apply_link_act(const Link_act& act);
     // A second player comes into `slot`: at the first player's start point when it is free,
     // else beside the first player (inside the shared view), with 100 health, the starting
     // weapon and 0 points.
@@ -173,6 +177,8 @@ class World final : public Pickup_world {
     Round_step update_round() { return update_round(zombie_targets()); }
     // The wave's zombies join the world's objects.
     void spawn_zombies();
+    // Co-op: every zombie without a number gets the next one (each tick ends with all numbered).
+    void number_zombies();
 
     // A player: every 2000 ms, alive and below his maximum, he gets 25 back.
     void regen_health(int slot = 0);
@@ -272,6 +278,7 @@ class World final : public Pickup_world {
     TmxObject tool_position;     // where the extractor lies
     bool tool_is_recup = false;  // the extractor has been picked up
     bool perks_on_map = false;   // a boss's heart lies on the map
+    int64_t next_net_id = 0;     // co-op: the last number given to a zombie as it came
 
   private:
     // The sounds the world's objects ask for, as events.
