@@ -60,6 +60,23 @@ struct Canvas::TextureCache {
     };
     std::unordered_map<ScaledKey, Rle, ScaledHash> rle;
     size_t rle_sweep_at = 64;
+    // Which source column (or row) each screen column (or row) of a scaled copy takes, as SDL's
+    // scaled blit picks them, per placement along one axis (-1: not drawn).
+    struct AxisKey {
+        int src_size, src_pos, src_len, dst_pos, dst_len, clip_pos, clip_len;
+        bool direct;
+        bool operator==(const AxisKey&) const = default;
+    };
+    struct AxisHash {
+        size_t operator()(const AxisKey& k) const {
+            size_t h = size_t(k.direct);
+            for (int v :
+                 {k.src_size, k.src_pos, k.src_len, k.dst_pos, k.dst_len, k.clip_pos, k.clip_len})
+                h = h * 1000003u ^ size_t(uint32_t(v));
+            return h;
+        }
+    };
+    std::unordered_map<AxisKey, std::vector<int32_t>, AxisHash> axes;
     size_t sweep_at = 64, scaled_sweep_at = 64;
     // Texture bytes made since the last sweep of `entries`: a few large textures of dead images
     // (lines of text let go by a text cache) are swept long before their number doubles.
@@ -96,6 +113,7 @@ struct Canvas::TextureCache {
         faded.clear();
         rle.clear();
         rle_sweep_at = 64;
+        axes.clear();
         if (scratch) SDL_DestroyTexture(scratch);
         if (solid) SDL_DestroyTexture(solid);
         scratch = solid = nullptr;

@@ -364,6 +364,52 @@ TEST_F(CanvasTest, KeyedSpritesKeepDrawOrderAndClip) {
     EXPECT_EQ(at(105, 105), kWhite);
 }
 
+// The map's opaque runs are copied onto the screen by the canvas itself: every pixel must be the
+// one SDL's scaled copy of the image's texture gives, whatever the zoom, the placement (inside,
+// across an edge, past the corner) and the clip.
+TEST_F(CanvasTest, ScaledOpaqueCopiesAreSdlsOwnPixels) {
+    Image img = Image::create(97, 61, true);  // a map chunk: it has an alpha channel
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.set_at(x, y, Color(uint8_t(x * 7 + y), uint8_t(y * 5 + x * 3), uint8_t(x ^ y)));
+    struct Case {
+        SDL_Rect src, dst;
+        std::optional<Rect> clip;
+    };
+    const Case cases[] = {
+        {{0, 0, 97, 61}, {0, 0, 97, 61}, {}},         // zoom 1
+        {{5, 3, 40, 30}, {10, 12, 80, 60}, {}},       // zoom 2 inside
+        {{4, 2, 50, 40}, {-7, -5, 150, 120}, {}},     // zoom 3 past the top-left corner
+        {{20, 10, 77, 51}, {110, 90, 231, 153}, {}},  // past the right and bottom edges
+        {{0, 0, 97, 61}, {2, 1, 194, 122}, Rect(17, 9, 101, 77)},  // a clip rounds the sides
+        {{30, 20, 60, 40}, {200, 150, 240, 160}, {}},              // zoom 4, half off screen
+        {{1, 1, 10, 10}, {50, 50, 25, 31}, {}},                    // not a whole zoom
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "dst " << k.dst.x << "," << k.dst.y << " " << k.dst.w << "x" << k.dst.h);
+        c().set_clip(k.clip);
+        c().fill(kBlue);
+        SDL_Texture* tex = c().texture_for(img);
+        ASSERT_NE(tex, nullptr);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(c().renderer(), tex, &k.src, &k.dst);
+        const Image want = c().read_pixels();
+        c().fill(kBlue);
+        ASSERT_TRUE(c().copy_scaled_opaque(img, k.src, k.dst));
+        const Image got = c().read_pixels();
+        int differ = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differ += got.get_at(x, y) != want.get_at(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    c().set_clip(std::nullopt);
+    Image keyed = img;
+    keyed.set_colorkey(kBlack);
+    EXPECT_FALSE(c().copy_scaled_opaque(keyed, {0, 0, 10, 10}, {0, 0, 20, 20}))
+        << "a keyed image is not a plain copy";
+}
+
 TEST(WindowRule, OpensWindowedOrFullScreenAtTheDesktopSize) {
     mirelune::test::setup();
     Window& w = Window::instance();
