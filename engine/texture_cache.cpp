@@ -194,6 +194,72 @@ SDL_Texture* Canvas::faded_texture_for(const Image& img) {
     return f.e.tex;
 }
 
+namespace {
+
+// SDL's blend of a colour-keyed run at one alpha onto a screen of 8-bit red, green and blue
+// (its run-length blit's own arithmetic, so the picture is the same): red and blue side by
+// side in one product, green in another.
+void blend_888(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t sp = s[i], dp = d[i];
+        const uint32_t s1 = sp & 0xff00ffu, d1 = dp & 0xff00ffu;
+        const uint32_t rb = (d1 + ((s1 - d1) * alpha >> 8)) & 0xff00ffu;
+        const uint32_t s2 = sp & 0xff00u, d2 = dp & 0xff00u;
+        const uint32_t g = (d2 + ((s2 - d2) * alpha >> 8)) & 0xff00u;
+        d[i] = rb | g;
+    }
+}
+
+}  // namespace
+
+bool Canvas::TextureCache::blend_runs(Rle& r, SDL_Surface* screen, const SDL_Rect& dst,
+                                      const SDL_Rect& clip_in, uint8_t alpha) {
+    const SDL_PixelFormat* f = screen->format;
+    if (f->BytesPerPixel != 4 || (f->Rmask | f->Gmask | f->Bmask) != 0xffffffu ||
+        SDL_MUSTLOCK(screen))
+        return false;
+    if (!r.has_runs) {
+        SDL_Surface* s = r.surf;
+        Uint32 key = 0;
+        if (SDL_GetColorKey(s, &key) != 0 || SDL_LockSurface(s) != 0) return false;
+        // Shown pixels: those whose colour (alpha aside) is not the key, as SDL's encoding has it.
+        const uint32_t mask = ~s->format->Amask;
+        key &= mask;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w;) {
+                if ((row[x] & mask) == key) {
+                    ++x;
+                    continue;
+                }
+                const int x0 = x;
+                while (x < s->w && (row[x] & mask) != key) ++x;
+                r.runs.push_back({y, x0, x - x0, r.px.size()});
+                r.px.insert(r.px.end(), row + x0, row + x);
+            }
+        }
+        SDL_UnlockSurface(s);
+        r.has_runs = true;
+    }
+    SDL_Rect clip;
+    const SDL_Rect bounds{0, 0, screen->w, screen->h};
+    if (!SDL_IntersectRect(&clip_in, &bounds, &clip)) return true;
+    const int cx1 = clip.x + clip.w, cy1 = clip.y + clip.h;
+    for (const auto& run : r.runs) {
+        const int y = dst.y + run.y;
+        if (y < clip.y || y >= cy1) continue;
+        const int x0 = std::max(dst.x + run.x, clip.x);
+        const int x1 = std::min(dst.x + run.x + run.len, cx1);
+        if (x0 >= x1) continue;
+        auto* d =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch) +
+            x0;
+        blend_888(d, r.px.data() + run.at + (x0 - dst.x - run.x), x1 - x0, alpha);
+    }
+    return true;
+}
+
 bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t alpha) {
     // The software renderer draws into the window's surface: with nothing
     // queued and no render target, a blit onto that surface is a draw call.
@@ -231,6 +297,9 @@ bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t al
     SDL_RenderFlush(ren_);  // what was drawn before lands first
     SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_};
     if (clip.w <= 0 || clip.h <= 0) return true;
+    if (alpha < 255 && dst.w == img.width() && dst.h == img.height() &&
+        TextureCache::blend_runs(it->second, screen, dst, clip, alpha))
+        return true;
     SDL_SetClipRect(screen, &clip);
     SDL_Rect d = dst;
     // The key's runs are skipped and the rest blended at one alpha: no per-pixel alpha to

@@ -57,8 +57,22 @@ struct Canvas::TextureCache {
         std::weak_ptr<void> owner;
         uint64_t content_version = 0;
         SDL_Surface* surf = nullptr;
+        // The shown runs of each row and their pixels in the screen's format, made when first
+        // drawn at an alpha below 255: SDL would encode the whole surface again each time the
+        // alpha changes (a fade changes it every frame).
+        struct Run {
+            int y, x, len;
+            size_t at;  // into px
+        };
+        std::vector<Run> runs;
+        std::vector<uint32_t> px;
+        bool has_runs = false;
     };
     std::unordered_map<ScaledKey, Rle, ScaledHash> rle;
+    // Blends an unscaled keyed image's runs at `alpha` onto the screen, clipped; false when the
+    // screen's format is not one it knows (SDL's blit then does it).
+    static bool blend_runs(Rle& r, SDL_Surface* screen, const SDL_Rect& dst, const SDL_Rect& clip,
+                           uint8_t alpha);
     size_t rle_sweep_at = 64;
     // Which source column (or row) each screen column (or row) of a scaled copy takes, as SDL's
     // scaled blit picks them, per placement along one axis (-1: not drawn).

@@ -335,6 +335,58 @@ TEST_F(CanvasTest, FadingFullScreenImageFollowsOpacityAndPixels) {
     EXPECT_EQ(at(100, 10), kRed);
 }
 
+// A faded keyed image is blended run by run by the canvas itself: the same pixels as SDL's own
+// run-length blit of the image at that alpha, for every colour under and over it.
+TEST_F(CanvasTest, FadedKeyedImagesBlendAsSdlsRunLengthBlit) {
+    Image under = Image::create(320, 240, false);
+    Image flash = Image::create(320, 240, false);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            under.set_at(x, y, Color(uint8_t(x), uint8_t(y), uint8_t(x * 3 + y * 5)));
+            // Holes of the key among shown pixels of every value.
+            const bool hole = (x / 7 + y / 5) % 3 == 0;
+            flash.set_at(x, y, hole ? kBlack : Color(uint8_t(y + x * 2), uint8_t(255 - x), 200));
+        }
+    flash.set_colorkey(kBlack);
+    SDL_Surface* screen = SDL_GetWindowSurface(SDL_RenderGetWindow(c().renderer()));
+    ASSERT_NE(screen, nullptr);
+    const SDL_Rect dst{-13, 7, 320, 240};
+    const SDL_Rect clip{5, 0, 300, 230};
+    for (int alpha : {1, 77, 128, 200, 254}) {
+        SCOPED_TRACE(alpha);
+        flash.set_alpha(uint8_t(alpha));
+        c().set_clip(std::nullopt);
+        c().blit(under, 0, 0);
+        c().set_clip(Rect(clip.x, clip.y, clip.w, clip.h));
+        c().blit(flash, dst.x, dst.y);
+        c().set_clip(std::nullopt);
+        const Image got = c().read_pixels();
+
+        SDL_Surface* want = SDL_ConvertSurfaceFormat(under.surface(), screen->format->format, 0);
+        SDL_Surface* keyed = SDL_ConvertSurfaceFormat(flash.surface(), screen->format->format, 0);
+        ASSERT_TRUE(want && keyed);
+        SDL_SetColorKey(keyed, SDL_TRUE, SDL_MapRGB(keyed->format, 0, 0, 0));
+        SDL_SetSurfaceRLE(keyed, 1);
+        SDL_SetSurfaceAlphaMod(keyed, uint8_t(alpha));
+        SDL_SetSurfaceBlendMode(keyed, SDL_BLENDMODE_BLEND);
+        SDL_SetClipRect(want, &clip);
+        SDL_Rect d = dst;
+        SDL_BlitSurface(keyed, nullptr, want, &d);
+        int differ = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                Uint8 r, g, b;
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(want->pixels) + y * want->pitch);
+                SDL_GetRGB(row[x], want->format, &r, &g, &b);
+                differ += got.get_at(x, y) != Color(r, g, b);
+            }
+        EXPECT_EQ(differ, 0);
+        SDL_FreeSurface(keyed);
+        SDL_FreeSurface(want);
+    }
+}
+
 TEST_F(CanvasTest, KeyedSpritesKeepDrawOrderAndClip) {
     // Sprite frames (opaque, black key) take the canvas's quickest path: they
     // must still stack in call order and obey the clip.
