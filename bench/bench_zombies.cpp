@@ -1,7 +1,8 @@
 // Frames of a zombie wave chasing the player on a map: the zombie updates with
 // their path searches, measured frame by frame. The game's own collision and
 // separation steps are played too (their cost is reported apart), since they
-// decide where the zombies stand and so how many distinct searches there are.
+// decide where the zombies stand and so how many distinct searches there are;
+// the walls are tested by buckets, as the game tests them.
 // The searches run within the game's per-tick budget, as in the game.
 //
 // Counters, in milliseconds: update_median and update_worst are the zombie
@@ -77,6 +78,8 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
     if (boss) director.generate_boss(Zombie_target{&player, &health});
     const Rect bounds(0, 0, arena.map_w * arena.tile_w, arena.map_h * arena.tile_h);
     const Zombie_footing footing(bounds, {}, {}, nullptr);
+    // The walls by buckets, as the game tests them (the same answer as every wall in turn).
+    const Zombie_footing walls(bounds, arena.walls, {}, nullptr);
     Separation_grid separation;
 
     Run r{std::vector<double>(size_t(frames)),
@@ -94,7 +97,7 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
         r.upd[size_t(f)] = ms_since(t0);
         r.ran[size_t(f)] = director._nav->searches() - before;
         for (auto& z : director.zombies)
-            if (z->feet.collidelist(arena.walls) >= 0) z->move_back();
+            if (walls.overlaps(z->feet, Zombie_footing::WALLS)) z->move_back();
         separation.separate(director.zombies, footing);
         r.full[size_t(f)] = ms_since(t0);
         r.pairs += separation.pushed();
