@@ -393,10 +393,39 @@ bool uniform_runs(const std::vector<int32_t>& xs, int x0, int x1, int& z, int& l
     return true;
 }
 
+// SDL's scaled blend of a straight-alpha pixel onto a screen pixel without alpha (its scaled
+// blit's own arithmetic, so the picture is the same).
+inline uint32_t blend_scaled_pixel(uint32_t sp, uint32_t dp) {
+    const uint32_t sa = sp >> 24;
+    if (sa == 0) return dp;
+    uint32_t sr = (sp >> 16) & 0xFF, sg = (sp >> 8) & 0xFF, sb = sp & 0xFF;
+    if (sa < 255) {
+        sr = sr * sa / 255;
+        sg = sg * sa / 255;
+        sb = sb * sa / 255;
+    }
+    const uint32_t k = 255 - sa;
+    const uint32_t dr = sr + k * ((dp >> 16) & 0xFF) / 255;
+    const uint32_t dg = sg + k * ((dp >> 8) & 0xFF) / 255;
+    const uint32_t db = sb + k * (dp & 0xFF) / 255;
+    return (dr << 16) | (dg << 8) | db;
+}
+
 }  // namespace
 
 bool Canvas::copy_scaled_opaque(const Image& img, const SDL_Rect& src, const SDL_Rect& dst) {
+    return scaled_direct(img, src, dst, false);
+}
+
+bool Canvas::blend_scaled(const Image& img, const SDL_Rect& src, const SDL_Rect& dst) {
+    return scaled_direct(img, src, dst, true);
+}
+
+bool Canvas::scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect& dst, bool blend) {
     if (!ren_ || !cache_ || !cache_->software || !img || img.colorkey()) return false;
+    // Blending: straight alpha onto a screen without it, the only case whose arithmetic this
+    // knows.
+    if (blend && img.is_opaque()) return false;
     SDL_Surface* s = img.surface();
     if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return false;
     if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > s->w ||
@@ -407,7 +436,7 @@ bool Canvas::copy_scaled_opaque(const Image& img, const SDL_Rect& src, const SDL
     SDL_Surface* screen = SDL_GetWindowSurface(win);
     if (!screen || screen->w != w_ || screen->h != h_ || SDL_MUSTLOCK(screen)) return false;
     const Uint32 sf = screen->format->format;
-    if (sf != SDL_PIXELFORMAT_RGB888 && sf != SDL_PIXELFORMAT_ARGB8888) return false;
+    if (sf != SDL_PIXELFORMAT_RGB888 && (blend || sf != SDL_PIXELFORMAT_ARGB8888)) return false;
     SDL_Rect clip{0, 0, screen->w, screen->h};
     if (SDL_RenderIsClipEnabled(ren_)) {
         SDL_Rect c;
@@ -421,6 +450,8 @@ bool Canvas::copy_scaled_opaque(const Image& img, const SDL_Rect& src, const SDL
     // screen.
     const bool direct =
         dst.x >= 0 && dst.y >= 0 && dst.x + dst.w <= screen->w && dst.y + dst.h <= screen->h;
+    // Through that surface SDL blends with other arithmetic: left to SDL.
+    if (blend && !direct) return false;
     auto& axes = cache_->axes;
     if (axes.size() > 512) axes.clear();  // the view moved on: old placements are not met again
     const auto axis = [&](const TextureCache::AxisKey& k, bool vertical,
@@ -449,6 +480,16 @@ bool Canvas::copy_scaled_opaque(const Image& img, const SDL_Rect& src, const SDL
     const auto row = [](SDL_Surface* surf, int y) {
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surf->pixels) + y * surf->pitch);
     };
+    if (blend) {
+        for (int y = 0; y < screen->h; ++y) {
+            const int sy = ys[size_t(y)];
+            if (sy < 0) continue;
+            uint32_t* d = row(screen, y);
+            const uint32_t* from = row(s, sy);
+            for (int x = x0; x < x1; ++x) d[x] = blend_scaled_pixel(from[xs[size_t(x)]], d[x]);
+        }
+        return true;
+    }
     int prev_y = -1;
     for (int y = 0; y < screen->h; ++y) {
         const int sy = ys[size_t(y)];

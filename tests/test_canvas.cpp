@@ -462,6 +462,56 @@ TEST_F(CanvasTest, ScaledOpaqueCopiesAreSdlsOwnPixels) {
         << "a keyed image is not a plain copy";
 }
 
+// The map's translucent runs are blended by the canvas itself where they lie on the screen: the
+// same pixels as SDL's scaled blend of the image's texture, for every alpha and colour.
+TEST_F(CanvasTest, ScaledBlendsAreSdlsOwnPixels) {
+    Image img = Image::create(64, 48, true);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.set_at(x, y,
+                       Color(uint8_t(x * 4 + y), uint8_t(255 - y * 5), uint8_t(x * y),
+                             uint8_t((x * 48 + y) % 256)));  // every alpha, 0 and 255 too
+    Image under = Image::create(320, 240, false);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            under.set_at(x, y, Color(uint8_t(x + y), uint8_t(x * 3), uint8_t(255 - y)));
+    struct Case {
+        SDL_Rect src, dst;
+        std::optional<Rect> clip;
+    };
+    const Case cases[] = {
+        {{0, 0, 64, 48}, {0, 0, 128, 96}, {}},                         // zoom 2
+        {{3, 5, 40, 30}, {10, 20, 120, 90}, {}},                       // zoom 3
+        {{0, 0, 64, 48}, {100, 60, 192, 144}, Rect(120, 70, 91, 53)},  // clipped sides
+        {{7, 9, 20, 20}, {5, 5, 33, 47}, {}},                          // not a whole zoom
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "dst " << k.dst.x << "," << k.dst.y << " " << k.dst.w << "x" << k.dst.h);
+        c().set_clip(std::nullopt);
+        c().blit(under, 0, 0);
+        c().set_clip(k.clip);
+        SDL_Texture* tex = c().texture_for(img);
+        ASSERT_NE(tex, nullptr);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_RenderCopy(c().renderer(), tex, &k.src, &k.dst);
+        const Image want = c().read_pixels();
+        c().set_clip(std::nullopt);
+        c().blit(under, 0, 0);
+        c().set_clip(k.clip);
+        ASSERT_TRUE(c().blend_scaled(img, k.src, k.dst));
+        const Image got = c().read_pixels();
+        int differ = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differ += got.get_at(x, y) != want.get_at(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    c().set_clip(std::nullopt);
+    EXPECT_FALSE(c().blend_scaled(img, {0, 0, 64, 48}, {300, 0, 128, 96}))
+        << "past the screen's edge SDL blends another way: left to it";
+}
+
 TEST(WindowRule, OpensWindowedOrFullScreenAtTheDesktopSize) {
     mirelune::test::setup();
     Window& w = Window::instance();
