@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirelune {
 
@@ -372,6 +375,26 @@ void stretch_row(uint32_t* d, const uint32_t* s, int n, int lead) {
     int x = 0;
     for (; x < lead && x < n; ++x) d[x] = s[0];
     ++s;
+#if defined(__SSE2__)
+    // Four source pixels at a time, spread by shuffles: the loop waits on memory, not on work.
+    if constexpr (Z == 2) {
+        for (; x + 8 <= n; x += 8, s += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi32(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi32(v, v));
+        }
+    } else if constexpr (Z == 3) {
+        for (; x + 12 <= n; x += 12, s += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                             _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4),
+                             _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 8),
+                             _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+        }
+    }
+#endif
     for (; x + Z <= n; x += Z, ++s)
         for (int k = 0; k < Z; ++k) d[x + k] = *s;
     for (; x < n; ++x) d[x] = *s;
