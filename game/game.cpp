@@ -44,7 +44,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     : info(map_info(requested_map)),
       // The map and the world built from it.
       tmx(std::make_unique<TmxMap>(TmxMap::load(map_path_of(info)))),
-      world(std::make_unique<World>(*tmx, map_path_of(info), new_world_seed())),
+      // Slot 1 stays empty unless a second player joins on this screen.
+      world(std::make_unique<World>(*tmx, map_path_of(info), new_world_seed(), 2)),
       player(world->players[0]),
       zombies(world->zombies),
       bullets(world->bullets),
@@ -55,11 +56,18 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
       last_couldown_time(world->last_couldown_time),
       round_ended(world->round_ended),
       kill_counter(world->kill_counter),
-      _regen_timer(world->_regen_timer),
+      _regen_timer(world->slot(0).regen_timer),
       unstuck_count(world->unstuck_count),
-      player_dead(world->player_dead),
+      player_dead(world->slot(0).dead),
       game_over(world->game_over),
-      current_weapon_index(world->current_weapon_index),
+      current_weapon_index(world->slot(0).weapon_index),
+      show_buy_prompt(world->slot(0).show_buy_prompt),
+      buy_prompt_weapon(world->slot(0).buy_prompt_weapon),
+      buy_prompt_price(world->slot(0).buy_prompt_price),
+      buy_prompt_mode(world->slot(0).buy_prompt_mode),
+      show_tool_prompt(world->slot(0).show_tool_prompt),
+      show_perks_prompt(world->slot(0).show_perks_prompt),
+      _prev_health(world->slot(0).prev_health),
       tool_position(world->tool_position),
       tool_is_recup(world->tool_is_recup),
       perks_on_map(world->perks_on_map),
@@ -101,7 +109,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     // The player at the "player" object.
     const TmxObject* start = tmx->find_object_by_name("player");
     if (!start) throw AssetError(map_path, "no object named \"player\"");
-    world->make_player(0, Vec2{start->x, start->y}, *sound, info.sprite_scale,
+    world->make_player(0, Vec2{start->x, start->y}, info.sprite_scale,
                        std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
     // Movement follows the stored bindings, read once per game.
     controls = Controls{
@@ -112,7 +120,6 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     pictures.player_look = player_frames(game_path("assets/player/player.png"), info.sprite_scale);
     for (const char* type : {"german", "boss"}) zombie_frames(type, info.sprite_scale);
     weapon_held_image(*player->weapon, false);
-    group->add(player);
 
     // Death strips: optional.
     for (const char* type : {"german", "boss"}) {
@@ -133,7 +140,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
 
     // The zombie and power-up directors and the heart.
-    world->make_directors(*sound, *this, *data_tables, info.sprite_scale);
+    world->make_directors(*data_tables, info.sprite_scale);
     zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
 
     // Debug overlay off, the zombie growl timer, the damage flash, nobody dead.
@@ -159,7 +166,6 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     _regen_timer = 0;
     tutorial = Tutorial();
     tutorial.set_move_keys(controls.up, controls.left, controls.down, controls.right);
-    _prev_health = player->health;
 
     // HUD.
     _hud_slot_size = 44;

@@ -63,7 +63,7 @@ std::string replay_end_line(const Replay_end& e);
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
 
-class Game : public Screen, public Pickup_world {
+class Game : public Screen {
   public:
     Game(int screen_width = 1280, int screen_height = 720,
          const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
@@ -73,8 +73,21 @@ class Game : public Screen, public Pickup_world {
     // that came due (at most Tick_pacer::MAX_TICKS), each on its own poll of the input, then one
     // picture.
     void frame() override;
-    // One tick of the rules, on the input polled for it (`frame_input`).
-    void step_tick();
+    // What a frame does first (the first wave, once), and how many ticks it runs: those that
+    // came due on the wall clock (the co-op game runs one a frame).
+    virtual void _begin_frame();
+    virtual int _ticks_due();
+    // One tick of the rules, on the input polled for it (`frame_input`): the screen's keys, the
+    // world stepped on the players' commands, then what the tick's events ask of the screen.
+    virtual void step_tick();
+    // The world's events so far, each through _on_event.
+    void _handle_events();
+    // What an event asks of the screen: sounds, the tutorial's steps, the damage flash, death
+    // animations (the co-op game adds its messages).
+    virtual void _on_event(const World_event& event);
+    // The screen's part of a tick after the world's: the camera, the death animations, the
+    // growl of a zombie nearby, the flash fading, the tutorial.
+    virtual void _after_tick();
     // Called around each tick (the play harness drives its player and checks the world there).
     std::function<void()> before_tick, after_tick;
     // The first wave; run() calls it before the first frame, tests may too.
@@ -85,24 +98,26 @@ class Game : public Screen, public Pickup_world {
     // Frame steps.
     virtual void update_round();
     // The screen's input of the tick (leaving, quitting, the debug overlay), then the local
-    // player's command.
-    // Virtual, as are the steps below that two players on one screen extend.
-    virtual void handle_input();
-    // The rules of one player's command: movement, debug weapons, slot change, reload,
-    // interaction, then the shot.
+    // player's command (the co-op game's tick).
+    void handle_input();
+    // The screen's own keys of a tick: leaving, quitting, the debug overlay.
+    virtual void _screen_input();
+    // Every slot's command of this tick, from the devices (a replay gives its file's).
+    virtual std::vector<PlayerCommand> _tick_commands();
+    // The rules of slot 0's command: movement, debug weapons, slot change, reload, interaction,
+    // then the shot.
     virtual void apply_command(const PlayerCommand& command);
-    // The command of the last tick that read one, and the player's centre when it came: the
-    // weapon turns (after the tick) toward the command's aim as seen from where he stood, so
-    // that a player walking with the camera on him aims where the pointer is on the screen.
+    // Slot 0's command of the last tick that read one, and every slot's (what a recording
+    // keeps).
     PlayerCommand _command;
-    Vec2 _aim_from;
+    std::vector<PlayerCommand> _commands;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
-    // What leaving stops (the single-player music; co-op's connection), what handle_input does
-    // on a screen key (the debug overlay) and what a shot adds (co-op's messages).
+    // What leaving stops (the single-player music; co-op's connection) and what handle_input
+    // does on a screen key (the debug overlay).
     virtual void _on_leave();
     virtual void _on_key_down(SDL_Keycode key);
-    virtual void _on_shot(const Bullet& shot, const Weapon& weapon);
+    // The world's update, then deaths (the co-op game's tick).
     void update();
     void spawn_zombies();
     // The players zombies hunt (the co-op game adds the partner).
@@ -111,20 +126,25 @@ class Game : public Screen, public Pickup_world {
     Weapon* get_active_weapon();
     std::pair<int, int> get_player_screen_center() const;
     void _separate_zombies();
-    // Safety net: a zombie whose feet are inside a wall or crate, however it got there, is put
-    // on the nearest free spot (counted in `unstuck_count`).
-    void _unstick_zombies();
     // Length of the nudge that splits zombies standing on one point.
     static constexpr double STACK_NUDGE = SEPARATION_STACK_NUDGE;
     void _regen_health();
-    void _check_damage_flash();
     void _decay_damage_flash();
+    // A zombie's growl, now and then, when one is near the player.
+    void _growl();
     void _draw_damage_flash() const;
-    // The steps between the world update and the picture: the camera on the player, the death
-    // animations, the bullets in flight, the weapon's aim, the extractor prompt, the tutorial.
-    virtual void late_update();
-    // The picture of the world; changes nothing the rules read.
+    // The steps between the world update and the picture: the world's end of tick (bullets,
+    // aims, the extractor prompt), then the screen's.
+    void late_update();
+    // The picture of the world; changes nothing the rules read. Then what lies over it: the
+    // game-over screen, the pause (the co-op game adds the waiting and partner-gone panels).
     void draw_frame() const;
+    virtual void draw_overlays() const;
+    // What the co-op game adds to the picture: the partner's weapon, the player's own hidden
+    // from the tick he fell, the Start ring hidden while he waits for his partner's round.
+    virtual void _draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const;
+    virtual bool _weapon_shown() const { return true; }
+    virtual bool _start_ring_shown() const { return true; }
     // After drawing: finished death animations and spent bullets leave the lists.
     void _drop_spent();
     // Steps both games share.
@@ -138,24 +158,17 @@ class Game : public Screen, public Pickup_world {
     // draw and present nothing.
     bool draw_enabled = true;
 
-    // Combat.
+    // Combat: the world's, then its events.
     void _check_bullet_hits();
-    void del_zombie(const std::shared_ptr<Zombie_entity>& zombie) override;
-    void check_bonus(double x, double y);
-    virtual void spawn_bonus(double x, double y);
-    void generate_bonus_item();
-    // Points for a kill: the shooter's inventory (the co-op host sends the client's).
-    virtual void award_kill_points(const Bullet& bullet);
-    void del_bonus(Bonus& bonus) override;
-    void add_effect(const ActiveEffect& effect) override;
-    int64_t world_ms() const override { return world->now_ms(); }
+    void del_zombie(const std::shared_ptr<Zombie_entity>& zombie);
+    void spawn_bonus(double x, double y);
+    int64_t world_ms() const { return world->now_ms(); }
 
-    // Map interactions.
+    // Map interactions of slot 0's player: the world's, then their events.
     bool _near_object(double x, double y, double threshold = 30) const;
     void check_tool_recuperation();
     void check_perks_proximity();
     void update_buy_prompt();
-    void _for_each_crate_weapon(const std::function<void(const WeaponRow&)>& visit);
     void interact();
     void update_extraction();
     using Extraction_result = World::Extraction_result;
@@ -165,7 +178,6 @@ class Game : public Screen, public Pickup_world {
     // After a weapon slot is lost: the selected slot in range, the hand on a held weapon.
     void _reseat_weapon_in_hand();
     virtual void check_player_death();
-    void _on_new_round();
     void _update_health_from_network(int64_t new_health);
     virtual void _on_perk_extracted(int perk_id, bool added);
 
@@ -293,6 +305,14 @@ class Game : public Screen, public Pickup_world {
     bool& player_dead;
     bool& game_over;
     int& current_weapon_index;
+    // Slot 0's prompts.
+    bool& show_buy_prompt;
+    std::string& buy_prompt_weapon;
+    int& buy_prompt_price;
+    std::string& buy_prompt_mode;
+    bool& show_tool_prompt;
+    bool& show_perks_prompt;
+    int64_t& _prev_health;  // as the last hit test saw it
     TmxObject& tool_position;
     bool& tool_is_recup;
     bool& perks_on_map;
@@ -303,10 +323,6 @@ class Game : public Screen, public Pickup_world {
     std::shared_ptr<const Data_tables> data_tables;
     const Weapons_table* weapons_data = nullptr;
     const Bonus_table* bonus_data = nullptr;
-    bool show_buy_prompt = false;
-    std::string buy_prompt_weapon;
-    int buy_prompt_price = 0;
-    std::string buy_prompt_mode = "buy";
     std::unique_ptr<MapRenderer> map_renderer;
     std::unique_ptr<SpriteGroup> group;
     // The keyboard's movement keys (the stored bindings, read once per game).
@@ -320,17 +336,11 @@ class Game : public Screen, public Pickup_world {
     static constexpr size_t MAX_PENDING_DEATHS = 1024;
     std::vector<DeathRecord> _pending_deaths;
     Image tool_sprite;
-    bool show_tool_prompt = false;
-    bool show_perks_prompt = false;
-    // Scratch of the zombies' neighbour and hit grids, kept to reuse their memory.
-    Separation_grid _separation;
-    Hit_grid _hits;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
     mutable Image _flash_surf;  // its alpha is set as it is drawn
     int _damage_flash_alpha = 0;
     Tutorial tutorial;
-    int64_t _prev_health = 100;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
     Font _hud_font_med, _hud_font_sm, _hud_font_big;
     Image _hud_slot_tool, _hud_slot_perk, _hud_tool_img;

@@ -12,7 +12,6 @@ namespace mirelune {
 void Game::start() {
     if (started_) return;
     world->start(zombie_targets());
-    spawn_zombies();
 }
 
 void Game::run_game() {
@@ -20,14 +19,22 @@ void Game::run_game() {
 }
 
 std::vector<Zombie_target> Game::zombie_targets() {
-    return {Zombie_target{player.get(), &player->health}};
+    return world->zombie_targets();
+}
+
+void Game::_begin_frame() {
+    start();
+}
+
+int Game::_ticks_due() {
+    return _pacer.due(now_ms());
 }
 
 void Game::frame() {
-    start();
+    _begin_frame();
     if (_frames_drawn > 0 && _overlays_ready < 3 && draw_enabled) _prepare_overlays();
     // Input waits in its source for a frame that steps: a frame with no tick due polls nothing.
-    const int ticks = _pacer.due(now_ms());
+    const int ticks = _ticks_due();
     bool leave = false, replay = false;
     for (int i = 0; i < ticks && running && !leave && !replay; ++i) {
         if (paused) {
@@ -62,13 +69,13 @@ void Game::frame() {
         leave = was_over && game_over_button_pressed(presses);
         replay = was_over && replay_button_pressed(presses);
         if (after_tick) after_tick();
-        // The tick that asked for the pause has run; the next ones wait for the resume.
-        if (_pause_asked(frame_input) && running && !game_over) pause();
+        // The tick that asked for the pause has run; the next ones wait for the resume. A game
+        // over the network does not pause: the partner plays on.
+        if (!network && _pause_asked(frame_input) && running && !game_over) pause();
     }
     if (draw_enabled) {
         draw_frame();
-        if (game_over) draw_game_over();
-        if (paused) draw_pause();
+        draw_overlays();
     }
     _drop_spent();
     _pad_feedback();
@@ -81,27 +88,111 @@ void Game::frame() {
 }
 
 void Game::step_tick() {
-    world->clock.advance();
+    std::vector<PlayerCommand> commands;
+    const bool was_over = game_over;
     if (!game_over) {
-        player->save_location();
-        update_round();
-        handle_input();
-        update();
-        _check_bullet_hits();
+        _screen_input();
+        commands = _tick_commands();
+        for (PlayerCommand& c : commands) c = c.sanitized();
+        if (!commands.empty()) _command = commands.front();
+        _commands = commands;
     }
-    late_update();
+    for (const World_event& e : world->step(commands)) _on_event(e);
+    _handle_events();  // what the handlers' own rules added
+    if (!was_over) {
+        _growl();
+        _decay_damage_flash();
+    }
+    _after_tick();
+}
+
+void Game::_handle_events() {
+    // An event's handler may run rules of its own (a co-op message): they add to the list.
+    for (const World_event& e : world->take_events()) _on_event(e);
+}
+
+void Game::_on_event(const World_event& e) {
+    using K = World_event_kind;
+    const bool tutoring = tutorial.is_active();
+    switch (e.kind) {
+        case K::shot:
+            sound->play_shoot(e.name);
+            break;
+        case K::kill:
+            if (e.slot >= 0) {
+                // Only the next "state" reads them: single play and a host whose partner has
+                // gone never send one, so the oldest go beyond what any state can carry.
+                if (_pending_deaths.size() >= MAX_PENDING_DEATHS)
+                    _pending_deaths.erase(_pending_deaths.begin(),
+                                          _pending_deaths.begin() + MAX_PENDING_DEATHS / 2);
+                _pending_deaths.push_back({e.x, e.y, e.name, e.scale});
+                auto strip = _death_sheets.find(e.name);
+                if (strip != _death_sheets.end())
+                    _death_anims.emplace_back(strip->second, e.x, e.y, map_renderer->zoom(),
+                                              e.scale);
+            }
+            if (tutoring) {
+                tutorial.notify_kill(static_cast<int>(e.value));
+                if (e.name == "boss") tutorial.notify_boss_killed();
+            }
+            break;
+        case K::pickup:
+            if (tutoring) tutorial.notify_bonus_collected();
+            break;
+        case K::purchase:
+            sound->play_purchase();
+            break;
+        case K::refused:
+            sound->play_error();
+            break;
+        case K::zombie_strike:
+            sound->play_zombie_attack();
+            break;
+        case K::bonus_jingle:
+            sound->play_bonus();
+            break;
+        case K::bonus_jingle_stop:
+            sound->stop_bonus();
+            break;
+        case K::interacted:
+            if (tutoring && e.slot == 0) tutorial.notify_uzi_bought(*player->inventory);
+            break;
+        case K::tool_picked:
+            if (tutoring) tutorial.notify_tool_picked();
+            break;
+        case K::perk_gained:
+            if (tutoring) tutorial.notify_blood_extracted();
+            if (e.slot == 0) _on_perk_extracted(static_cast<int>(e.value), e.added);
+            break;
+        case K::wave_cleared:
+            sound->play_next_round();
+            break;
+        case K::boss:
+            if (tutoring) tutorial.notify_boss_spawned();
+            break;
+        case K::player_hit:
+            if (e.slot == 0) _damage_flash_alpha = 220;
+            break;
+        case K::game_over:
+            sound->stop();
+            break;
+        default:
+            break;
+    }
+}
+
+void Game::_after_tick() {
+    group->center(player->rect.centerx(), player->rect.centery());
+    _update_death_animations();
+    tutorial.pad_prompts = frame_input.pad_active;
+    if (tutorial.is_active()) tutorial.update();
 }
 
 // Runs after the world update and the hit test, before drawing: bullets fly after the hit
 // test and the weapon turns after the shot, so a shot leaves along the aim of the frame before.
 void Game::late_update() {
-    group->center(player->rect.centerx(), player->rect.centery());
-    _update_death_animations();
-    _update_bullets();
-    if (!game_over) _aim_weapon();
-    check_tool_recuperation();
-    tutorial.pad_prompts = frame_input.pad_active;
-    if (tutorial.is_active()) tutorial.update();
+    world->end_tick();
+    _after_tick();
 }
 
 void Game::draw_frame() const {
@@ -112,21 +203,29 @@ void Game::draw_frame() const {
     const int zoom = map_renderer->zoom();
 
     _draw_death_animations(canvas, view, zoom);
+    _draw_tool_on_map(canvas, view, zoom);
+    _draw_partner_weapon(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
-    if (Weapon* weapon = player->weapon) {
+    if (Weapon* weapon = player->weapon; weapon && _weapon_shown()) {
         draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
         weapon_hud.draw(canvas, *weapon, frame_input.pad_active);  // keeps its rendered texts only
     }
-    _draw_tool_on_map(canvas, view, zoom);
     _draw_damage_flash();
     draw_hud();
-    _draw_start_hold_ring();
+    if (_start_ring_shown()) _draw_start_hold_ring();
     if (tutorial.is_active()) {
         tutorial.draw_uzi_highlight(canvas, world->buy_zone, view, zoom);
         tutorial.draw(canvas, banner_keep_clear());
     }
     if (debug) draw_debug_info(get_player_screen_center());
 }
+
+void Game::draw_overlays() const {
+    if (game_over) draw_game_over();
+    if (paused) draw_pause();
+}
+
+void Game::_draw_partner_weapon(Canvas&, const Rect&, int) const {}
 
 void Game::_update_death_animations() {
     for (DeathAnimation& anim : _death_anims) anim.update();
@@ -144,8 +243,7 @@ void Game::_drop_spent() {
 }
 
 void Game::_aim_weapon() {
-    if (Weapon* weapon = player->weapon)
-        weapon->update(_aim_from, Vec2{_command.aim_x, _command.aim_y});
+    world->aim_weapon(0);
 }
 
 void Game::_draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const {
@@ -163,14 +261,16 @@ void Game::_draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const {
 }
 
 void Game::update_round() {
-    const World::Round_step r = world->update_round(zombie_targets());
-    if (r.wave_cleared) sound->play_next_round();
-    if (!r.new_round) return;
-    if (r.boss && tutorial.is_active()) tutorial.notify_boss_spawned();
-    spawn_zombies();
+    world->update_round(zombie_targets());
+    _handle_events();
 }
 
 void Game::handle_input() {
+    _screen_input();
+    apply_command(_tick_command());
+}
+
+void Game::_screen_input() {
     const InputSnapshot& in = frame_input;
     if (_leave_held(in)) _leave_to_menu();
     for (const InputEvent& e : in.events) {
@@ -183,19 +283,17 @@ void Game::handle_input() {
             _on_key_down(SDLK_F1);
         }
     }
-    apply_command(_tick_command());
+}
+
+std::vector<PlayerCommand> Game::_tick_commands() {
+    return {_tick_command()};
 }
 
 void Game::apply_command(const PlayerCommand& command) {
     _command = command.sanitized();
-    _aim_from = Vec2{static_cast<double>(player->rect.centerx()),
-                     static_cast<double>(player->rect.centery())};
-    world->begin_command(_command);
-    if (_command.interact) interact();
-    const Bullet* shot = world->fire(_command);
-    if (!shot) return;
-    sound->play_shoot(player->weapon->sound);
-    _on_shot(*shot, *player->weapon);
+    _commands = {_command};
+    world->apply_command(0, _command);
+    _handle_events();
 }
 
 void Game::_leave_to_menu() {
@@ -213,80 +311,30 @@ void Game::_on_key_down(SDL_Keycode key) {
     if (key == SDLK_F1) debug = !debug;
 }
 
-void Game::_on_shot(const Bullet&, const Weapon&) {}
-
 void Game::update() {
-    show_buy_prompt = false;
-    buy_prompt_weapon.clear();
-    buy_prompt_price = 0;
-
-    zombies->start_tick();  // the searches that waited their turn come first
-    group->update();
-
-    // Collisions in group order; a copy, since nothing here may change the group.
-    const auto sprites = group->sprites();
-    for (const auto& s : sprites) {
-        const Vec2 step{s->position.x - s->old_position().x, s->position.y - s->old_position().y};
-        bool held = false;
-        if (world->footing.overlaps(s->feet, Zombie_footing::WALLS)) {
-            s->move_back();
-            held = true;
-        }
-        for (const BuyZone& z : world->buy_zone) {
-            if (s->feet.colliderect(z.rect)) {
-                update_buy_prompt();
-                break;
-            }
-        }
-        if (world->footing.overlaps(s->feet, Zombie_footing::CRATES)) {
-            s->move_back();
-            held = true;
-        }
-        // A zombie keeps the part of its step along a wall or crate: steered past a corner (or
-        // back to its grid from beside a crate) it would otherwise lose every step for good.
-        if (held && s.get() != player.get() && dynamic_cast<Zombie_entity*>(s.get())) {
-            world->footing.push(*s, step.x, step.y);
-            s->sync_rect();
-        }
-    }
-
-    _separate_zombies();
-    _unstick_zombies();
-
-    const int64_t now = world_ms();
-    if (now - _zombie_sound_timer >= 1800) {
-        for (const auto& z : zombies->zombies) {
-            const double d =
-                std::hypot(z->position.x - player->position.x, z->position.y - player->position.y);
-            if (d < 150) {
-                sound->play_zombie();
-                _zombie_sound_timer = now;
-                break;
-            }
-        }
-    }
-
-    const int before = bonus->nb_active_bonus;
-    bonus->check_recuperation();
-    const int after_pickup = bonus->nb_active_bonus;
-    bonus->check_effects();
-    const auto expired = bonus->expired();
-    for (const auto& b : expired) del_bonus(*b);
-    bonus->is_finished();
-    if (tutorial.is_active() && after_pickup < before) tutorial.notify_bonus_collected();
-
-    check_tool_recuperation();
-    check_perks_proximity();
-    update_extraction();
-    world->end_resurrection();
-    _check_damage_flash();
-    _regen_health();
+    world->update();
+    _handle_events();
+    _growl();
+    _decay_damage_flash();
     check_player_death();
 }
 
+void Game::_growl() {
+    const int64_t now = world_ms();
+    if (now - _zombie_sound_timer < 1800) return;
+    for (const auto& z : zombies->zombies) {
+        const double d =
+            std::hypot(z->position.x - player->position.x, z->position.y - player->position.y);
+        if (d < 150) {
+            sound->play_zombie();
+            _zombie_sound_timer = now;
+            return;
+        }
+    }
+}
+
 void Game::spawn_zombies() {
-    for (const auto& z : zombies->zombies)
-        if (!group->has(z.get())) group->add(z);
+    world->spawn_zombies();
 }
 
 void Game::switch_weapon(int direction) {
@@ -305,30 +353,11 @@ std::pair<int, int> Game::get_player_screen_center() const {
 }
 
 void Game::_separate_zombies() {
-    _separation.separate(zombies->zombies, world->footing);
-}
-
-void Game::_unstick_zombies() {
-    for (const auto& z : zombies->zombies) {
-        if (world->footing.is_free_at(*z, z->position)) continue;
-        const std::optional<Vec2> to = world->footing.nearest_free_position(*z);
-        if (!to) continue;
-        ++unstuck_count;
-        z->position = *to;
-        z->save_location();
-        z->sync_rect();
-        z->_path.clear();
-    }
+    world->separate_zombies();
 }
 
 void Game::_regen_health() {
     world->regen_health();
-}
-
-void Game::_check_damage_flash() {
-    if (player->health < _prev_health) _damage_flash_alpha = 220;
-    _prev_health = player->health;
-    _decay_damage_flash();
 }
 
 void Game::_decay_damage_flash() {

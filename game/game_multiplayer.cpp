@@ -43,6 +43,9 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
                                        info.sprite_scale, partner_player_number(host()));
     group->add(remote_player);
     if (!host()) remote_player->timeline = &_state_timeline;
+    // On the host the partner is the world's slot 1, where his machine says he stands: the
+    // zombies hunt and strike him there, and his death and return are the world's rules.
+    if (host()) world->make_remote_player(1, remote_player->position);
     _coop_hud_font = Font::default_font(28);
     _gone_title_font = Font::default_font(30);
     _gone_text_font = Font::default_font(24);
@@ -63,21 +66,23 @@ void GameMultiplayer::start_coop() {
     spawn_zombies();
 }
 
-std::vector<Zombie_target> GameMultiplayer::zombie_targets() {
-    return {Zombie_target{player.get(), &player->health},
-            Zombie_target{remote_player.get(), &remote_player->health}};
-}
-
-void GameMultiplayer::frame() {
+void GameMultiplayer::_begin_frame() {
     frame_stats_tick("coop");
     start_coop();
+}
+
+int GameMultiplayer::_ticks_due() {
+    // One tick of the rules a co-op frame: both machines count frames in their messages.
+    return 1;
+}
+
+void GameMultiplayer::step_tick() {
     ++_tick;
-    // One tick of the rules a co-op frame.
     world->clock.advance();
-    frame_input = input().poll();
-    _read_pad();
 
     if (_remote_player_active && !net_connected()) {
+        // He leaves the picture; the world keeps his body where he last stood, a target the
+        // zombies may still strike until it counts as dead.
         group->remove(remote_player.get());
         _remote_player_active = false;
         _partner_lost_at = now_ms();
@@ -88,7 +93,6 @@ void GameMultiplayer::frame() {
     _process_messages();
     player->save_location();
 
-    const std::vector<std::pair<int, int>> presses = _game_over_presses(frame_input);
     if (!player_dead) {
         handle_input();
     } else {
@@ -116,44 +120,31 @@ void GameMultiplayer::frame() {
     group->center(player->rect.centerx(), player->rect.centery());
     _update_death_animations();
     _update_bullets();
-    // A player who falls in this frame still shows his weapon in it.
-    const bool weapon_shown = !player_dead;
-    if (weapon_shown) _aim_weapon();
+    // A player who falls in this tick still shows his weapon in it.
+    weapon_shown_ = !player_dead;
+    if (weapon_shown_) _aim_weapon();
     check_player_death();
     _check_partner_gone();
     _expire_perk_notification();
-    _record_if_over();
-    const bool leave = game_over && game_over_button_pressed(presses);
+    _handle_events();  // what the steps above left (the client's own rules among them)
+    if (host() && world->has_player(1)) remote_player->health = world->player(1).health;
+    if (_tick % SYNC_INTERVAL == 0) _send_state();
+}
 
-    // The picture: reads the world, changes nothing.
-    Canvas& canvas = Window::instance().canvas();
-    canvas.fill(Color(0, 0, 0));
-    group->draw(canvas);
-    const Rect view = map_renderer->view();
-    const int zoom = map_renderer->zoom();
-    _draw_death_animations(canvas, view, zoom);
-    _draw_tool_on_map(canvas, view, zoom);
+void GameMultiplayer::_draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const {
     if (_remote_player_active) remote_player->draw_weapon(canvas, view, zoom);
-    _draw_bullets(canvas, view, zoom);
-    if (Weapon* weapon = player->weapon; weapon && weapon_shown) {
-        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
-        weapon_hud.draw(canvas, *weapon, frame_input.pad_active);
-    }
-    _draw_damage_flash();
-    draw_hud();
+}
+
+bool GameMultiplayer::_start_ring_shown() const {
     // A dead player waits for his partner's round; only once alone may he leave.
-    if (!player_dead || !_remote_player_active) _draw_start_hold_ring();
-    if (debug) draw_debug_info(get_player_screen_center());
+    return !player_dead || !_remote_player_active;
+}
+
+void GameMultiplayer::draw_overlays() const {
     if (player_dead && !game_over) _draw_waiting_for_teammate();
     if (game_over) draw_game_over();
     // Last, so that it reads over every overlay.
     if (!_remote_player_active) _draw_partner_gone();
-
-    _drop_spent();
-    if (leave) _leave_to_menu();
-    if (_tick % SYNC_INTERVAL == 0) _send_state();
-    _pad_feedback();
-    Window::instance().present();
 }
 
 void GameMultiplayer::_on_leave() {
@@ -163,36 +154,44 @@ void GameMultiplayer::_on_leave() {
 void GameMultiplayer::apply_command(const PlayerCommand& command) {
     PlayerCommand own = command;
     own.give_weapons = false;  // no debug weapons in co-op
-    // Buying, the extractor and the heart, in that order (the tutorial is off).
-    const bool had_tool = tool_is_recup;
     Game::apply_command(own);
-    if (!had_tool && tool_is_recup) _send(ToolPickupMsg{}.to_json());
 }
 
-void GameMultiplayer::_on_shot(const Bullet& shot, const Weapon& weapon) {
-    if (host()) {
-        _host_shot_cat = weapon.sound;
-    } else {
-        BulletMsg b{shot.world_pos.x, shot.world_pos.y, weapon.angle, shot.damage, weapon.sound};
-        _send(b.to_json());
-    }
-}
-
-void GameMultiplayer::check_player_death() {
-    // No resurrection perk in co-op: the partner's next round brings a dead player back.
-    if (!player_dead && player->health <= 0) {
-        player->health = 0;
-        player_dead = true;
-    }
-    if (!host()) return;
-    if (!_remote_dead && remote_player->health <= 0) {
-        remote_player->health = 0;
-        _remote_dead = true;
-    }
-    if (player_dead && _remote_dead && !game_over) {
-        game_over = true;
-        sound->stop();
-        _send(GameOverMsg{round.round, kill_counter}.to_json());
+void GameMultiplayer::_on_event(const World_event& e) {
+    Game::_on_event(e);
+    using K = World_event_kind;
+    switch (e.kind) {
+        case K::shot:
+            if (host())
+                _host_shot_cat = e.name;
+            else
+                _send(BulletMsg{e.x, e.y, e.angle, e.damage, e.name}.to_json());
+            break;
+        case K::tool_picked:
+            _send(ToolPickupMsg{}.to_json());
+            break;
+        case K::boss:
+            _send(BossSpawnedMsg{}.to_json());
+            break;
+        case K::kill:
+            if (e.name == "boss") _send(BossKilledMsg{}.to_json());
+            // The partner's kill: his points are his machine's.
+            if (e.slot == 1 && !world->plays_here(1)) _send(PointsAwardMsg{}.to_json());
+            break;
+        case K::revival:
+            if (host() && e.slot == 1) {
+                remote_player->health = world->player(1).health;
+                _send(RespawnMsg{}.to_json());
+            }
+            break;
+        case K::game_over:
+            if (host()) _send(GameOverMsg{round.round, kill_counter}.to_json());
+            break;
+        case K::bonus_dropped:
+            _send(BonusAppearedMsg{}.to_json());
+            break;
+        default:
+            break;
     }
 }
 
@@ -283,25 +282,6 @@ void GameMultiplayer::_draw_partner_gone() const {
     }
 }
 
-void GameMultiplayer::del_zombie(const std::shared_ptr<Zombie_entity>& zombie) {
-    const bool was_boss = zombie->type == "boss";
-    Game::del_zombie(zombie);
-    if (was_boss) _send(BossKilledMsg{}.to_json());
-}
-
-void GameMultiplayer::spawn_bonus(double x, double y) {
-    Game::spawn_bonus(x, y);
-    _send(BonusAppearedMsg{}.to_json());
-}
-
-void GameMultiplayer::award_kill_points(const Bullet& bullet) {
-    if (bullet._from_client) {
-        _send(PointsAwardMsg{}.to_json());
-        return;
-    }
-    Game::award_kill_points(bullet);
-}
-
 void GameMultiplayer::_process_messages() {
     if (!network) return;
     // One frame's budget of messages; a flood waits (and past the queue's bound is cut off).
@@ -363,7 +343,7 @@ StateMsg GameMultiplayer::_build_state() {
         s.host_weapon = WeaponRef{w->category, w->id};
     }
     s.host_health = player->health;
-    s.client_health = remote_player->health;
+    s.client_health = world->has_player(1) ? world->player(1).health : remote_player->health;
     s.zombies.reserve(zombies->zombies.size());
     for (const auto& z : zombies->zombies) {
         if (z->net_id == 0) z->net_id = ++_next_zombie_id;

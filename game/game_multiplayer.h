@@ -53,7 +53,14 @@ class GameMultiplayer : public Game {
                     const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~GameMultiplayer() override;
 
-    void frame() override;
+    // Game's frame, one tick of the rules a frame, with the co-op tick and the co-op picture.
+    void _begin_frame() override;
+    int _ticks_due() override;
+    void step_tick() override;
+    void _draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const override;
+    bool _weapon_shown() const override { return weapon_shown_; }
+    bool _start_ring_shown() const override;
+    void draw_overlays() const override;
     // The host's first wave; the first frame calls it, tests may too.
     void start_coop();
     bool host() const { return is_host.value_or(true); }
@@ -62,13 +69,10 @@ class GameMultiplayer : public Game {
     // Replaced and extended operations of Game.
     void _on_leave() override;
     void apply_command(const PlayerCommand& command) override;
-    void _on_shot(const Bullet& shot, const Weapon& weapon) override;
+    // The world's events as co-op messages: the client's shots, the extractor taken, a boss,
+    // a boss killed, a power-up dropped, the partner's kill points.
+    void _on_event(const World_event& event) override;
     void update_round() override;
-    void check_player_death() override;
-    void del_zombie(const std::shared_ptr<Zombie_entity>& zombie) override;
-    void spawn_bonus(double x, double y) override;
-    void award_kill_points(const Bullet& bullet) override;
-    std::vector<Zombie_target> zombie_targets() override;
     void draw_hud() const override;
     // The client counts the zombies it shows, and says how far behind it shows the host.
     std::vector<std::string> _debug_lines(std::pair<int, int> player_screen_center) const override;
@@ -132,7 +136,6 @@ class GameMultiplayer : public Game {
 
     int _tick = 0;
     int64_t _next_zombie_id = 0;  // host: the last id given to a zombie in "state"
-    bool _remote_dead = false;
     std::optional<std::string> _host_shot_cat;
     bool _remote_player_active = true;
     int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on
@@ -164,6 +167,7 @@ class GameMultiplayer : public Game {
     } _client_fire;
 
   protected:
+    bool weapon_shown_ = true;
     Font _coop_hud_font;
     Font _gone_title_font, _gone_text_font;
 };

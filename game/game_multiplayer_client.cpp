@@ -101,7 +101,11 @@ void GameMultiplayer::_handle_state(const StateMsg& s) {
     if (s.round) {
         const bool higher = *s.round > round.round;
         round.round = *s.round;
-        if (higher) _on_new_round();
+        // The new round brings a dead player back (the host says so with "respawn" too).
+        if (higher && player_dead) {
+            player->health = 100;
+            player_dead = false;
+        }
     }
     if (s.host_shot && !s.host_shot->empty()) sound->play_shoot(*s.host_shot);
 }
@@ -288,7 +292,7 @@ void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entrie
         if (!row) continue;  // a power-up this game does not have: not shown
         std::shared_ptr<Bonus> item;
         try {
-            item = std::make_shared<Bonus>(*zombies, *player, *this, e.id, *row, e.x, e.y,
+            item = std::make_shared<Bonus>(*zombies, *player, *world, e.id, *row, e.x, e.y,
                                            info.sprite_scale);
         } catch (const AssetError& err) {
             log_line(std::string("[WARN] ") + err.what());

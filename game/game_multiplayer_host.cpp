@@ -10,18 +10,9 @@
 namespace mirelune {
 
 void GameMultiplayer::update_round() {
-    if (!host()) return;
-    const World::Round_step r = world->update_round(zombie_targets());
-    if (r.wave_cleared) sound->play_next_round();
-    if (!r.new_round) return;
-    if (r.boss) _send(BossSpawnedMsg{}.to_json());
-    spawn_zombies();
-    _on_new_round();
-    if (_remote_dead) {
-        remote_player->health = 100;
-        _remote_dead = false;
-        _send(RespawnMsg{}.to_json());
-    }
+    // The client's rounds are the host's; on the host the pause's sound, the boss's message
+    // and the dead brought back come as events.
+    if (host()) Game::update_round();
 }
 
 void GameMultiplayer::_refill_client_shots() {
@@ -65,6 +56,13 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
         remote_player->update_state(
             in.x.value_or(remote_player->position.x), in.y.value_or(remote_player->position.y),
             in.direction, in.weapon_angle, in.weapon.category, in.weapon.id, in.client_anim_frame);
+        // His machine moves him: the world's slot stands where it says.
+        if (world->has_player(1)) {
+            Player& p = world->player(1);
+            p.position = remote_player->position;
+            p.facing = remote_player->direction == "right" ? 1 : -1;
+            p.sync_rect();
+        }
     } else if (type == BulletMsg::TYPE) {
         std::string error;
         const auto b = BulletMsg::from_json(m, tables, &error);
@@ -100,7 +98,7 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
             return t == "carnage" || t == "annihilation";
         };
         if (world_effect(c.btype) && world_effect(item->type())) item->execute();
-        del_bonus(*item);
+        world->del_bonus(*item);
         bonus->kill(*item);
     } else if (type == HelloMsg::TYPE) {
         _on_partner_hello(HelloMsg::from_json(m));

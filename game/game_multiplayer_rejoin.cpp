@@ -68,11 +68,16 @@ void GameMultiplayer::_on_partner_hello(const HelloMsg& h) {
     if (_remote_player_active) return;  // a greeting meant for the lobby
     std::optional<std::array<double, 2>> at;
     if (h.x && h.y) at = std::array<double, 2>{*h.x, *h.y};
-    // He comes back as he stands on his own machine.
-    if (h.health) {
-        remote_player->health = std::max<int64_t>(0, *h.health);
-        _remote_dead = remote_player->health <= 0;
+    // He comes back as he stands on his own machine, into the world's slot 1.
+    if (h.health) remote_player->health = std::max<int64_t>(0, *h.health);
+    Player& p = world->player(1);
+    if (at) {
+        p.position = Vec2{(*at)[0], (*at)[1]};
+        p.save_location();
+        p.sync_rect();
     }
+    p.health = remote_player->health;
+    world->slot(1).dead = p.health <= 0;
     _partner_back(at);
     // What happened while he was away stays with the host.
     _pending_deaths.clear();

@@ -27,7 +27,7 @@ Replay_header Game::replay_header() const {
     h.mode = record_mode_key(record_mode());
     h.seed = world->seed;
     h.start_date = static_cast<int64_t>(std::time(nullptr));
-    h.players = 1;
+    h.players = world->slot_count();
     h.screen_w = screen_width;
     h.screen_h = screen_height;
     return h;
@@ -45,7 +45,16 @@ bool Game::record_to(const std::string& path) {
 void Game::_record_tick() {
     if (!recorder || recorder->finished()) return;
     const int64_t tick = world->clock.tick;
-    recorder->add_tick(tick, &_command);
+    // Every slot's command; an empty slot's says nobody plays it.
+    std::vector<PlayerCommand> commands(static_cast<size_t>(world->slot_count()));
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (i < _commands.size()) {
+            commands[i] = _commands[i];
+        } else {
+            commands[i].absent = !world->has_player(static_cast<int>(i));
+        }
+    }
+    recorder->add_tick(tick, commands.data());
     if (tick % REPLAY_HASH_EVERY == 0) recorder->add_hash(tick, world_hash(*world));
     if (game_over) _end_recording(Replay_end_reason::game_over);
 }

@@ -12,14 +12,17 @@
 #include "game/second_player_hud.h"
 #include "ui/palette.h"
 #include "ui/text_draw.h"
-#include "world/second_player.h"
 
 namespace mirelune {
 
 GameTwoPlayers::GameTwoPlayers(int width, int height, const std::optional<std::string>& map_code)
     : Game(width, height, map_code),
+      player2(world->players[1]),
       p2_label_font_(Font::default_font(28)),
-      p2_small_font_(Font::default_font(24)) {}
+      p2_small_font_(Font::default_font(24)) {
+    // Once two play, neither walks out of the view they share.
+    world->shared_view = shared_view();
+}
 
 GameTwoPlayers::~GameTwoPlayers() = default;
 
@@ -38,53 +41,18 @@ std::pair<int, int> GameTwoPlayers::player2_screen_center() const {
 
 void GameTwoPlayers::join(int pad) {
     if (player2 || network) return;
-    // A replay carries one player's commands: the file ends with the solo game, where it can
-    // still be watched to this point, rather than going on into a game it cannot replay.
-    if (recorder && !recorder->finished()) {
-        _end_recording(Replay_end_reason::left);
-        log_line("[REPLAY] Joueur 2 a rejoint : l'enregistrement s'arrête ici");
-    }
-    const TmxObject* start = tmx->find_object_by_name("player");
-    const Vec2 start_at = start ? Vec2{start->x, start->y} : player->position;
-    const Shared_view view = shared_view();
-    const Vec2 at = second_player_spawn(start_at, player->rect, player->rect.w, player->rect.h,
-                                        info.sprite_scale, world->walls, world->buy_zone_collid,
-                                        world->bounds, &view);
-    // Beside the world's slot rather than in a second one: Game's steps hold player 1's slot
-    // by reference, and a second slot would move it.
-    player2 =
-        std::make_shared<Player>(at.x, at.y, *sound, info.sprite_scale,
-                                 std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
-    player2->inventory->clock = &world->clock;
-    player2->inventory->points = 0;
-    seat2 = Seat{};
-    seat2.regen_timer = world_ms();
-    pictures.partner = player2.get();
-    pictures.partner_look = player_frames(player_sheet_path(2), info.sprite_scale);
-    group->add(player2);
-    joined_once = true;
-    // The tutorial is one player's: two play on their own.
-    tutorial._finished = true;
-    banner.show(Couch_banner::JOINED, world_ms());
+    world->join_player(1);
+    _handle_events();
     log_line("[GAME] Joueur 2 a rejoint (manette " + std::to_string(pad + 1) + ")");
 }
 
 void GameTwoPlayers::leave_player2_out() {
     if (!player2) return;
-    group->remove(player2.get());
-    pictures.partner = nullptr;
-    for (const auto& z : zombies->zombies)
-        std::erase_if(z->players,
-                      [&](const Zombie_target& t) { return t.sprite == player2.get(); });
-    player2.reset();
+    world->remove_player(1);
+    _handle_events();
     couch.leave();
     waiting_for_pad_ = false;
     log_line("[GAME] Joueur 2 laissé de côté");
-    // Player 1 was waiting for the next round: with nobody left standing, the game is over.
-    if (player_dead && !game_over) {
-        game_over = true;
-        sound->stop();
-    }
 }
 
 void GameTwoPlayers::_read_couch(bool may_join) {
@@ -135,31 +103,31 @@ void GameTwoPlayers::_read_pad() {
     Game::_read_pad();
 }
 
-void GameTwoPlayers::handle_input() {
+void GameTwoPlayers::_screen_input() {
     _read_couch(!game_over && network == nullptr);
-    if (!player2) {
-        Game::handle_input();
+    if (!player2 || !player_dead) {
+        Game::_screen_input();
         return;
     }
-    _retarget_zombies();
-    if (!player_dead) {
-        Game::handle_input();
-    } else {
-        for (const InputEvent& e : frame_input.events)
-            if (e.type == EventType::Quit) {
-                running = false;
-                next_screen = -1;
-            }
-    }
-    _player2_input();
-    _keep_in_view(*player, *player2);
-    _keep_in_view(*player2, *player);
+    // Player 1 waits for the next round: the window may still close.
+    for (const InputEvent& e : frame_input.events)
+        if (e.type == EventType::Quit) {
+            running = false;
+            next_screen = -1;
+        }
 }
 
-void GameTwoPlayers::_player2_input() {
-    player2->save_location();
+std::vector<PlayerCommand> GameTwoPlayers::_tick_commands() {
+    std::vector<PlayerCommand> commands{player_dead ? PlayerCommand{} : _tick_command()};
+    PlayerCommand second;
+    second.absent = true;
+    commands.push_back(player2 ? _player2_command() : second);
+    return commands;
+}
+
+PlayerCommand GameTwoPlayers::_player2_command() {
     const int pi = couch.player2_pad();
-    if (seat2.dead || pi < 0) return;
+    if (world->slot(1).dead || pi < 0) return PlayerCommand{};
     // His pad alone, as the pad's mapper reads a pad.
     InputSnapshot his;
     his.pad = frame_input.pads[pi];
@@ -175,20 +143,7 @@ void GameTwoPlayers::_player2_input() {
                    player2->rect.centery() + seat2.aim_y * PAD_AIM_REACH};
     PlayerCommand command = pad_command(his, aim);
     command.give_weapons = false;
-    _swap_seat();
-    check_tool_recuperation();
-    check_perks_proximity();
-    apply_command(command);
-    _swap_seat();
-}
-
-void GameTwoPlayers::_keep_in_view(Player& mover, const Player& other) {
-    const Vec2 from = mover.old_position();
-    if (from == mover.position) return;
-    const Rect at_from(static_cast<int>(from.x), static_cast<int>(from.y), mover.rect.w,
-                       mover.rect.h);
-    mover.position = shared_view().limit_step(from, mover.position, at_from, other.rect);
-    mover.sync_rect();
+    return command;
 }
 
 void GameTwoPlayers::_paused_input() {
@@ -230,160 +185,45 @@ void GameTwoPlayers::_paused_input() {
     }
 }
 
-// ---------------------------------------------------------------- the rules after the join
+// ---------------------------------------------------------------- after the join
 
-void GameTwoPlayers::_swap_seat() {
-    seat_swapped_ = !seat_swapped_;
-    std::swap(world->players[0], player2);
-    std::swap(current_weapon_index, seat2.weapon_index);
-    std::swap(player_dead, seat2.dead);
-    std::swap(show_buy_prompt, seat2.show_buy_prompt);
-    std::swap(buy_prompt_weapon, seat2.buy_prompt_weapon);
-    std::swap(buy_prompt_price, seat2.buy_prompt_price);
-    std::swap(buy_prompt_mode, seat2.buy_prompt_mode);
-    std::swap(show_tool_prompt, seat2.show_tool_prompt);
-    std::swap(show_perks_prompt, seat2.show_perks_prompt);
-    std::swap(_damage_flash_alpha, seat2.flash);
-    std::swap(_prev_health, seat2.prev_health);
-    std::swap(_regen_timer, seat2.regen_timer);
-    std::swap(_command, seat2.command);
-    std::swap(_aim_from, seat2.aim_from);
-}
-
-void GameTwoPlayers::late_update() {
-    if (!player2) {
-        Game::late_update();
+void GameTwoPlayers::_on_event(const World_event& e) {
+    using K = World_event_kind;
+    if (e.slot != 1) {
+        Game::_on_event(e);
         return;
     }
+    switch (e.kind) {
+        case K::player_hit:
+            // His hits flash his own block.
+            seat2.flash = 220;
+            return;
+        case K::player_joined:
+            seat2 = Seat{};
+            pictures.partner = player2.get();
+            pictures.partner_look = player_frames(player_sheet_path(2), info.sprite_scale);
+            joined_once = true;
+            // The tutorial is one player's: two play on their own.
+            tutorial._finished = true;
+            banner.show(Couch_banner::JOINED, world_ms());
+            return;
+        case K::player_left:
+            pictures.partner = nullptr;
+            return;
+        default:
+            Game::_on_event(e);
+    }
+}
+
+void GameTwoPlayers::_after_tick() {
+    if (!player2) {
+        Game::_after_tick();
+        return;
+    }
+    if (!game_over) seat2.flash = std::max(0, seat2.flash - 7);
     const Vec2 c = Shared_view::center(player->rect, player2->rect);
     group->center(c.x, c.y);
     _update_death_animations();
-    _update_bullets();
-    if (!game_over) {
-        _aim_weapon();
-        _swap_seat();
-        _aim_weapon();
-        _swap_seat();
-    }
-    check_tool_recuperation();
-}
-
-void GameTwoPlayers::_player2_pickups() {
-    // The power-up director serves player 1; for player 2's turn its items act on him.
-    Player* const p1 = bonus->player;
-    const auto serve = [&](Player* who) {
-        bonus->player = who;
-        for (const auto& b : bonus->bonus_active) b->player = who;
-    };
-    const size_t effects = bonus->active_effects.size();
-    serve(player2.get());
-    bonus->check_recuperation();
-    serve(p1);
-    // His invincibility ends on him: the director would give its health back to player 1.
-    for (size_t i = effects; i < bonus->active_effects.size();) {
-        if (bonus->active_effects[i].type == "invicible") {
-            seat2.effects.push_back(bonus->active_effects[i]);
-            bonus->active_effects.erase(bonus->active_effects.begin() + long(i));
-        } else {
-            ++i;
-        }
-    }
-    const int64_t now = world_ms();
-    std::erase_if(seat2.effects, [&](const ActiveEffect& e) {
-        if (e.end_time > now) return false;
-        player2->health = e.original_health;
-        return true;
-    });
-}
-
-void GameTwoPlayers::_player2_after_update() {
-    _player2_pickups();
-    _swap_seat();
-    show_buy_prompt = false;
-    buy_prompt_weapon.clear();
-    buy_prompt_price = 0;
-    update_buy_prompt();
-    check_tool_recuperation();
-    check_perks_proximity();
-    update_extraction();
-    if (player->_resurrection_end > 0 && world_ms() >= player->_resurrection_end) {
-        player->health = std::min<int64_t>(player->health, 100);
-        player->_resurrection_end = 0;
-    }
-    _check_damage_flash();
-    _regen_health();
-    _swap_seat();
-}
-
-void GameTwoPlayers::check_player_death() {
-    if (!player2) {
-        Game::check_player_death();
-        return;
-    }
-    _player2_after_update();
-    // Two players' rules: no resurrection perk, a dead player waits for the next round.
-    if (!player_dead && player->health <= 0) {
-        player->health = 0;
-        player_dead = true;
-    }
-    if (!seat2.dead && player2->health <= 0) {
-        player2->health = 0;
-        seat2.dead = true;
-    }
-    if (player_dead && seat2.dead && !game_over) {
-        game_over = true;
-        sound->stop();
-    }
-    _retarget_zombies();
-}
-
-void GameTwoPlayers::_retarget_zombies() {
-    // The zombies hunt the living.
-    const std::vector<Zombie_target> targets = zombie_targets();
-    for (const auto& z : zombies->zombies) z->players = targets;
-}
-
-void GameTwoPlayers::update_round() {
-    const int before = round.round;
-    Game::update_round();
-    if (!player2 || round.round == before) return;
-    // A new round brings the dead back where they fell.
-    if (player_dead) {
-        player->health = 100;
-        player_dead = false;
-        _prev_health = 100;
-    }
-    if (seat2.dead) {
-        player2->health = 100;
-        seat2.dead = false;
-        seat2.prev_health = 100;
-    }
-}
-
-void GameTwoPlayers::_on_shot(const Bullet& shot, const Weapon& weapon) {
-    // His kills are his points.
-    if (seat_swapped_ && !bullets.empty()) bullets.back()._from_client = true;
-    Game::_on_shot(shot, weapon);
-}
-
-void GameTwoPlayers::award_kill_points(const Bullet& bullet) {
-    if (player2 && bullet._from_client) {
-        player2->inventory->update_points(100);
-        return;
-    }
-    Game::award_kill_points(bullet);
-}
-
-std::vector<Zombie_target> GameTwoPlayers::zombie_targets() {
-    if (!player2) return Game::zombie_targets();
-    std::vector<Zombie_target> targets;
-    if (!player_dead) targets.push_back({player.get(), &player->health});
-    if (!seat2.dead) targets.push_back({player2.get(), &player2->health});
-    if (targets.empty()) {
-        targets.push_back({player.get(), &player->health});
-        targets.push_back({player2.get(), &player2->health});
-    }
-    return targets;
 }
 
 Record_mode GameTwoPlayers::record_mode() const {
@@ -408,7 +248,7 @@ void GameTwoPlayers::_pad_feedback() {
     };
     feel(couch.player1_pad(), player_dead || game_over, _pad_prev_dead, _damage_flash_alpha,
          _pad_prev_flash);
-    feel(couch.player2_pad(), seat2.dead || game_over, seat2.prev_dead, seat2.flash,
+    feel(couch.player2_pad(), world->slot(1).dead || game_over, seat2.prev_dead, seat2.flash,
          seat2.prev_flash);
 }
 
@@ -425,27 +265,29 @@ void GameTwoPlayers::_draw_player2() const {
     Canvas& canvas = Window::instance().canvas();
     const auto [cx, cy] = player2_screen_center();
     const int zoom = map_renderer->zoom();
-    if (Weapon* w = player2->weapon; w && !seat2.dead)
+    const Player_slot& seat = world->slot(1);
+    if (Weapon* w = player2->weapon; w && !seat.dead)
         draw_weapon(canvas, weapon_pose(*w, player2->facing, {cx, cy}));
 
-    // His prompts near him, above his head, in the pad's words.
+    // His prompts near him, above his head, in the pad's words (none over the game-over screen).
     std::string prompt;
-    if (seat2.show_buy_prompt)
-        prompt = buy_prompt_text(seat2.buy_prompt_weapon, seat2.buy_prompt_price);
-    if (seat2.show_buy_prompt && seat2.buy_prompt_mode == "full")
-        prompt = seat2.buy_prompt_weapon + "  \u2014  ammo full";
-    if (seat2.show_buy_prompt && seat2.buy_prompt_mode == "ammo")
-        prompt = "[E]  Restock ammo  " + seat2.buy_prompt_weapon + "  \u2014  500 pts";
-    if (seat2.show_tool_prompt) prompt = "[E]  Pick up extractor";
-    if (seat2.show_perks_prompt)
+    if (seat.show_buy_prompt)
+        prompt = buy_prompt_text(seat.buy_prompt_weapon, seat.buy_prompt_price);
+    if (seat.show_buy_prompt && seat.buy_prompt_mode == "full")
+        prompt = seat.buy_prompt_weapon + "  \u2014  ammo full";
+    if (seat.show_buy_prompt && seat.buy_prompt_mode == "ammo")
+        prompt = "[E]  Restock ammo  " + seat.buy_prompt_weapon + "  \u2014  500 pts";
+    if (seat.show_tool_prompt) prompt = "[E]  Pick up extractor";
+    if (seat.show_perks_prompt)
         prompt = player2->inventory->extractor_tool ? "[E]  Extract perk" : "You need an extractor";
-    if (const Weapon* w = player2->weapon; prompt.empty() && w && !seat2.dead) {
+    if (const Weapon* w = player2->weapon; prompt.empty() && w && !seat.dead) {
         if (w->reloading)
             prompt = Weapon_hud::RELOADING_TEXT;
         else if (w->current_ammo == 0)
             prompt = Weapon_hud::EMPTY_TEXT;
     }
-    if (seat2.dead) prompt = "Player 2  \u2014  waiting for the next round";
+    if (seat.dead) prompt = "Player 2  \u2014  waiting for the next round";
+    if (game_over) prompt.clear();
     if (!prompt.empty()) {
         // Over his head, kept whole on the window when he stands by its edge.
         const std::string shown = pad_prompt_text(prompt);
@@ -457,7 +299,7 @@ void GameTwoPlayers::_draw_player2() const {
 
     Second_player_hud hud;
     hud.health = player2->health;
-    hud.dead = seat2.dead;
+    hud.dead = seat.dead;
     if (const Weapon* w = player2->weapon) {
         hud.weapon = w->name;
         hud.ammo = w->current_ammo;
@@ -484,7 +326,7 @@ void GameTwoPlayers::_draw_player2() const {
             "[PLAYER 2] world  : " + pt(player2->rect.centerx(), player2->rect.centery()) +
                 "  hp=" + std::to_string(player2->health) +
                 "  pad=" + std::to_string(couch.player2_pad() + 1),
-            "[PLAYER 2] screen : " + pt(cx, cy) + "  slot=" + std::to_string(seat2.weapon_index) +
+            "[PLAYER 2] screen : " + pt(cx, cy) + "  slot=" + std::to_string(seat.weapon_index) +
                 "  pts=" + std::to_string(player2->inventory->points),
             "[CAMERA]   shared : " + pt(view.centerx(), view.centery()),
         };

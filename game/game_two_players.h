@@ -29,7 +29,7 @@ class GameTwoPlayers : public Game {
     static constexpr const char* LEAVE_OUT_TEXT = "Continuer sans le joueur 2";
 
     bool two_players() const { return player2 != nullptr; }
-    // Player 2 comes in with the pad at `pad` (what a short Start on it does).
+    // Player 2 comes in with the pad at `pad` (what a short Start on it does): world slot 1.
     void join(int pad);
     // Player 2 is left out: his avatar leaves the map.
     void leave_player2_out();
@@ -37,39 +37,25 @@ class GameTwoPlayers : public Game {
     bool waiting_for_pad() const { return waiting_for_pad_; }
     Rect leave_out_button() const;
 
-    // Player 2's seat: what Game keeps for player 1, kept here for him.
+    // World slot 1's player, null until he joins.
+    std::shared_ptr<Player>& player2;
+    // What the screen keeps for him: his damage flash and his pad's feedback, his stick's aim.
     struct Seat {
-        int weapon_index = 0;
-        bool dead = false;
-        bool show_buy_prompt = false;
-        std::string buy_prompt_weapon;
-        int buy_prompt_price = 0;
-        std::string buy_prompt_mode = "buy";
-        bool show_tool_prompt = false, show_perks_prompt = false;
         int flash = 0;
-        int64_t prev_health = 100;
-        int64_t regen_timer = 0;
         double aim_x = 1.0, aim_y = 0.0;
-        PlayerCommand command;  // his last tick's, and where he stood when it came
-        Vec2 aim_from;
         int prev_flash = 0;
         bool prev_dead = false;
-        std::vector<ActiveEffect> effects;  // his invincibility
     };
-    std::shared_ptr<Player> player2;
     Seat seat2;
     Couch_pads couch;
     Couch_banner banner;
     bool joined_once = false;
 
     // Game's steps, extended.
-    void handle_input() override;
-    void late_update() override;
-    void update_round() override;
-    void check_player_death() override;
-    void award_kill_points(const Bullet& bullet) override;
-    void _on_shot(const Bullet& shot, const Weapon& weapon) override;
-    std::vector<Zombie_target> zombie_targets() override;
+    void _screen_input() override;
+    std::vector<PlayerCommand> _tick_commands() override;
+    void _on_event(const World_event& event) override;
+    void _after_tick() override;
     Record_mode record_mode() const override;
     void _paused_input() override;
     void draw_pause() const override;
@@ -82,20 +68,14 @@ class GameTwoPlayers : public Game {
     Shared_view shared_view() const;
 
   private:
-    // Player 2's seat and player 1's trade places: Game's one-player steps then act for him.
-    void _swap_seat();
-    void _player2_input();
-    void _player2_after_update();
-    void _player2_pickups();
-    void _keep_in_view(Player& mover, const Player& other);
-    void _retarget_zombies();
+    // His pad's command of this tick (standing still while it is not there).
+    PlayerCommand _player2_command();
     void _read_couch(bool may_join);
     void _draw_player2() const;
     void _draw_unplugged() const;
 
     bool waiting_for_pad_ = false;
-    bool seat_swapped_ = false;
-    bool told_how_to_join_ = false;  // Game's one-player steps act for player 2 now
+    bool told_how_to_join_ = false;
     Font p2_label_font_, p2_small_font_;
 };
 

@@ -24,14 +24,16 @@ std::optional<std::string> Replay_game::refusal(const Replay_reader& r) {
     if (!r.has_header()) return r.error().empty() ? "Replay illisible." : r.error();
     if (!find_map(r.header().map))
         return "Replay d'une carte inconnue : \"" + printable(r.header().map) + "\".";
-    if (r.header().players != 1)
-        return std::string("Replay à deux joueurs : ce jeu ne rejoue que les parties en solo.");
     return std::nullopt;
 }
 
 Replay_game::Replay_game(Replay_reader r, int leave_to_)
-    : Game(1280, 720, seeded_map(r)), reader(std::move(r)), leave_to(leave_to_) {
+    : GameTwoPlayers(1280, 720, seeded_map(r)), reader(std::move(r)), leave_to(leave_to_) {
     tag_font_ = Font::load(game_path("assets/font/rubik.ttf"), 20);
+    // Two players kept one view of the window they played in, whatever this one is.
+    const Replay_header& h = reader.header();
+    world->shared_view =
+        Shared_view::of_screen(h.screen_w, h.screen_h, map_renderer->zoom(), VIEW_MARGIN);
 }
 
 void Replay_game::_log_start(const std::string& path) {
@@ -41,8 +43,8 @@ void Replay_game::_log_start(const std::string& path) {
              ", version " + printable(h.game_version) + ", graine " + std::to_string(h.seed));
 }
 
-PlayerCommand Replay_game::_tick_command() const {
-    return file_command_;
+std::vector<PlayerCommand> Replay_game::_tick_commands() {
+    return file_commands_;
 }
 
 void Replay_game::note(const std::string& line) const {
@@ -67,7 +69,7 @@ bool Replay_game::step_replay_tick() {
         _finish();
         return false;
     }
-    file_command_ = cmds.front();
+    file_commands_ = cmds;
     frame_input = InputSnapshot{};  // the viewer's keys are not the player's
     _drop_spent();                  // what the tick before left spent, as a played frame drops it
     step_tick();

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "game/game.h"
+#include "game/game_two_players.h"
 #include "world/replay_file.h"
 
 namespace mirelune {
 
-class Replay_game : public Game {
+class Replay_game : public GameTwoPlayers {
   public:
     static constexpr int MAX_SPEED = 8;
 
@@ -25,8 +25,8 @@ class Replay_game : public Game {
     Replay_game(Replay_reader reader, int leave_to = 0);
 
     void frame() override;
-    // The file's command of the tick being stepped.
-    PlayerCommand _tick_command() const override;
+    // The file's commands of the tick being stepped.
+    std::vector<PlayerCommand> _tick_commands() override;
     // The "[REPLAY]" line naming the file and what it holds; "Rejouer" watches it again.
     void _log_start(const std::string& path);
     std::string file;
@@ -55,7 +55,7 @@ class Replay_game : public Game {
 
   private:
     Font tag_font_;
-    PlayerCommand file_command_;
+    std::vector<PlayerCommand> file_commands_;
     Tick_pacer viewer_pacer_;
 };
 

@@ -53,7 +53,7 @@ void Bonus::full_ammo() {
 
 void Bonus::invicible() {
     game->add_effect(
-        {"invicible", game->world_ms() + 60000, std::min<int64_t>(player->health, 100)});
+        {"invicible", game->world_ms() + 60000, std::min<int64_t>(player->health, 100), player});
     player->health = 999999999999LL;
 }
 

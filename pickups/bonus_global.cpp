@@ -37,19 +37,24 @@ void Bonus_global::add_bonus(const std::shared_ptr<Bonus>& b) {
     sound->play_bonus();
 }
 
-void Bonus_global::check_recuperation() {
+std::vector<std::shared_ptr<Bonus>> Bonus_global::check_recuperation(Player& who) {
+    std::vector<std::shared_ptr<Bonus>> taken;
     const auto snapshot = bonus_active;
     for (const auto& b : snapshot) {
-        if (std::abs(player->position.x - b->position.x) <= 5 &&
-            std::abs(player->position.y - b->position.y) <= 5) {
+        if (std::abs(who.position.x - b->position.x) <= 5 &&
+            std::abs(who.position.y - b->position.y) <= 5) {
+            b->player = &who;
             b->execute();
             kill(*b);
             game->del_bonus(*b);
+            taken.push_back(b);
         }
     }
+    return taken;
 }
 
-void Bonus_global::check_effects() {
+std::vector<ActiveEffect> Bonus_global::check_effects() {
+    std::vector<ActiveEffect> ended;
     const auto snapshot = active_effects;
     const int64_t now = game->world_ms();
     for (size_t i = 0; i < snapshot.size(); ++i) {
@@ -58,8 +63,9 @@ void Bonus_global::check_effects() {
         if (e.type == "carnage") {
             for (const auto& z : zombies_global->zombies) z->hp = zombies_global->hp;
         } else if (e.type == "invicible") {
-            player->health = e.original_health;
+            (e.target ? e.target : player)->health = e.original_health;
         }
+        ended.push_back(e);
         // Remove this very record (equal records may be running side by side).
         auto it =
             std::find_if(active_effects.begin(), active_effects.end(), [&](const ActiveEffect& a) {
@@ -68,6 +74,7 @@ void Bonus_global::check_effects() {
             });
         if (it != active_effects.end()) active_effects.erase(it);
     }
+    return ended;
 }
 
 std::vector<std::shared_ptr<Bonus>> Bonus_global::expired() const {

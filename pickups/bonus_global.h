@@ -21,8 +21,11 @@ class Bonus_global {
 
     std::shared_ptr<Bonus> generate(double x, double y);
     void add_bonus(const std::shared_ptr<Bonus>& bonus);
-    void check_recuperation();
-    void check_effects();
+    // The items `who` stands on (within 5 pixels) act on him and leave: those he took.
+    std::vector<std::shared_ptr<Bonus>> check_recuperation(Player& who);
+    std::vector<std::shared_ptr<Bonus>> check_recuperation() { return check_recuperation(*player); }
+    // The timed effects whose time is up end: those that ended.
+    std::vector<ActiveEffect> check_effects();
     // Items whose time on the ground is up (the game takes them off the map first).
     std::vector<std::shared_ptr<Bonus>> expired() const;
     void is_finished();

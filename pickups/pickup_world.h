@@ -8,12 +8,14 @@
 namespace mirelune {
 
 class Bonus;
+class Player;
 class Zombie_entity;
 
 struct ActiveEffect {
     std::string type;  // "carnage" or "invicible"
     int64_t end_time = 0;
     int64_t original_health = 0;
+    Player* target = nullptr;  // whose health an invincibility gives back (null: the director's)
 };
 
 class Pickup_world {

@@ -73,45 +73,14 @@ TEST_F(Combat, ABulletHitsOnlyTheFirstZombieInOrder) {
 
 namespace {
 
-// Notes what the world looks like at each step of a kill.
-struct Snapshot {
-    std::string step;
-    size_t deaths, anims;
-    bool heart, zombie_listed, zombie_in_group;
-    int kills, points;
-    size_t items;
-};
-
+// Notes the world's events as the screen takes them.
 class RecordingGame : public Game {
   public:
     using Game::Game;
-    std::vector<Snapshot> seen;
-    const Zombie_entity* watched = nullptr;
-    Snapshot snap(const std::string& step) {
-        bool listed = false;
-        for (const auto& z : zombies->zombies) listed |= z.get() == watched;
-        return {step,
-                _pending_deaths.size(),
-                _death_anims.size(),
-                perks_on_map,
-                listed,
-                group->has(watched),
-                kill_counter,
-                player->inventory->points,
-                bonus->bonus_active.size()};
-    }
-    void del_zombie(const std::shared_ptr<Zombie_entity>& z) override {
-        seen.push_back(snap("del_zombie"));
-        Game::del_zombie(z);
-    }
-    void spawn_bonus(double x, double y) override {
-        seen.push_back(snap("spawn_bonus"));
-        Game::spawn_bonus(x, y);
-    }
-    void award_kill_points(const Bullet& b) override {
-        seen.push_back(snap("points"));
-        Game::award_kill_points(b);
-        seen.push_back(snap("after"));
+    std::vector<World_event> seen;
+    void _on_event(const World_event& e) override {
+        seen.push_back(e);
+        Game::_on_event(e);
     }
 };
 
@@ -125,32 +94,31 @@ class KillOrder : public Combat {
 
 }  // namespace
 
+// The kill comes out first (the thirtieth, the shooter's), then the power-up it drops; by then the
+// zombie is off the list and the map, the heart and the item lie at the bullet's point, and the
+// shooter has his points.
 TEST_F(KillOrder, ABossKilledAsTheThirtiethKillRunsEveryStepInOrder) {
     game->kill_counter = 29;
     auto boss = add_zombie(300, 300, 30, "boss");
-    rec().watched = boss.get();
     const int points = inv().points;
     shoot_at(310.5, 305.25, 50);
 
-    const auto& s = rec().seen;
-    ASSERT_EQ(s.size(), 4u);
-    // The death record, the animation and the heart come before the removal.
-    EXPECT_EQ(s[0].step, "del_zombie");
-    EXPECT_EQ(s[0].deaths, 1u);
-    EXPECT_EQ(s[0].anims, 1u);
-    EXPECT_TRUE(s[0].heart);
-    EXPECT_TRUE(s[0].zombie_listed);
-    EXPECT_TRUE(s[0].zombie_in_group);
-    EXPECT_EQ(s[0].kills, 29);
-    // The drop check sees the zombie gone and counted, and no points yet.
-    EXPECT_EQ(s[1].step, "spawn_bonus");
-    EXPECT_FALSE(s[1].zombie_listed);
-    EXPECT_FALSE(s[1].zombie_in_group);
-    EXPECT_EQ(s[1].kills, 30);
-    EXPECT_EQ(s[1].points, points);
-    EXPECT_EQ(s[2].step, "points");
-    EXPECT_EQ(s[2].items, 1u);
-    EXPECT_EQ(s[3].points, points + 100);
+    std::vector<World_event> s;
+    for (const World_event& e : rec().seen)
+        if (e.kind == World_event_kind::kill || e.kind == World_event_kind::bonus_dropped)
+            s.push_back(e);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].kind, World_event_kind::kill);
+    EXPECT_EQ(s[0].slot, 0);
+    EXPECT_EQ(s[0].value, 30);
+    EXPECT_EQ(s[0].name, "boss");
+    EXPECT_EQ(s[1].kind, World_event_kind::bonus_dropped);
+    EXPECT_EQ(game->kill_counter, 30);
+    EXPECT_EQ(inv().points, points + 100);
+    EXPECT_FALSE(game->group->has(boss.get()));
+    for (const auto& z : game->zombies->zombies) EXPECT_NE(z.get(), boss.get());
+    EXPECT_EQ(game->_pending_deaths.size(), 1u);
+    EXPECT_EQ(game->_death_anims.size(), 1u);
 
     const DeathRecord& d = game->_pending_deaths.back();
     EXPECT_EQ(d.x, 300);
@@ -158,6 +126,7 @@ TEST_F(KillOrder, ABossKilledAsTheThirtiethKillRunsEveryStepInOrder) {
     EXPECT_EQ(d.type, "boss");
     EXPECT_EQ(d.ss, 1.0);
     // Heart and power-up both lie at the bullet's point.
+    EXPECT_TRUE(game->perks_on_map);
     EXPECT_EQ(game->perks_utils->position, (Vec2{310.5, 305.25}));
     EXPECT_GE(game->perks_utils->id, 1);
     EXPECT_LE(game->perks_utils->id, 5);

@@ -42,8 +42,8 @@ TEST_F(CoopHost, FirstWaveHuntsBothPlayers) {
     for (const auto& z : host->zombies->zombies) {
         ASSERT_EQ(z->players.size(), 2u);
         EXPECT_EQ(z->players[0].sprite, host->player.get());
-        EXPECT_EQ(z->players[1].sprite, host->remote_player.get());
-        EXPECT_EQ(z->players[1].health, &host->remote_player->health);
+        EXPECT_EQ(z->players[1].sprite, &host->world->player(1));
+        EXPECT_EQ(z->players[1].health, &host->world->player(1).health);
     }
     EXPECT_TRUE(client->zombies->zombies.empty());  // the client simulates none
     // The avatar starts 48 pixels to the right of the player's start point.
@@ -158,16 +158,16 @@ TEST_F(CoopHost, BossEverySixthRound) {
 }
 
 TEST_F(CoopHost, DeadClientComesBackAtTheNextRound) {
-    host->remote_player->health = -25;
+    host->world->player(1).health = -25;
     step(3);
-    EXPECT_TRUE(host->_remote_dead);
+    EXPECT_TRUE(host->world->slot(1).dead);
     EXPECT_EQ(host->remote_player->health, 0);
     EXPECT_FALSE(host->game_over);
     EXPECT_TRUE(client->player_dead);  // through client_health
     EXPECT_EQ(client->player->health, 0);
     next_wave();
     EXPECT_EQ(test::count_type(to_client, "respawn"), 1);
-    EXPECT_FALSE(host->_remote_dead);
+    EXPECT_FALSE(host->world->slot(1).dead);
     EXPECT_EQ(host->remote_player->health, 100);
     client_frame();
     EXPECT_FALSE(client->player_dead);
@@ -216,7 +216,7 @@ TEST_F(CoopHost, DeadHostWatchesTheWorldGoOnUntilTheRound) {
 // reads the living client's, and the client reads the host's 0.
 TEST_F(CoopHost, PartnerPanelNamesThePartnerBesideHisHealth) {
     host->player->health = 0;
-    host->remote_player->health = 64;  // the host keeps both players' health
+    host->world->player(1).health = 64;  // the host keeps both players' health
     step(6);
     ASSERT_EQ(client->player->health, 64);
     ASSERT_EQ(client->remote_player->health, 0);
@@ -250,7 +250,7 @@ TEST_F(CoopHost, EachPlayerWearsHisOwnSheetOnBothMachines) {
 
 TEST_F(CoopHost, BothDeadEndTheGameOnce) {
     host->player->health = 0;
-    host->remote_player->health = 0;
+    host->world->player(1).health = 0;
     step(1);
     EXPECT_TRUE(host->game_over);
     step(6);
@@ -447,7 +447,7 @@ TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     // The avatar stays a target of later waves.
     next_wave();
     for (const auto& zz : host->zombies->zombies)
-        EXPECT_EQ(zz->players.at(1).sprite, host->remote_player.get());
+        EXPECT_EQ(zz->players.at(1).sprite, &host->world->player(1));
 
     // A living host plays on alone for as long as he likes, told so; after a few seconds the
     // panel keeps one line, so that it hides little of the map above him.

@@ -351,12 +351,18 @@ TEST_F(GameFrame, RegenerationTicksEveryTwoSeconds) {
 }
 
 TEST_F(GameFrame, DamageFlashFadesOverThirtyOneFrames) {
+    // A tick's flash: the world's hit test, its event, the fading.
+    const auto flash_tick = [&] {
+        game->world->check_hit(0);
+        game->_handle_events();
+        game->_decay_damage_flash();
+    };
     std::vector<int> seen;
     game->player->health = 75;
-    game->_check_damage_flash();
+    flash_tick();
     seen.push_back(game->_damage_flash_alpha);
     while (game->_damage_flash_alpha > 0) {
-        game->_check_damage_flash();
+        flash_tick();
         seen.push_back(game->_damage_flash_alpha);
     }
     EXPECT_EQ(seen.front(), 213);
@@ -364,7 +370,7 @@ TEST_F(GameFrame, DamageFlashFadesOverThirtyOneFrames) {
     EXPECT_EQ(seen[seen.size() - 2], 3);
     EXPECT_EQ(seen.size(), 32u);  // 31 frames shown, then 0
     game->player->health = 100;   // health that rises never flashes
-    game->_check_damage_flash();
+    flash_tick();
     EXPECT_EQ(game->_damage_flash_alpha, 0);
 }
 

@@ -51,7 +51,7 @@ TEST_F(PowerUps, ReachIsFivePixelsOnEachAxisFromTheTopLeftCorners) {
         EXPECT_EQ(game->group->has(item.get()), !reached);
         game->bonus->bonus_active.clear();
         game->bonus->nb_active_bonus = 0;
-        game->del_bonus(*item);
+        game->world->del_bonus(*item);
     }
 }
 

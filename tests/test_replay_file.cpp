@@ -27,6 +27,7 @@ PlayerCommand command_of(int64_t t, int player) {
     c.reload = t % 200 == 5;
     c.interact = t % 333 == 1;
     c.slot_change = t % 500 == 3 ? int8_t(1) : t % 500 == 9 ? int8_t(-1) : int8_t(0);
+    c.absent = player == 1 && t % 400 < 40;  // a second player who comes and goes
     return c;
 }
 
@@ -243,8 +244,8 @@ TEST_F(ReplayFile, CommandsOutOfTheirRangeAreRefused) {
         change(x);
         return decode_command(x).has_value();
     };
-    EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 0x80; }));              // a flag no game writes
-    EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 32 | 64; }));           // next and previous at once
+    EXPECT_TRUE(with([](uint8_t* x) { x[0] |= 0x80; }));      // an empty slot's (its own flag)
+    EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 32 | 64; }));  // next and previous at once
     EXPECT_FALSE(with([](uint8_t* x) { x[4] = 0x7f, x[3] = 0xc0; }));  // a NaN in the walk
     EXPECT_FALSE(with([](uint8_t* x) { x[4] = 0x40; }));               // walking faster than 1
 }

@@ -7,13 +7,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/game_two_players.h"
+#include "game/replay_game.h"
 #include "tests/game_fixture.h"
 #include "tests/support/virtual_pad.h"
 #include "world/replay_file.h"
+#include "world/world_hash.h"
 
 using namespace mirelune;
 
@@ -168,7 +171,7 @@ TEST_F(TwoPlayerGame, ADeadPlayerWaitsAndComesBackAtTheNextRound) {
     const int round = game->round.round;
     p2().health = -10;
     step();
-    EXPECT_TRUE(two().seat2.dead);
+    EXPECT_TRUE(two().world->slot(1).dead);
     EXPECT_EQ(p2().health, 0);
     EXPECT_FALSE(game->game_over);
     for (const auto& z : zombies())
@@ -185,7 +188,7 @@ TEST_F(TwoPlayerGame, ADeadPlayerWaitsAndComesBackAtTheNextRound) {
     pass_ms(game->couldown_round);
     step();
     ASSERT_EQ(game->round.round, round + 1);
-    EXPECT_FALSE(two().seat2.dead);
+    EXPECT_FALSE(two().world->slot(1).dead);
     EXPECT_EQ(p2().health, 100);
     EXPECT_EQ(p2().position, fell) << "back where he fell";
 }
@@ -340,14 +343,16 @@ TEST_F(TwoPlayerGame, PlayerTwosKillsArePlayerTwosPoints) {
 
 }  // namespace
 
-// The solo game is recorded from its first tick; the file carries one player's commands, so it
-// ends, whole and watchable, where player 2 comes in.
+// The solo game is recorded from its first tick with both slots' commands: the file holds the
+// join, player 2's play and his leaving, and watching it steps the same world to the same hash.
 class RecordedTwoPlayerGame : public TwoPlayerGame {
   protected:
-    std::unique_ptr<Game> make_game() override {
-        auto g = TwoPlayerGame::make_game();
-        EXPECT_TRUE(g->record_to(path));
-        return g;
+    // A fresh game, recorded from its first tick and touched by nothing but the devices (the
+    // fixture's game has its zombies parked and its player moved by hand).
+    void record() {
+        game = make_game();
+        ASSERT_TRUE(game->record_to(path));
+        step();
     }
     void TearDown() override {
         TwoPlayerGame::TearDown();
@@ -358,21 +363,42 @@ class RecordedTwoPlayerGame : public TwoPlayerGame {
                            .string();
 };
 
-TEST_F(RecordedTwoPlayerGame, TheRecordingEndsWherePlayerTwoJoins) {
+TEST_F(RecordedTwoPlayerGame, TheFileReplaysBothPlayersJoinAndLeave) {
+    record();
     step(30);
     join_with(pad);
-    const int64_t joined_at = game->world->clock.tick;
-    step(30);
+    const int64_t joined_at = game->world->clock.tick;  // a tick or two after his Start
+    pad.stick(true, 1, 0);                              // he walks right, firing
+    pad.trigger(true, true);
+    step(40);
+    pad.stick(true, 0, 0);
+    pad.trigger(true, false);
+    pad.detach();
+    step();
+    const Rect b = two().leave_out_button();
+    in.keys.click(b.centerx(), b.centery());
+    step(20);
+    ASSERT_FALSE(two().two_players());
+    const std::string played = hash_text(world_hash(*game->world));
     game.reset();  // closes the file
 
     Replay_reader r = Replay_reader::open(path);
     ASSERT_TRUE(r.has_header());
+    EXPECT_EQ(r.header().players, 2);
     std::vector<PlayerCommand> commands;
-    int64_t last = 0;
-    while (r.next(commands)) last = r.tick();
+    bool in_before = false, in_after = false, out_at_end = false;
+    while (r.next(commands)) {
+        ASSERT_EQ(commands.size(), 2u);
+        if (r.tick() < joined_at - 5) in_before |= !commands[1].absent;
+        if (r.tick() > joined_at + 5 && r.tick() < joined_at + 30) in_after |= !commands[1].absent;
+        out_at_end = commands[1].absent;
+    }
     EXPECT_EQ(r.status(), Replay_reader::Status::complete) << r.error();
-    ASSERT_TRUE(r.end().has_value());
-    EXPECT_EQ(r.end()->reason, Replay_end_reason::left);
-    EXPECT_LE(r.end()->tick, joined_at);
-    EXPECT_EQ(last, r.end()->tick) << "no tick of the two-player game is in the file";
+    EXPECT_FALSE(in_before);
+    EXPECT_TRUE(in_after);
+    EXPECT_TRUE(out_at_end);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(verify_replay(path, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(played), std::string::npos) << out.str();
 }

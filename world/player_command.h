@@ -19,6 +19,9 @@ struct PlayerCommand {
     bool interact = false;
     int8_t slot_change = 0;     // -1 the previous weapon slot, 1 the next, 0 none
     bool give_weapons = false;  // the debug key that hands out the AK-47 and the SPAS-12
+    // Nobody plays this slot this tick: a second player who has not joined, or has left (a
+    // slot that was empty takes a player the tick its command is no longer absent).
+    bool absent = false;
 
     bool operator==(const PlayerCommand&) const = default;
 

@@ -104,7 +104,7 @@ float get_f32(const uint8_t* in) {
 }
 
 constexpr uint8_t FIRE_HELD = 1, FIRE_PRESSED = 2, RELOAD = 4, INTERACT = 8, GIVE = 16,
-                  SLOT_NEXT = 32, SLOT_PREV = 64;
+                  SLOT_NEXT = 32, SLOT_PREV = 64, ABSENT = 128;
 
 }  // namespace
 
@@ -117,6 +117,7 @@ void encode_command(const PlayerCommand& c, uint8_t* out) {
     if (c.give_weapons) f |= GIVE;
     if (c.slot_change > 0) f |= SLOT_NEXT;
     if (c.slot_change < 0) f |= SLOT_PREV;
+    if (c.absent) f |= ABSENT;
     out[0] = f;
     put_f32(c.move_x, out + 1);
     put_f32(c.move_y, out + 5);
@@ -126,13 +127,14 @@ void encode_command(const PlayerCommand& c, uint8_t* out) {
 
 std::optional<PlayerCommand> decode_command(const uint8_t* in) {
     const uint8_t f = in[0];
-    if ((f & 0x80) || ((f & SLOT_NEXT) && (f & SLOT_PREV))) return std::nullopt;
+    if ((f & SLOT_NEXT) && (f & SLOT_PREV)) return std::nullopt;
     PlayerCommand c;
     c.fire_held = f & FIRE_HELD;
     c.fire_pressed = f & FIRE_PRESSED;
     c.reload = f & RELOAD;
     c.interact = f & INTERACT;
     c.give_weapons = f & GIVE;
+    c.absent = f & ABSENT;
     c.slot_change = (f & SLOT_NEXT) ? int8_t(1) : (f & SLOT_PREV) ? int8_t(-1) : int8_t(0);
     c.move_x = get_f32(in + 1);
     c.move_y = get_f32(in + 5);

@@ -124,16 +124,22 @@ uint64_t world_hash(const World& g) {
     h.u64(director.spawners.size());
     for (const Vec2& s : director.spawners) vec(h, s);
     h.i64(g.kill_counter);
-    h.i64(g._regen_timer);
+    h.i64(g.slot(0).regen_timer);
     h.i64(g.unstuck_count);
-    h.flag(g.player_dead);
+    h.flag(g.slot(0).dead);
     h.flag(g.game_over);
     h.flag(g.started);
-    h.i64(g.current_weapon_index);
+    h.i64(g.slot(0).weapon_index);
     h.u64(g.rng.state());
 
-    for (const auto& p : g.players)
-        if (p) player(h, *p);
+    for (int i = 0; i < g.slot_count(); ++i) {
+        if (!g.has_player(i)) continue;
+        player(h, g.player(i));
+        if (i == 0) continue;  // slot 0's own fields came first
+        h.i64(g.slot(i).weapon_index);
+        h.flag(g.slot(i).dead);
+        h.i64(g.slot(i).regen_timer);
+    }
 
     h.u64(director.zombies.size());
     for (const auto& z : director.zombies) zombie(h, *z);

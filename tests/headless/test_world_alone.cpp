@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "engine/paths.h"
-#include "engine/sound_cues.h"
-#include "pickups/pickup_world.h"
 #include "tests/support/tmx_object.h"
 #include "world/world.h"
 #include "world/world_hash.h"
@@ -29,24 +27,11 @@ TmxMap open_map() {
     return m;
 }
 
-struct Silent final : Sound_cues {
-    int strikes = 0;
-    void play_purchase() override {}
-    void play_error() override {}
-    void play_zombie_attack() override { ++strikes; }
-    void play_bonus() override {}
-    void stop_bonus() override {}
-};
-
-struct Pickups final : Pickup_world {
-    World* world = nullptr;
-    void del_zombie(const std::shared_ptr<Zombie_entity>& z) override {
-        world->zombies->kill_zombie(z.get());
-    }
-    void del_bonus(Bonus&) override {}
-    void add_effect(const ActiveEffect& e) override { world->bonus->active_effects.push_back(e); }
-    int64_t world_ms() const override { return world->now_ms(); }
-};
+int count(const std::vector<World_event>& events, World_event_kind kind, int slot = -2) {
+    int n = 0;
+    for (const World_event& e : events) n += e.kind == kind && (slot == -2 || e.slot == slot);
+    return n;
+}
 
 class WorldAlone : public ::testing::Test {
   protected:
@@ -55,25 +40,30 @@ class WorldAlone : public ::testing::Test {
         tables.weapons = load_weapons_table(game_path("data/weapons.json"));
         tables.bonus = load_bonus_table(game_path("data/bonus.json"));
         tables.perks = load_perks_table(game_path("data/perks.json"));
-        pickups.world = &world;
-        world.make_player(0, Vec2{100, 100}, sound, 1.0,
-                          std::make_shared<const Weapons_table>(tables.weapons));
-        world.make_directors(sound, pickups, tables, 1.0);
+        people(world);
     }
-    std::vector<Zombie_target> targets() {
-        return {Zombie_target{&world.player(), &world.player().health}};
+    void people(World& w) {
+        w.make_player(0, Vec2{100, 100}, 1.0, weapons());
+        w.make_directors(tables, 1.0);
     }
-    // One tick of what the world's objects do by themselves: zombies chase and strike, bullets fly.
-    void tick() {
-        world.clock.advance();
-        for (const auto& z : world.zombies->zombies) z->update();
-        world.update_bullets();
+    std::shared_ptr<const Weapons_table> weapons() {
+        return std::make_shared<const Weapons_table>(tables.weapons);
+    }
+    // A zombie of `hp` standing still at (x, y), hunting the world's players.
+    Zombie_entity& zombie_at(World& w, double x, double y, int64_t hp) {
+        w.zombies->speed = 0;
+        w.zombies->generate_zombies(1, w.zombie_targets());
+        Zombie_entity& z = *w.zombies->zombies.back();
+        z.position = {x, y};
+        z.hp = hp;
+        z.save_location();
+        z.sync_rect();
+        w.spawn_zombies();
+        return z;
     }
 
     Data_tables tables;
-    Silent sound;
-    Pickups pickups;
-    World world{open_map(), "open.tmx", 11};
+    World world{open_map(), "open.tmx", 11, 2};
 };
 
 TEST_F(WorldAlone, HoldsThePlayerInSlotZeroWithHisSizeFromTheRules) {
@@ -87,66 +77,176 @@ TEST_F(WorldAlone, HoldsThePlayerInSlotZeroWithHisSizeFromTheRules) {
 }
 
 // A wave walks from its spawn point to the player along the grid and strikes him on the
-// world's clock: 25 a strike, no more than one each half second of ticks.
+// world's clock: 25 a strike, no more than one each half second of ticks; the strike and the hit
+// come out as the tick's events.
 TEST_F(WorldAlone, AWaveComesAndStrikesOnTheWorldsClock) {
     world.zombies->speed = 2.0;
-    world.zombies->generate_zombies(1, targets());
+    world.zombies->generate_zombies(1, world.zombie_targets());
+    world.spawn_zombies();
     ASSERT_EQ(world.zombies->zombies.size(), 1u);
-    const Zombie_entity& z = *world.zombies->zombies[0];
-    EXPECT_EQ(z.rect, Rect(560, 100, 32, 32));
-    int first_strike = -1;
+    EXPECT_EQ(world.zombies->zombies[0]->rect, Rect(560, 100, 32, 32));
+    int first_strike = -1, strikes = 0;
     for (int t = 1; t <= 60 * 20 && first_strike < 0; ++t) {
-        tick();
-        if (sound.strikes > 0) first_strike = t;
+        const std::vector<World_event>& ev = world.step({});
+        strikes += count(ev, World_event_kind::zombie_strike);
+        if (strikes > 0) {
+            first_strike = t;
+            EXPECT_EQ(count(ev, World_event_kind::player_hit, 0), 1);
+        }
     }
     ASSERT_GT(first_strike, 0) << "the zombie never reached the player";
     EXPECT_EQ(world.player().health, 75);
-    for (int t = 0; t < 30; ++t) tick();  // 500 ms: still within the cooldown
-    EXPECT_EQ(sound.strikes, 1);
-    tick();
-    EXPECT_EQ(sound.strikes, 2);
-    EXPECT_EQ(world.player().health, 50);
+    for (int t = 0; t < 29; ++t) strikes += count(world.step({}), World_event_kind::zombie_strike);
+    EXPECT_EQ(strikes, 1) << "within the half second's cooldown";
+    for (int t = 0; t < 2; ++t) strikes += count(world.step({}), World_event_kind::zombie_strike);
+    EXPECT_EQ(strikes, 2);
 }
 
 // A command walks the player (each direction held one step of his speed) and fires the weapon
-// in hand from his centre, along its aim (0 degrees: to the right).
-TEST_F(WorldAlone, ACommandWalksAndFires) {
+// in hand from his centre, along its aim (0 degrees: to the right); a bullet that kills gives
+// the shooter his points, and every tenth kill drops a power-up.
+TEST_F(WorldAlone, ACommandWalksFiresAndKills) {
     PlayerCommand c;
     c.move_x = 1;
     c.move_y = -1;
-    world.begin_command(c);
+    c.aim_x = 1000;  // straight to the right of his centre, (116, 116) as the tick began
+    c.aim_y = 116;
+    world.step({c});
     EXPECT_EQ(world.player().position, (Vec2{103, 97}));
     c = PlayerCommand{};
     c.fire_held = c.fire_pressed = true;
-    world.begin_command(c);
-    ASSERT_NE(world.fire(c), nullptr);
+    c.aim_x = 1000;
+    c.aim_y = 113;
+    const std::vector<World_event> ev = world.step({c});
+    ASSERT_EQ(count(ev, World_event_kind::shot, 0), 1);
     EXPECT_EQ(world.player().weapon->current_ammo, world.player().weapon->magazine_size - 1);
-    for (int t = 0; t < 10; ++t) tick();
+    for (int t = 0; t < 9; ++t) world.step({});
     ASSERT_EQ(world.bullets.size(), 1u);
     EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.x, 119 + 100);
     EXPECT_DOUBLE_EQ(world.bullets[0].world_pos.y, 113);
     c.fire_pressed = false;
-    EXPECT_EQ(world.fire(c), nullptr) << "a pistol fires once a press, however long it is held";
+    EXPECT_EQ(count(world.step({c}), World_event_kind::shot), 0)
+        << "a pistol fires once a press, however long it is held";
+
+    // Kills: a zombie of 1 health stands in the line of fire, ten times over.
+    world.kill_counter = 9;
+    const int64_t points = world.player().inventory->points;
+    world.bullets.clear();
+    zombie_at(world, 240, 100, 1);
+    std::vector<World_event> seen;
+    c.fire_pressed = true;
+    for (int t = 0; t < 30 && world.kill_counter == 9; ++t) {
+        for (const World_event& e : world.step({t == 0 ? c : PlayerCommand{}})) seen.push_back(e);
+    }
+    ASSERT_EQ(count(seen, World_event_kind::kill, 0), 1);
+    EXPECT_EQ(world.player().inventory->points, points + 100);
+    EXPECT_EQ(count(seen, World_event_kind::bonus_dropped), 1) << "the tenth kill drops one";
+    EXPECT_EQ(world.bonus->bonus_active.size(), 1u);
 }
 
-// Two worlds from one seed, peopled and stepped alike, are the same world.
-TEST_F(WorldAlone, TheSameSeedAndStepsGiveTheSameHash) {
-    World twin(open_map(), "open.tmx", 11);
-    twin.make_player(0, Vec2{100, 100}, sound, 1.0,
-                     std::make_shared<const Weapons_table>(tables.weapons));
-    twin.make_directors(sound, pickups, tables, 1.0);
-    const std::vector<Zombie_target> twin_targets = {
-        Zombie_target{&twin.player(), &twin.player().health}};
-    world.zombies->generate_zombies(3, targets());
-    twin.zombies->generate_zombies(3, twin_targets);
-    for (int t = 0; t < 120; ++t) {
-        tick();
-        twin.clock.advance();
-        for (const auto& z : twin.zombies->zombies) z->update();
+// Two worlds from one seed, started and stepped on the same commands, are the same world.
+TEST_F(WorldAlone, TheSameSeedAndCommandsGiveTheSameHash) {
+    World twin(open_map(), "open.tmx", 11, 2);
+    people(twin);
+    world.start();
+    twin.start();
+    for (int t = 0; t < 600; ++t) {
+        PlayerCommand c;
+        c.move_x = (t / 60) % 2 ? 1.0f : -1.0f;
+        c.fire_held = true;
+        c.fire_pressed = t % 20 == 0;
+        c.aim_x = 560;
+        c.aim_y = 100;
+        world.step({c});
+        twin.step({c});
     }
     EXPECT_EQ(world_hash(twin), world_hash(world));
-    world.zombies->zombies[1]->position.x += 0.5;
+    ASSERT_FALSE(world.zombies->zombies.empty());
+    world.zombies->zombies[0]->position.x += 0.5;
     EXPECT_NE(world_hash(twin), world_hash(world));
+}
+
+// With a second player in slot 1: the zombies hunt the living, a dead player waits for the next
+// round and comes back with 100 health, and the game is over once both are dead.
+TEST_F(WorldAlone, TwoPlayersInSlots) {
+    world.make_player(1, Vec2{148, 100}, 1.0, weapons());
+    ASSERT_EQ(world.player_count(), 2);
+    EXPECT_TRUE(world.shared_rules());
+    world.start();
+    world.player(1).health = 0;
+    const std::vector<World_event> down = world.step({});
+    EXPECT_EQ(count(down, World_event_kind::player_down, 1), 1);
+    EXPECT_TRUE(world.slot(1).dead);
+    EXPECT_FALSE(world.game_over);
+    for (const auto& z : world.zombies->zombies) {
+        ASSERT_EQ(z->players.size(), 1u) << "the zombies hunt the living only";
+        EXPECT_EQ(z->players[0].sprite, &world.player(0));
+    }
+    // The wave dies; the next round brings him back.
+    world.zombies->zombies.clear();
+    std::vector<World_event> seen;
+    for (int t = 0; t < 200 && world.slot(1).dead; ++t)
+        for (const World_event& e : world.step({})) seen.push_back(e);
+    EXPECT_EQ(count(seen, World_event_kind::revival, 1), 1);
+    EXPECT_EQ(world.player(1).health, 100);
+    EXPECT_EQ(world.round.round, 2);
+
+    world.player(0).health = 0;
+    world.player(1).health = 0;
+    const std::vector<World_event> over = world.step({});
+    EXPECT_EQ(count(over, World_event_kind::player_down), 2);
+    EXPECT_EQ(count(over, World_event_kind::game_over), 1);
+    EXPECT_TRUE(world.game_over);
+    EXPECT_EQ(world.step({}).size(), 0u) << "a world whose game is over stands still";
+
+    world.remove_player(1);
+    EXPECT_EQ(world.player_count(), 1);
+    EXPECT_FALSE(world.shared_rules());
+}
+
+// A co-op partner on another machine: his machine moves him and keeps his points and pick-ups;
+// here the zombies hunt him dead or alive, he comes back with the round, and the game is over
+// once both are dead.
+TEST_F(WorldAlone, ARemotePartnerIsHuntedAndRevivedButPlaysOnHisMachine) {
+    world.mode = World_mode::coop;
+    Player& partner = world.make_remote_player(1, Vec2{200, 100});
+    EXPECT_FALSE(world.sprites.has(&partner)) << "his screen shows him as he is reported";
+    EXPECT_FALSE(world.plays_here(1));
+    world.start();
+    world.spawn_bonus(200, 100);  // right under his feet
+    PlayerCommand walk;
+    walk.move_x = 1;
+    world.step({PlayerCommand{}, walk});
+    EXPECT_EQ(partner.position, (Vec2{200, 100})) << "no command of his is read here";
+    EXPECT_EQ(world.bonus->bonus_active.size(), 1u) << "his machine picks up what he takes";
+
+    partner.health = 0;
+    world.step({});
+    EXPECT_TRUE(world.slot(1).dead);
+    EXPECT_FALSE(world.game_over);
+    for (const auto& z : world.zombies->zombies)
+        EXPECT_EQ(z->players.size(), 2u) << "his body stays a target";
+
+    // His bullet's kill is counted, its points are his machine's.
+    const int64_t points = world.player(0).inventory->points;
+    Zombie_entity& z = zombie_at(world, 400, 400, 1);
+    world.bullets.emplace_back(405, 405, 0.0, 10);
+    world.bullets.back()._from_client = true;
+    const std::vector<World_event> kill = world.step({});
+    EXPECT_EQ(count(kill, World_event_kind::kill, 1), 1);
+    EXPECT_EQ(world.player(0).inventory->points, points);
+    (void)z;
+
+    world.zombies->zombies.clear();
+    std::vector<World_event> seen;
+    for (int t = 0; t < 200 && world.slot(1).dead; ++t)
+        for (const World_event& e : world.step({})) seen.push_back(e);
+    EXPECT_EQ(count(seen, World_event_kind::revival, 1), 1);
+    EXPECT_EQ(partner.health, 100);
+
+    world.player(0).health = 0;
+    partner.health = 0;
+    EXPECT_EQ(count(world.step({}), World_event_kind::game_over), 1);
 }
 
 // The round's rules of each mode: the first wave, and which rounds bring a boss.
@@ -160,10 +260,8 @@ TEST_F(WorldAlone, RoundsOfEachMode) {
          {Case{World_mode::solo, 6, {3, 6, 9, 12}}, Case{World_mode::coop, 8, {6, 12}}}) {
         World w(open_map(), "open.tmx", 3);
         w.mode = c.mode;
-        w.make_player(0, Vec2{100, 100}, sound, 1.0,
-                      std::make_shared<const Weapons_table>(tables.weapons));
-        w.make_directors(sound, pickups, tables, 1.0);
-        const std::vector<Zombie_target> t = {Zombie_target{&w.player(), &w.player().health}};
+        people(w);
+        const std::vector<Zombie_target> t = w.zombie_targets();
         w.start(t);
         w.start(t);  // once only
         EXPECT_EQ(w.zombies->zombies.size(), c.first_wave);
