@@ -97,9 +97,6 @@ class Game : public Screen {
 
     // Frame steps.
     virtual void update_round();
-    // The screen's input of the tick (leaving, quitting, the debug overlay), then the local
-    // player's command (the co-op game's tick).
-    void handle_input();
     // The screen's own keys of a tick: leaving, quitting, the debug overlay.
     virtual void _screen_input();
     // Every slot's command of this tick, from the devices (a replay gives its file's).
@@ -113,11 +110,11 @@ class Game : public Screen {
     std::vector<PlayerCommand> _commands;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
-    // What leaving stops (the single-player music; co-op's connection) and what handle_input
-    // does on a screen key (the debug overlay).
+    // What leaving stops (the single-player music; co-op's connection) and what a screen key
+    // does (the debug overlay).
     virtual void _on_leave();
     virtual void _on_key_down(SDL_Keycode key);
-    // The world's update, then deaths (the co-op game's tick).
+    // The world's update, then its events and deaths, outside a whole tick (tools and tests).
     void update();
     void spawn_zombies();
     // The players zombies hunt (the co-op game adds the partner).

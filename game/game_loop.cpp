@@ -265,11 +265,6 @@ void Game::update_round() {
     _handle_events();
 }
 
-void Game::handle_input() {
-    _screen_input();
-    apply_command(_tick_command());
-}
-
 void Game::_screen_input() {
     const InputSnapshot& in = frame_input;
     if (_leave_held(in)) _leave_to_menu();

@@ -78,7 +78,8 @@ int GameMultiplayer::_ticks_due() {
 
 void GameMultiplayer::step_tick() {
     ++_tick;
-    world->clock.advance();
+    // The host's world moves its clock on as it steps.
+    if (!host()) world->clock.advance();
 
     if (_remote_player_active && !net_connected()) {
         // He leaves the picture; the world keeps his body where he last stood, a target the
@@ -89,12 +90,15 @@ void GameMultiplayer::step_tick() {
         log_line("[GAME] connexion perdue avec l'autre joueur");
     }
     _rejoin_step();
+    // The partner's messages: on the host, where his slot stands and his shots.
     if (host()) _refill_client_shots();
     _process_messages();
-    player->save_location();
 
+    PlayerCommand own;  // a dead player waits for his partner's round
     if (!player_dead) {
-        handle_input();
+        _screen_input();
+        own = _tick_command();
+        own.give_weapons = false;  // no debug weapons in co-op
     } else {
         for (const InputEvent& e : frame_input.events) {
             if (e.type == EventType::Quit) {
@@ -108,22 +112,31 @@ void GameMultiplayer::step_tick() {
     }
 
     if (host()) {
-        // The world goes on while the host's player is dead and after the game is over.
-        update_round();
-        update();
-        _check_bullet_hits();
+        // The host steps the world on his command; it goes on after the game's end.
+        const bool was_over = game_over;
+        _command = own.sanitized();
+        _commands = {_command};
+        for (const World_event& e : world->step(_commands)) _on_event(e);
+        _handle_events();
+        if (!was_over) {
+            _growl();
+            _decay_damage_flash();
+        }
     } else {
+        // The client moves its own player and shows the host's world.
+        player->save_location();
+        if (!player_dead) apply_command(own);
         _client_update();
+        _update_bullets();
     }
 
-    // Between the world update and the picture, in this order.
     group->center(player->rect.centerx(), player->rect.centery());
     _update_death_animations();
-    _update_bullets();
-    // A player who falls in this tick still shows his weapon in it.
     weapon_shown_ = !player_dead;
-    if (weapon_shown_) _aim_weapon();
-    check_player_death();
+    if (!host()) {
+        if (weapon_shown_) _aim_weapon();
+        check_player_death();
+    }
     _check_partner_gone();
     _expire_perk_notification();
     _handle_events();  // what the steps above left (the client's own rules among them)

@@ -217,7 +217,8 @@ std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands)
                 join_player(i);
         }
     }
-    if (!game_over) {
+    // Over a network the world goes on after the game's end, under both players' eyes.
+    if (!game_over || mode == World_mode::coop) {
         for (const auto& p : players)
             if (p) p->save_location();
         update_round();
