@@ -20,11 +20,11 @@
 // pairs_per_zombie how many neighbours each pushes a frame. Second argument:
 // 0 = the wave starts on the spawn points and chases for 300 frames (a bigger
 // wave stands in denser crowds); 1 = the wave starts spread at one density for
-// every size (two zombies on each free cell of the grid, the cells nearest the
+// every size (one zombie on each free cell of the grid, the cells nearest the
 // player first, so the crowd covers an area in proportion to its size) and is
-// measured over its first 30 frames, before the chase gathers it. A crowd's
-// pushes chain (a small one has more of its zombies on its edge, with fewer
-// neighbours), so pairs_per_zombie still differs; separation_us_per_pair, the
+// measured over its first 30 frames, before the chase gathers it (a small
+// crowd has more of its zombies on its edge, with fewer neighbours, so
+// pairs_per_zombie evens out from about 1000 on). separation_us_per_pair, the
 // walls and separation per pair pushed, tells whether the cost follows the
 // pairs rather than the wave's size.
 #include <benchmark/benchmark.h>
@@ -70,7 +70,7 @@ struct Run {
     uint64_t pairs = 0;  // pairs pushed apart, over all frames
 };
 
-// Two zombies on each free cell of the grid, the cells nearest `around` first.
+// One zombie on each free cell of the grid, the cells nearest `around` first.
 void spread_at_one_density(const Zombie_list& zombies, const Nav_grid& nav, Vec2 around) {
     std::vector<std::pair<double, Vec2>> cells;
     for (int row = 0; row < nav.rows; ++row)
@@ -81,13 +81,13 @@ void spread_at_one_density(const Zombie_list& zombies, const Nav_grid& nav, Vec2
         }
     std::stable_sort(cells.begin(), cells.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < zombies.size() && i / 2 < cells.size(); ++i) {
+    for (size_t i = 0; i < zombies.size() && i < cells.size(); ++i) {
         Zombie_entity& z = *zombies[i];
-        const Vec2 c = cells[i / 2].second;
-        // The feet's centre a quarter of a cell either side of the cell's centre.
+        const Vec2 c = cells[i].second;
+        // The feet's centre on the cell's centre.
         const double ox = z.feet.x - z.rect.x + z.feet.w / 2.0;
         const double oy = z.feet.y - z.rect.y + z.feet.h / 2.0;
-        z.position = {c.x - ox + (i % 2 ? 0.25 : -0.25) * nav.tile, c.y - oy};
+        z.position = {c.x - ox, c.y - oy};
         z.save_location();
         z.sync_rect();
     }
