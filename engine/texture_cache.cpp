@@ -445,7 +445,9 @@ bool Canvas::blend_scaled(const Image& img, const SDL_Rect& src, const SDL_Rect&
 }
 
 bool Canvas::scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect& dst, bool blend) {
-    if (!ren_ || !cache_ || !cache_->software || !img || img.colorkey()) return false;
+    // The texture drawn at full opacity, as the map draws its chunks.
+    if (!ren_ || !cache_ || !cache_->software || !img || img.colorkey() || img.alpha() != 255)
+        return false;
     // Blending: straight alpha onto a screen without it, the only case whose arithmetic this
     // knows.
     if (blend && img.is_opaque()) return false;
@@ -487,10 +489,10 @@ bool Canvas::scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect
                      .first;
         return it->second;
     };
-    const std::vector<int32_t>& xs =
-        axis({s->w, src.x, src.w, dst.x, dst.w, clip.x, clip.w, direct}, false, screen->w);
-    const std::vector<int32_t>& ys =
-        axis({s->h, src.y, src.h, dst.y, dst.h, clip.y, clip.h, direct}, true, screen->h);
+    const std::vector<int32_t>& xs = axis(
+        {s->w, src.x, src.w, dst.x, dst.w, clip.x, clip.w, screen->w, direct}, false, screen->w);
+    const std::vector<int32_t>& ys = axis(
+        {s->h, src.y, src.h, dst.y, dst.h, clip.y, clip.h, screen->h, direct}, true, screen->h);
     if (xs.empty() || ys.empty()) return false;
     int x0 = 0;
     while (x0 < screen->w && xs[size_t(x0)] < 0) ++x0;

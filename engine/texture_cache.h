@@ -77,15 +77,15 @@ struct Canvas::TextureCache {
     // Which source column (or row) each screen column (or row) of a scaled copy takes, as SDL's
     // scaled blit picks them, per placement along one axis (-1: not drawn).
     struct AxisKey {
-        int src_size, src_pos, src_len, dst_pos, dst_len, clip_pos, clip_len;
+        int src_size, src_pos, src_len, dst_pos, dst_len, clip_pos, clip_len, screen_size;
         bool direct;
         bool operator==(const AxisKey&) const = default;
     };
     struct AxisHash {
         size_t operator()(const AxisKey& k) const {
             size_t h = size_t(k.direct);
-            for (int v :
-                 {k.src_size, k.src_pos, k.src_len, k.dst_pos, k.dst_len, k.clip_pos, k.clip_len})
+            for (int v : {k.src_size, k.src_pos, k.src_len, k.dst_pos, k.dst_len, k.clip_pos,
+                          k.clip_len, k.screen_size})
                 h = h * 1000003u ^ size_t(uint32_t(v));
             return h;
         }

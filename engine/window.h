@@ -49,10 +49,10 @@ class Canvas {
     SDL_Texture* texture_for(const Image& img);
     // Number of textures held by the cache (dead images are dropped as it grows).
     size_t texture_cache_size() const;
-    // The part `src` of an image without a colour key, scaled into `dst` as a plain copy (no
-    // blending), straight onto the window's surface: the pixels SDL's own scaled copy of the
-    // image's texture would give, at the cost of copying them. Software renderer only; false
-    // when it cannot (then draw the texture as usual).
+    // The part `src` of an image without a colour key nor an opacity of its own, scaled into
+    // `dst` as a plain copy (no blending), straight onto the window's surface: the pixels SDL's
+    // own scaled copy of the image's texture would give, at the cost of copying them. Software
+    // renderer only; false when it cannot (then draw the texture as usual).
     bool copy_scaled_opaque(const Image& img, const SDL_Rect& src, const SDL_Rect& dst);
     // The same for an image with an alpha channel blended onto the screen, as SDL's scaled blend
     // of its texture would; only a copy that lies wholly on the screen (false otherwise).
