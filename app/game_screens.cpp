@@ -59,7 +59,11 @@ class GameScreenFactory : public ScreenFactory {
     std::unique_ptr<Screen> game_multiplayer(Size, std::shared_ptr<NetworkManager> network,
                                              bool is_host,
                                              const std::optional<std::string>& map_code) override {
-        return std::make_unique<GameMultiplayer>(1280, 720, std::move(network), is_host, map_code);
+        auto game =
+            std::make_unique<GameMultiplayer>(1280, 720, std::move(network), is_host, map_code);
+        // The host's world is the game: his is recorded (the joiner's shows it).
+        if (is_host) game->record_to(Replay_store().new_path(std::time(nullptr), game->info.code));
+        return game;
     }
     bool network_connected(const NetworkManager& network) override { return network.connected(); }
 };

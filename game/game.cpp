@@ -106,6 +106,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer, world->sprites);
     group->set_pictures([this](const Sprite& s) { return pictures.picture(s); });
 
+    world->map_code = info.code;
     // The player at the "player" object.
     const TmxObject* start = tmx->find_object_by_name("player");
     if (!start) throw AssetError(map_path, "no object named \"player\"");

@@ -108,6 +108,8 @@ class Game : public Screen {
     // keeps).
     PlayerCommand _command;
     std::vector<PlayerCommand> _commands;
+    // What the co-op partner's machine did before this tick (the host applies and records it).
+    std::vector<Link_act> _link_acts;
     // Back to the main menu (Escape, the game-over button): stops what _on_leave stops first.
     void _leave_to_menu();
     // What leaving stops (the single-player music; co-op's connection) and what a screen key

@@ -78,6 +78,7 @@ int GameMultiplayer::_ticks_due() {
 
 void GameMultiplayer::step_tick() {
     ++_tick;
+    stepped_ = false;
     // The host's world moves its clock on as it steps.
     if (!host()) world->clock.advance();
 
@@ -112,16 +113,15 @@ void GameMultiplayer::step_tick() {
     }
 
     if (host()) {
-        // The host steps the world on his command; it goes on after the game's end.
-        const bool was_over = game_over;
+        // The host steps the world on his command; it goes on after the game's end, and so do
+        // the growls and the flash's fading.
         _command = own.sanitized();
         _commands = {_command};
         for (const World_event& e : world->step(_commands)) _on_event(e);
+        stepped_ = true;
         _handle_events();
-        if (!was_over) {
-            _growl();
-            _decay_damage_flash();
-        }
+        _growl();
+        _decay_damage_flash();
     } else {
         // The client moves its own player and shows the host's world.
         player->save_location();
@@ -217,8 +217,12 @@ void GameMultiplayer::_check_partner_gone() {
     const int64_t now = now_ms();
     if (_stranded_since < 0) _stranded_since = now;
     if (now - _stranded_since < PARTNER_GONE_GAME_OVER_MS) return;
-    game_over = true;
-    sound->stop();
+    if (host()) {
+        _link(Link_act{Link_act_kind::end});  // the world's end, as a replay will see it
+    } else {
+        game_over = true;
+        sound->stop();
+    }
     log_line("[GAME] plus personne ne peut jouer : partie terminee (round " +
              std::to_string(round.round) + ", " + std::to_string(kill_counter) + " kills)");
 }
@@ -357,9 +361,9 @@ StateMsg GameMultiplayer::_build_state() {
     }
     s.host_health = player->health;
     s.client_health = world->has_player(1) ? world->player(1).health : remote_player->health;
+    world->number_zombies();  // a no-op after a tick; a zombie put there by hand gets one
     s.zombies.reserve(zombies->zombies.size());
     for (const auto& z : zombies->zombies) {
-        if (z->net_id == 0) z->net_id = ++_next_zombie_id;
         s.zombies.push_back(
             {z->position.x, z->position.y, z->hp, z->direction, z->type, z->net_id});
     }

@@ -15,21 +15,12 @@
 #include "actors/zombie_entity.h"
 #include "game/game.h"
 #include "game/remote_player.h"
+#include "game/visual_zombie.h"
 #include "net/coop_messages.h"
 #include "net/network_manager.h"
 #include "net/rejoin.h"
 
 namespace mirelune {
-
-// A zombie as the client shows it: an avatar sprite wearing the zombie sheet of its type.
-class VisualZombie : public RemotePlayer {
-  public:
-    using RemotePlayer::RemotePlayer;
-    std::string zombie_type;
-    std::shared_ptr<const Zombie_frames> frames;  // null when the sheet could not be loaded
-    int shown_frame = -1;
-    std::optional<int64_t> net_id;  // the host's id of the zombie it shows, when the host sends one
-};
 
 class GameMultiplayer : public Game {
   public:
@@ -111,6 +102,8 @@ class GameMultiplayer : public Game {
 
     // Host side.
     void _handle_host_message(const Message& m);
+    // What his message did, into the world (and the recording).
+    void _link(const Link_act& act);
     // Client side.
     void _handle_client_message(const Message& m);
     void _handle_state(const StateMsg& s);
@@ -135,7 +128,6 @@ class GameMultiplayer : public Game {
     }
 
     int _tick = 0;
-    int64_t _next_zombie_id = 0;  // host: the last id given to a zombie in "state"
     std::optional<std::string> _host_shot_cat;
     bool _remote_player_active = true;
     int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on
@@ -168,6 +160,7 @@ class GameMultiplayer : public Game {
 
   protected:
     bool weapon_shown_ = true;
+    bool stepped_ = false;  // the world has stepped in this tick
     Font _coop_hud_font;
     Font _gone_title_font, _gone_text_font;
 };

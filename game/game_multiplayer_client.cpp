@@ -171,14 +171,15 @@ std::shared_ptr<const Zombie_frames> GameMultiplayer::_get_visual_zombie_frames(
 }
 
 std::shared_ptr<VisualZombie> GameMultiplayer::_new_visual_zombie(const ZombieEntry& e) {
-    auto z = std::make_shared<VisualZombie>(0, 0, info.sprite_scale);
+    auto z = std::make_shared<VisualZombie>();
+    z->sprite_scale = info.sprite_scale;
     z->timeline = &_state_timeline;
     z->zombie_type = e.type;
     z->frames = _get_visual_zombie_frames(e.type);
     z->shown_frame = -1;
     if (z->frames) {
-        z->set_image((*z->frames)[0]);
-        z->sync_rect();
+        z->width = (*z->frames)[0].width();
+        z->height = (*z->frames)[0].height();
     }
     z->place(e.x, e.y);
     group->add(z);
@@ -189,13 +190,12 @@ void GameMultiplayer::_show_zombie_entry(VisualZombie& z, const ZombieEntry& e, 
     if (e.type != z.zombie_type) {
         z.zombie_type = e.type;
         z.frames = _get_visual_zombie_frames(e.type);
-        z.shown_frame = -1;
+        if (z.frames) {
+            z.width = (*z.frames)[0].width();
+            z.height = (*z.frames)[0].height();
+        }
     }
-    const int f = frame_index(e.frame);
-    if (f != z.shown_frame) {
-        z.shown_frame = f;
-        if (z.frames) z.set_image((*z.frames)[f]);
-    }
+    z.shown_frame = frame_index(e.frame);
     if (glide)
         z.update_position(e.x, e.y);
     else

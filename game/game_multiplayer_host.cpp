@@ -49,6 +49,13 @@ bool GameMultiplayer::_take_client_shot() {
     return true;
 }
 
+void GameMultiplayer::_link(const Link_act& given) {
+    Link_act act = given;
+    act.after = stepped_;
+    world->apply_link_act(act);
+    if (recorder && !recorder->finished()) _link_acts.push_back(act);
+}
+
 void GameMultiplayer::_handle_host_message(const Message& m) {
     const std::string type = message_type(m);
     if (type == InputMsg::TYPE) {
@@ -57,12 +64,12 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
             in.x.value_or(remote_player->position.x), in.y.value_or(remote_player->position.y),
             in.direction, in.weapon_angle, in.weapon.category, in.weapon.id, in.client_anim_frame);
         // His machine moves him: the world's slot stands where it says.
-        if (world->has_player(1)) {
-            Player& p = world->player(1);
-            p.position = remote_player->position;
-            p.facing = remote_player->direction == "right" ? 1 : -1;
-            p.sync_rect();
-        }
+        Link_act place;
+        place.kind = Link_act_kind::place;
+        place.x = remote_player->position.x;
+        place.y = remote_player->position.y;
+        place.value = remote_player->direction == "right" ? 1 : 0;
+        _link(place);
     } else if (type == BulletMsg::TYPE) {
         std::string error;
         const auto b = BulletMsg::from_json(m, tables, &error);
@@ -75,13 +82,16 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
                      "[NET] balles du client au-dela de ce que son arme peut tirer : ignorees");
             return;
         }
-        Bullet bullet(b->wx, b->wy, b->angle, b->damage);
-        bullet._from_client = true;
-        bullets.push_back(bullet);
+        Link_act shot;
+        shot.kind = Link_act_kind::shot;
+        shot.x = b->wx;
+        shot.y = b->wy;
+        shot.angle = b->angle;
+        shot.value = b->damage;
+        _link(shot);
         if (b->cat) sound->play_shoot(*b->cat);
     } else if (type == ToolPickupMsg::TYPE) {
-        player->inventory->extractor_tool = true;
-        tool_is_recup = true;
+        _link(Link_act{Link_act_kind::tool});
     } else if (type == BonusCollectMsg::TYPE) {
         const BonusCollectMsg c = BonusCollectMsg::from_json(m);
         std::shared_ptr<Bonus> item;
@@ -97,14 +107,15 @@ void GameMultiplayer::_handle_host_message(const Message& m) {
         const auto world_effect = [](const std::string& t) {
             return t == "carnage" || t == "annihilation";
         };
-        if (world_effect(c.btype) && world_effect(item->type())) item->execute();
-        world->del_bonus(*item);
-        bonus->kill(*item);
+        Link_act taken;
+        taken.kind = Link_act_kind::bonus;
+        taken.value = c.bonus_id;
+        taken.effect = world_effect(c.btype) && world_effect(item->type());
+        _link(taken);
     } else if (type == HelloMsg::TYPE) {
         _on_partner_hello(HelloMsg::from_json(m));
     } else if (type == PerksExtractMsg::TYPE) {
-        if (group->has(perks_utils.get())) group->remove(perks_utils.get());
-        perks_on_map = false;
+        _link(Link_act{Link_act_kind::heart});
     }
     // Anything else (a "state" echoed back, unknown types, no type) is not for the host.
 }

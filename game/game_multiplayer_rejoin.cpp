@@ -70,14 +70,15 @@ void GameMultiplayer::_on_partner_hello(const HelloMsg& h) {
     if (h.x && h.y) at = std::array<double, 2>{*h.x, *h.y};
     // He comes back as he stands on his own machine, into the world's slot 1.
     if (h.health) remote_player->health = std::max<int64_t>(0, *h.health);
-    Player& p = world->player(1);
+    Link_act back;
+    back.kind = Link_act_kind::back;
+    back.at = at.has_value();
     if (at) {
-        p.position = Vec2{(*at)[0], (*at)[1]};
-        p.save_location();
-        p.sync_rect();
+        back.x = (*at)[0];
+        back.y = (*at)[1];
     }
-    p.health = remote_player->health;
-    world->slot(1).dead = p.health <= 0;
+    back.value = remote_player->health;
+    _link(back);
     _partner_back(at);
     // What happened while he was away stays with the host.
     _pending_deaths.clear();

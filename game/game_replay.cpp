@@ -54,6 +54,8 @@ void Game::_record_tick() {
             commands[i].absent = !world->has_player(static_cast<int>(i));
         }
     }
+    recorder->add_link_acts(tick, _link_acts);
+    _link_acts.clear();
     recorder->add_tick(tick, commands.data());
     if (tick % REPLAY_HASH_EVERY == 0) recorder->add_hash(tick, world_hash(*world));
     if (game_over) _end_recording(Replay_end_reason::game_over);

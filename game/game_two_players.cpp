@@ -47,7 +47,7 @@ void GameTwoPlayers::join(int pad) {
 }
 
 void GameTwoPlayers::leave_player2_out() {
-    if (!player2) return;
+    if (!two_players()) return;
     world->remove_player(1);
     _handle_events();
     couch.leave();
@@ -70,7 +70,7 @@ void GameTwoPlayers::_read_couch(bool may_join) {
         // The press that joined is no pause.
         _pause_start_since = -1;
     }
-    if (out.unplugged && player2) {
+    if (out.unplugged && two_players()) {
         waiting_for_pad_ = true;
         pause();
     }
@@ -96,7 +96,8 @@ Rect GameTwoPlayers::leave_out_button() const {
 
 void GameTwoPlayers::_read_pad() {
     // The first pad is player 2's: it is not player 1's too (his moves, his Start held).
-    if (player2 && frame_input.first_pad >= 0 && frame_input.first_pad == couch.player2_pad()) {
+    if (two_players() && frame_input.first_pad >= 0 &&
+        frame_input.first_pad == couch.player2_pad()) {
         frame_input.pad = PadState{};
         frame_input.pad_active = false;
     }
@@ -105,7 +106,7 @@ void GameTwoPlayers::_read_pad() {
 
 void GameTwoPlayers::_screen_input() {
     _read_couch(!game_over && network == nullptr);
-    if (!player2 || !player_dead) {
+    if (!two_players() || !player_dead) {
         Game::_screen_input();
         return;
     }
@@ -127,7 +128,13 @@ std::vector<PlayerCommand> GameTwoPlayers::_tick_commands() {
 
 PlayerCommand GameTwoPlayers::_player2_command() {
     const int pi = couch.player2_pad();
-    if (world->slot(1).dead || pi < 0) return PlayerCommand{};
+    if (world->slot(1).dead || pi < 0) {
+        // Without his pad he stands still, his weapon held where it last pointed.
+        PlayerCommand still;
+        still.aim_x = static_cast<float>(player2->rect.centerx() + seat2.aim_x * PAD_AIM_REACH);
+        still.aim_y = static_cast<float>(player2->rect.centery() + seat2.aim_y * PAD_AIM_REACH);
+        return still;
+    }
     // His pad alone, as the pad's mapper reads a pad.
     InputSnapshot his;
     his.pad = frame_input.pads[pi];
@@ -216,7 +223,7 @@ void GameTwoPlayers::_on_event(const World_event& e) {
 }
 
 void GameTwoPlayers::_after_tick() {
-    if (!player2) {
+    if (!two_players()) {
         Game::_after_tick();
         return;
     }
@@ -231,7 +238,7 @@ Record_mode GameTwoPlayers::record_mode() const {
 }
 
 void GameTwoPlayers::_pad_feedback() {
-    if (!player2) {
+    if (!two_players()) {
         Game::_pad_feedback();
         return;
     }
@@ -257,7 +264,7 @@ void GameTwoPlayers::_pad_feedback() {
 void GameTwoPlayers::draw_hud() const {
     Game::draw_hud();
     Canvas& canvas = Window::instance().canvas();
-    if (player2) _draw_player2();
+    if (two_players()) _draw_player2();
     banner.draw(canvas, text_cache_, p2_small_font_, screen_width, world_ms());
 }
 

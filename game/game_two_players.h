@@ -28,7 +28,8 @@ class GameTwoPlayers : public Game {
         "Rebranchez-la (ou appuyez sur Start sur une autre)";
     static constexpr const char* LEAVE_OUT_TEXT = "Continuer sans le joueur 2";
 
-    bool two_players() const { return player2 != nullptr; }
+    // A second player plays on this screen (a co-op host's replay holds its partner in slot 1).
+    bool two_players() const { return player2 != nullptr && world->plays_here(1); }
     // Player 2 comes in with the pad at `pad` (what a short Start on it does): world slot 1.
     void join(int pad);
     // Player 2 is left out: his avatar leaves the map.

@@ -60,22 +60,6 @@ Image RemotePlayer::_make_frame(const std::string& facing, int anim_frame) const
     });
 }
 
-void RemotePlayer::_follow(bool glide) {
-    if (timeline) {
-        // The first point on the timeline: glide to it from where the sprite stands.
-        if (glide && playout.empty())
-            playout.reset(track.at(now_ms()), timeline->last_stamp() - STATE_INTERVAL_MS);
-        if (glide)
-            playout.push(position, timeline->last_stamp());
-        else
-            playout.reset(position, timeline->last_stamp());
-    }
-    if (glide)
-        track.push(position, now_ms());
-    else
-        track.reset(position, now_ms());
-}
-
 void RemotePlayer::update_state(double x, double y, const std::string& facing, double angle,
                                 const std::string& category, int id, int anim_frame) {
     position = {x, y};
@@ -87,27 +71,6 @@ void RemotePlayer::update_state(double x, double y, const std::string& facing, d
     weapon_category = category;
     weapon_id = id;
     _load_weapon_surface(category, id);
-}
-
-void RemotePlayer::update_position(double x, double y) {
-    position = {x, y};
-    _follow(true);
-    update();
-}
-
-void RemotePlayer::place(double x, double y) {
-    position = {x, y};
-    _follow(false);
-    sync_rect();
-}
-
-void RemotePlayer::update() {
-    sync_rect_at(shown_position());
-}
-
-Vec2 RemotePlayer::shown_position() const {
-    if (timeline && !playout.empty()) return playout.at(timeline->display_time(now_ms()));
-    return track.at(now_ms());
 }
 
 void RemotePlayer::_load_weapon_surface(const std::string& category, int id) {

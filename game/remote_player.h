@@ -1,7 +1,6 @@
 #pragma once
 // The other player of a co-op game as this machine shows it: a sprite moved only by network
-// updates, with the weapon it holds. On the host it is also a target for the zombies; the
-// client reuses it for the sprites of its visual zombies.
+// updates, with the weapon it holds (on the host, the world's slot 1 stands where it says).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,8 +9,7 @@
 #include "engine/image.h"
 #include "engine/rect.h"
 #include "engine/sprite.h"
-#include "game/interpolation.h"
-#include "game/playout.h"
+#include "game/shown_sprite.h"
 
 namespace mirelune {
 
@@ -28,7 +26,7 @@ inline int partner_player_number(bool host) {
     return host ? 2 : 1;
 }
 
-class RemotePlayer : public Sprite {
+class RemotePlayer : public Shown_sprite {
   public:
     static constexpr int FRAME = 32;
     static constexpr double WEAPON_SCALE = 1.7;
@@ -37,22 +35,11 @@ class RemotePlayer : public Sprite {
     // Drawn from the sheet of player `player_number` (1 or 2).
     RemotePlayer(double x, double y, double sprite_scale = 1.0, int player_number = 1);
 
-    // One network update. `position` takes the new point at once (on the host the zombies aim
-    // at it); the drawn rect glides there over one message interval. Facing, walking frame and
-    // weapon change at once.
+    // One network update. `position` takes the new point at once; the drawn rect glides there.
+    // Facing, walking frame and weapon change at once.
     void update_state(double x, double y, const std::string& direction, double weapon_angle,
                       const std::string& weapon_category, int weapon_id, int anim_frame = 0);
-    // A new position only; the rect glides there like update_state's.
-    void update_position(double x, double y);
-    // Straight to (x, y), rect included: something that has just appeared.
-    void place(double x, double y);
-    // The rect follows the glide at the game clock's time.
-    void update() override;
-    // Where the glide shows the sprite now (the rect's top-left, before truncation).
-    Vec2 shown_position() const;
     void draw_weapon(Canvas& surface, const Rect& view_rect, int zoom) const;
-    // Its owner's machine already keeps that player out of walls.
-    void move_back() override {}
 
     // The picture shown, its size the sprite's.
     void set_image(Image shown) {
@@ -76,14 +63,6 @@ class RemotePlayer : public Sprite {
     Image _weapon_raw;
     std::optional<std::pair<std::string, int>> _weapon_loaded_key;
     int64_t health = 100;
-    Interp_track track;
-    // On the client: the host's stamped timeline that this sprite is shown on, and its points.
-    // Without one the sprite glides with `track`.
-    const Net_timeline* timeline = nullptr;
-    Playout_track playout;
-
-  private:
-    void _follow(bool glide);
 };
 
 // Walking frames arrive from the peer: any integer, negatives included, maps to 0..7.

@@ -6,6 +6,7 @@
 #include "engine/map_table.h"
 #include "engine/paths.h"
 #include "engine/window.h"
+#include "game/remote_player.h"
 #include "world/world_hash.h"
 
 namespace mirelune {
@@ -34,6 +35,30 @@ Replay_game::Replay_game(Replay_reader r, int leave_to_)
     const Replay_header& h = reader.header();
     world->shared_view =
         Shared_view::of_screen(h.screen_w, h.screen_h, map_renderer->zoom(), VIEW_MARGIN);
+    if (h.mode == record_mode_key(Record_mode::coop_host)) {
+        // The host's game: the co-op rules, the partner in slot 1 where his messages put him,
+        // shown in his own outfit as the host saw him.
+        world->mode = World_mode::coop;
+        world->shared_view.reset();
+        tutorial._finished = true;
+        partner_ = std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
+                                                  info.sprite_scale, partner_player_number(true));
+        group->add(partner_);
+        world->make_remote_player(1, partner_->position);
+    }
+}
+
+void Replay_game::_apply_link_acts(bool after) {
+    for (const Link_act& a : reader.link_acts_at(world->clock.tick + (after ? 0 : 1))) {
+        if (a.after != after) continue;
+        world->apply_link_act(a);
+        if (!partner_) continue;
+        if (a.kind == Link_act_kind::place || (a.kind == Link_act_kind::back && a.at)) {
+            partner_->update_position(a.x, a.y);
+            if (a.kind == Link_act_kind::place)
+                partner_->direction = a.value == 1 ? "right" : "left";
+        }
+    }
 }
 
 void Replay_game::_log_start(const std::string& path) {
@@ -72,7 +97,10 @@ bool Replay_game::step_replay_tick() {
     file_commands_ = cmds;
     frame_input = InputSnapshot{};  // the viewer's keys are not the player's
     _drop_spent();                  // what the tick before left spent, as a played frame drops it
+    _apply_link_acts(false);
     step_tick();
+    _apply_link_acts(true);
+    _handle_events();
     const int64_t t = world->clock.tick;
     if (const std::optional<uint64_t> want = reader.hash_at(t); want && !differed_at) {
         const uint64_t got = world_hash(*world);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "game/game_two_players.h"
+#include "game/remote_player.h"
 #include "world/replay_file.h"
 
 namespace mirelune {
@@ -54,6 +55,9 @@ class Replay_game : public GameTwoPlayers {
     void note(const std::string& line) const;
 
   private:
+    // What the co-op partner's machine did, before the tick or after it, as the host applied it.
+    void _apply_link_acts(bool after);
+    std::shared_ptr<RemotePlayer> partner_;  // a co-op host's partner, as the host showed him
     Font tag_font_;
     std::vector<PlayerCommand> file_commands_;
     Tick_pacer viewer_pacer_;

@@ -11,6 +11,7 @@
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "game/remote_player.h"
+#include "game/visual_zombie.h"
 #include "pickups/bonus.h"
 #include "pickups/perks_utils.h"
 
@@ -105,6 +106,8 @@ const Image* Sprite_pictures::picture(const Sprite& sprite) const {
         zombies_.push_back({z->type, z->sprite_scale, zombie_frames(z->type, z->sprite_scale)});
         return &(*zombies_.back().frames)[z->direction];
     }
+    // The host's zombies as the client shows them: the same sheets.
+    if (const auto* v = dynamic_cast<const VisualZombie*>(&sprite)) return v->picture();
     if (const auto* r = dynamic_cast<const RemotePlayer*>(&sprite)) return &r->image;
     if (const auto* p = dynamic_cast<const Player*>(&sprite)) {
         if (p == partner && partner_look) return &partner_look->shown(*p);

@@ -69,7 +69,11 @@ TEST_F(CoopClient, VisualZombiesFollowTheListByPosition) {
     ASSERT_TRUE(boss.frames);
     EXPECT_EQ(boss.frames, zombie_frames("boss", client->info.sprite_scale));
     EXPECT_EQ(boss.shown_frame, 1);
-    EXPECT_EQ(boss.image.id(), (*boss.frames)[1].id());
+    // Drawn from the shared sheet, as the host draws its own zombies.
+    const Image* drawn = client->pictures.picture(boss);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->id(), (*boss.frames)[1].id());
+    EXPECT_EQ(boss.rect.w, (*boss.frames)[1].width());
 
     // Frames 6 and 7 exist on the sheet; a negative frame from a peer still lands in 0..7.
     for (const auto& [sent, shown] :

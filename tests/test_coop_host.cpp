@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "coop_fixture.h"
 #include "engine/log.h"
+#include "game/replay_game.h"
 #include "net/codec_xor.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
 #include "ui/records_store.h"
+#include "world/replay_file.h"
+#include "world/world_hash.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
@@ -564,3 +569,57 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's game is recorded from its first tick, the partner's doings with it, and watching
+// the file steps the same world to the same hash.
+class CoopRecording : public test::CoopPair {
+  protected:
+    void TearDown() override {
+        CoopPair::TearDown();
+        std::filesystem::remove(path);
+    }
+    std::string path = records_dir.file("coop.mrep");
+};
+
+}  // namespace
+
+TEST_F(CoopRecording, TheHostsGameReplaysWithThePartnersDoings) {
+    ASSERT_TRUE(host->record_to(path));
+    const double partner_x = host->world->player(1).position.x;
+    // Both walk and fire for a few seconds; the partner takes the extractor, a power-up that is
+    // not there, and loses the connection.
+    client_in.hold(SDLK_d);
+    host_in.hold(SDLK_q);
+    for (int f = 0; f < 240; ++f) {
+        if (f % 20 == 0) {
+            client_in.click(900, 300);
+            host_in.click(200, 300);
+        }
+        if (f == 60) client_in.release(SDLK_d);
+        if (f == 90) host_net->inject(ToolPickupMsg{}.to_json());
+        if (f == 100) host_net->inject(BonusCollectMsg{12345, "carnage"}.to_json());
+        step();
+    }
+    ASSERT_TRUE(host->tool_is_recup);
+    host_net->drop_connection();
+    step(20);
+    const std::string played = hash_text(world_hash(*host->world));
+    EXPECT_GT(host->world->player(1).position.x, partner_x) << "his slot walked with him";
+    EXPECT_EQ(host->world->player(1).position, host->remote_player->position);
+    host.reset();  // leaving closes the file
+
+    Replay_reader r = Replay_reader::open(path);
+    ASSERT_TRUE(r.has_header());
+    EXPECT_EQ(r.header().mode, "coop_host");
+    std::vector<PlayerCommand> commands;
+    int acts = 0;
+    while (r.next(commands)) acts += static_cast<int>(r.link_acts_at(r.tick()).size());
+    EXPECT_EQ(r.status(), Replay_reader::Status::complete) << r.error();
+    EXPECT_GT(acts, 50) << "his positions and shots";
+
+    std::ostringstream out, err;
+    EXPECT_EQ(verify_replay(path, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(played), std::string::npos) << out.str();
+}

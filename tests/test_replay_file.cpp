@@ -3,9 +3,11 @@
 // the ticks before the problem still readable.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "engine/log.h"
@@ -248,4 +250,66 @@ TEST_F(ReplayFile, CommandsOutOfTheirRangeAreRefused) {
     EXPECT_FALSE(with([](uint8_t* x) { x[0] |= 32 | 64; }));  // next and previous at once
     EXPECT_FALSE(with([](uint8_t* x) { x[4] = 0x7f, x[3] = 0xc0; }));  // a NaN in the walk
     EXPECT_FALSE(with([](uint8_t* x) { x[4] = 0x40; }));               // walking faster than 1
+}
+
+namespace {
+
+// A file whose ticks 5 and 61 carry what a co-op partner did, the acts of tick 61 changed by
+// `change` as the recorder writes them.
+std::string write_with_acts(const fs::path& path,
+                            const std::function<void(std::vector<Link_act>&)>& change = {}) {
+    {
+        Replay_recorder rec(path.string(), header_of(2));
+        for (int64_t t = 1; t <= 100; ++t) {
+            std::vector<Link_act> acts;
+            if (t == 5) {
+                acts.push_back({Link_act_kind::place, 310.25, 96.5, 0, 1});
+                acts.push_back({Link_act_kind::shot, 320.0, 110.75, -33.5, 34});
+            }
+            if (t == 61) {
+                Link_act taken{Link_act_kind::bonus, 0, 0, 0, 7};
+                taken.effect = true;
+                Link_act end{Link_act_kind::end};
+                end.after = true;
+                acts = {taken, end};
+                if (change) change(acts);
+            }
+            rec.add_link_acts(t, acts);
+            PlayerCommand cmds[2] = {command_of(t, 0), command_of(t, 1)};
+            rec.add_tick(t, cmds);
+        }
+        rec.finish(Replay_end{100, Replay_end_reason::left, 1, 0, 0, 5});
+    }
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace
+
+TEST_F(ReplayFile, APartnersActsComeBackOnTheirTicksAndHostileOnesAreRefused) {
+    Replay_reader r(std::make_unique<std::istringstream>(write_with_acts(dir / "acts.mrep")));
+    std::vector<PlayerCommand> cmds;
+    std::map<int64_t, std::vector<Link_act>> seen;
+    while (r.next(cmds))
+        if (auto acts = r.link_acts_at(r.tick()); !acts.empty()) seen[r.tick()] = acts;
+    EXPECT_EQ(r.status(), Replay_reader::Status::complete) << r.error();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[5][1], (Link_act{Link_act_kind::shot, 320.0, 110.75, -33.5, 34}));
+    ASSERT_EQ(seen[61].size(), 2u);
+    EXPECT_TRUE(seen[61][0].effect);
+    EXPECT_TRUE(seen[61][1].after);
+
+    // What no game writes stops the reading where it stands.
+    const std::pair<const char*, std::function<void(std::vector<Link_act>&)>> hostile[] = {
+        {"no such act", [](auto& a) { a[0].kind = static_cast<Link_act_kind>(9); }},
+        {"a point that is no number", [](auto& a) { a[0].x = std::nan(""); }},
+        {"a point far off any map", [](auto& a) { a[0].y = 1e300; }},
+        {"a value past any the game holds", [](auto& a) { a[0].value = int64_t(1) << 50; }},
+    };
+    for (const auto& [what, change] : hostile) {
+        const Read_result got = read_all(write_with_acts(dir / "bad.mrep", change));
+        EXPECT_EQ(got.status, Replay_reader::Status::bad) << what;
+        EXPECT_LE(got.ticks, 61) << what;
+        EXPECT_NE(got.error.find("hors limites"), std::string::npos) << what << ": " << got.error;
+    }
 }

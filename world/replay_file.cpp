@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -21,6 +22,8 @@ const size_t MAX_PAYLOAD_BYTES =
     ZSTD_COMPRESSBOUND(REPLAY_MAX_CHUNK_TICKS * REPLAY_MAX_PLAYERS * REPLAY_COMMAND_BYTES) + 64;
 // The zstd window the writer uses, and the most the reader grants a stream it did not write.
 constexpr int WINDOW_LOG = 20;
+// An act of the partner's in an 'A' record: kind, flags, three doubles and a value.
+constexpr size_t LINK_ACT_BYTES = 2 + 4 * 8;
 // Records carry u32 ticks: about 2 years of play at 60 a second.
 constexpr int64_t MAX_TICK = 0xFFFFFFFF;
 
@@ -257,6 +260,26 @@ void Replay_recorder::add_hash(int64_t tick, uint64_t hash) {
     write(rec.v);
 }
 
+void Replay_recorder::add_link_acts(int64_t tick, const std::vector<Link_act>& acts) {
+    if (!file_ || finished_ || acts.empty() || tick != last_tick_ + 1 || tick > MAX_TICK) return;
+    const size_t n = std::min<size_t>(acts.size(), REPLAY_MAX_LINK_ACTS);
+    Bytes rec;
+    rec.u8('A');
+    rec.u32(static_cast<uint32_t>(tick));
+    rec.u16(static_cast<uint16_t>(n));
+    for (size_t i = 0; i < n; ++i) {
+        const Link_act& a = acts[i];
+        rec.u8(static_cast<uint8_t>(a.kind));
+        rec.u8(static_cast<uint8_t>((a.at ? 1 : 0) | (a.effect ? 2 : 0) | (a.after ? 4 : 0)));
+        rec.u64(std::bit_cast<uint64_t>(a.x));
+        rec.u64(std::bit_cast<uint64_t>(a.y));
+        rec.u64(std::bit_cast<uint64_t>(a.angle));
+        rec.u64(static_cast<uint64_t>(a.value));
+    }
+    rec.crc();
+    write(rec.v);
+}
+
 void Replay_recorder::finish(const Replay_end& end) {
     if (!file_ || finished_) return;
     flush_ticks();
@@ -457,6 +480,52 @@ bool Replay_reader::read_record() {
         hashes_[tick] = hash;
         return true;
     }
+    if (kind == 'A') {
+        if (!fixed(6, f)) return set_cut(), false;
+        Cursor head(f.data(), f.size());
+        uint32_t tick = 0;
+        uint16_t count = 0;
+        head.u32(tick);
+        head.u16(count);
+        // Acts come before the record of their tick, never further ahead than one record holds.
+        if (tick <= read_tick_ || tick > read_tick_ + REPLAY_MAX_CHUNK_TICKS || count < 1 ||
+            count > REPLAY_MAX_LINK_ACTS || acts_.count(tick))
+            return set_bad("actes du partenaire mal placés."), false;
+        std::vector<uint8_t> body;
+        if (!fixed(size_t(count) * LINK_ACT_BYTES, body)) return set_cut(), false;
+        if (!check_crc()) return status_ != Status::bad ? (set_cut(), false) : false;
+        Cursor c(body.data(), body.size());
+        std::vector<Link_act> acts;
+        acts.reserve(count);
+        for (uint16_t i = 0; i < count; ++i) {
+            uint8_t k = 0, flags = 0;
+            uint64_t x = 0, y = 0, angle = 0, value = 0;
+            c.u8(k);
+            c.u8(flags);
+            c.u64(x);
+            c.u64(y);
+            c.u64(angle);
+            c.u64(value);
+            Link_act a;
+            a.kind = static_cast<Link_act_kind>(k);
+            a.at = flags & 1;
+            a.effect = flags & 2;
+            a.after = flags & 4;
+            a.x = std::bit_cast<double>(x);
+            a.y = std::bit_cast<double>(y);
+            a.angle = std::bit_cast<double>(angle);
+            a.value = static_cast<int64_t>(value);
+            const auto fits = [](double d) {
+                return std::isfinite(d) && std::abs(d) <= REPLAY_LINK_LIMIT;
+            };
+            if (k < 1 || k > LINK_ACT_LAST || (flags & ~7) || !fits(a.x) || !fits(a.y) ||
+                !fits(a.angle) || std::abs(a.value) > int64_t(REPLAY_LINK_LIMIT))
+                return set_bad("acte du partenaire hors limites."), false;
+            acts.push_back(a);
+        }
+        acts_[tick] = std::move(acts);
+        return true;
+    }
     if (kind == 'E') {
         if (!fixed(25, f)) return set_cut(), false;
         if (!check_crc()) return status_ != Status::bad ? (set_cut(), false) : false;
@@ -506,7 +575,14 @@ bool Replay_reader::next(std::vector<PlayerCommand>& out) {
     fill();
     // Hashes of ticks played are no longer needed.
     while (!hashes_.empty() && hashes_.begin()->first < tick_) hashes_.erase(hashes_.begin());
+    while (!acts_.empty() && acts_.begin()->first < tick_) acts_.erase(acts_.begin());
     return true;
+}
+
+std::vector<Link_act> Replay_reader::link_acts_at(int64_t tick) const {
+    const auto it = acts_.find(tick);
+    if (it == acts_.end()) return {};
+    return it->second;
 }
 
 std::optional<uint64_t> Replay_reader::hash_at(int64_t tick) const {

@@ -12,6 +12,9 @@
 //          stream, flushed at the record's end, holding for each tick and player a 17-byte
 //          command XORed with the same player's command of the tick before
 //     'H'  u32 tick, u64 world hash after that tick
+//     'A'  u32 tick, u16 count, then `count` times what the co-op partner's machine did before
+//          that tick (u8 kind, u8 flags: 1 at a point, 2 with its effect, 4 after the tick;
+//          f64 x, y, angle; i64 value), written before the 'T' record that holds the tick
 //     'E'  u32 last tick, u8 why it ended, i32 round, kills, points, u64 world hash
 // Records are appended as the game goes and flushed to the file each second of play, so that a
 // game that crashes keeps what was played up to the last second.
@@ -29,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "world/link_act.h"
 #include "world/player_command.h"
 
 typedef struct ZSTD_CCtx_s ZSTD_CCtx;
@@ -42,6 +46,11 @@ inline constexpr int REPLAY_CHUNK_TICKS = 60;       // ticks a record holds when
 inline constexpr int REPLAY_MAX_CHUNK_TICKS = 600;  // the most a reader accepts in one record
 inline constexpr int REPLAY_MAX_PLAYERS = 2;
 inline constexpr size_t REPLAY_COMMAND_BYTES = 17;
+// What one tick can hold of the partner's doings: a frame's batch of his messages is bounded
+// far below this, and every act but his position and his shots comes once in a while.
+inline constexpr int REPLAY_MAX_LINK_ACTS = 256;
+// Far beyond any map, as the commands' aim: what a file says must fit what the game can hold.
+inline constexpr double REPLAY_LINK_LIMIT = 1.0e6;
 
 struct Replay_header {
     uint16_t format = REPLAY_FORMAT_VERSION;
@@ -82,6 +91,9 @@ class Replay_recorder {
     void add_tick(int64_t tick, const PlayerCommand* commands);
     // The world's hash after `tick`, the tick last added.
     void add_hash(int64_t tick, uint64_t hash);
+    // What the partner's machine did before `tick`, the tick about to be added (at most
+    // REPLAY_MAX_LINK_ACTS: more are not recorded, and the replay will say it went off).
+    void add_link_acts(int64_t tick, const std::vector<Link_act>& acts);
     // The last record; nothing is written after it.
     void finish(const Replay_end& end);
 
@@ -132,6 +144,8 @@ class Replay_reader {
     // The world hash the file gives after `tick`, when it gives one (known once `next` has
     // returned that tick).
     std::optional<uint64_t> hash_at(int64_t tick) const;
+    // What the partner's machine did before `tick` (known once `next` has returned that tick).
+    std::vector<Link_act> link_acts_at(int64_t tick) const;
     const std::optional<Replay_end>& end() const { return end_; }
 
     Status status() const { return status_; }
@@ -155,6 +169,7 @@ class Replay_reader {
     std::deque<std::vector<PlayerCommand>> ticks_;
     std::vector<uint8_t> prev_;
     std::map<int64_t, uint64_t> hashes_;
+    std::map<int64_t, std::vector<Link_act>> acts_;
     std::optional<Replay_end> end_;
     int64_t tick_ = 0;       // returned last
     int64_t read_tick_ = 0;  // the last tick decoded

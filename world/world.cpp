@@ -96,6 +96,57 @@ Player& World::make_remote_player(int slot_index, Vec2 at) {
     return p;
 }
 
+void World::apply_link_act(const Link_act& act) {
+    using K = Link_act_kind;
+    switch (act.kind) {
+        case K::place:
+            if (!has_player(1)) return;
+            player(1).position = Vec2{act.x, act.y};
+            player(1).facing = act.value == 1 ? 1 : -1;
+            player(1).sync_rect();
+            return;
+        case K::shot: {
+            Bullet b(act.x, act.y, act.angle, static_cast<int>(act.value));
+            b._from_client = true;
+            bullets.push_back(b);
+            return;
+        }
+        case K::tool:
+            player(0).inventory->extractor_tool = true;
+            tool_is_recup = true;
+            return;
+        case K::bonus: {
+            std::shared_ptr<Bonus> item;
+            for (const auto& b : bonus->bonus_active)
+                if (b->id == act.value) item = b;
+            if (!item) return;  // already gone here
+            if (act.effect) item->execute();
+            del_bonus(*item);
+            bonus->kill(*item);
+            return;
+        }
+        case K::heart:
+            sprites.remove(perks_utils.get());
+            perks_on_map = false;
+            return;
+        case K::back: {
+            if (!has_player(1)) return;
+            Player& p = player(1);
+            if (act.at) {
+                p.position = Vec2{act.x, act.y};
+                p.save_location();
+                p.sync_rect();
+            }
+            p.health = std::max<int64_t>(0, act.value);
+            slot(1).dead = p.health <= 0;
+            return;
+        }
+        case K::end:
+            end_game();
+            return;
+    }
+}
+
 Player& World::join_player(int slot_index) {
     const Player& first = player(0);
     const Vec2 at =
@@ -133,6 +184,8 @@ void World::end_game() {
     game_over = true;
     World_event e;
     e.kind = World_event_kind::game_over;
+    e.name = map_code;
+    e.mode = mode;
     e.value = round.round;
     e.kills = kill_counter;
     e.duration_ms = now_ms();
@@ -258,7 +311,7 @@ void World::keep_in_view() {
     if (!shared_view || player_count() < 2) return;
     // Each player's step is held where it would take him out of the view the two share.
     for (int i = 0; i < slot_count(); ++i) {
-        if (!has_player(i)) continue;
+        if (!plays_here(i)) continue;
         for (int j = 0; j < slot_count(); ++j) {
             if (j == i || !has_player(j)) continue;
             Player& mover = player(i);
@@ -350,6 +403,7 @@ void World::pickups() {
 }
 
 void World::end_tick() {
+    number_zombies();
     update_bullets();
     if (!game_over)
         for (int i = 0; i < slot_count(); ++i)
@@ -394,6 +448,14 @@ void World::start(const std::vector<Zombie_target>& targets) {
 void World::spawn_zombies() {
     for (const auto& z : zombies->zombies)
         if (!sprites.has(z.get())) sprites.add(z);
+    number_zombies();
+}
+
+void World::number_zombies() {
+    // Over a network each zombie has its number, which the client follows it by.
+    if (mode != World_mode::coop) return;
+    for (const auto& z : zombies->zombies)
+        if (z->net_id == 0) z->net_id = ++next_net_id;
 }
 
 World::Round_step World::update_round(const std::vector<Zombie_target>& targets) {
@@ -737,7 +799,17 @@ void World::check_bullet_hits() {
         const std::shared_ptr<Zombie_entity> zombie = zombies->zombies[size_t(zi)];
         zombie->loose_hp(bullet.damage);
         bullet.alive = false;
-        if (zombie->hp > 0) continue;
+        const int shooter = bullet._from_client ? 1 : 0;
+        if (zombie->hp > 0) {
+            World_event e;
+            e.kind = World_event_kind::hit;
+            e.slot = shooter;
+            e.x = bx;
+            e.y = by;
+            e.damage = bullet.damage;
+            events.push_back(std::move(e));
+            continue;
+        }
         if (zombie->type == "boss") {
             perks_utils->position = {bx, by};
             perks_utils->generate_perks(rng);
@@ -746,19 +818,20 @@ void World::check_bullet_hits() {
             perks_on_map = true;
         }
         hits_.remove(zi);
-        const int shooter = bullet._from_client ? 1 : 0;
         zombies->kill_zombie(zombie.get());
         sprites.remove(zombie.get());
         ++kill_counter;
-        count_kill(*zombie, shooter);
-        if (kill_counter % 10 == 0) spawn_bonus(bx, by);
         // Points for the kill: the shooter's (a partner on another machine counts his there).
-        if (plays_here(shooter)) player(shooter).inventory->update_points(100);
+        const int points = plays_here(shooter) ? KILL_POINTS : 0;
+        count_kill(*zombie, shooter, points);
+        if (kill_counter % 10 == 0) spawn_bonus(bx, by);
+        if (points > 0) player(shooter).inventory->update_points(points);
     }
 }
 
-void World::count_kill(const Zombie_entity& zombie, int shooter) {
+void World::count_kill(const Zombie_entity& zombie, int shooter, int points) {
     World_event e;
+    e.points = points;
     e.kind = World_event_kind::kill;
     e.slot = shooter;
     e.x = zombie.position.x;
@@ -786,7 +859,7 @@ void World::del_zombie(const std::shared_ptr<Zombie_entity>& zombie) {
     zombies->kill_zombie(zombie.get());
     sprites.remove(zombie.get());
     ++kill_counter;
-    count_kill(*zombie, -1);
+    count_kill(*zombie, -1, 0);
 }
 
 void World::del_bonus(Bonus& b) {

@@ -29,6 +29,7 @@
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
+#include "world/link_act.h"
 #include "world/player_command.h"
 #include "world/shared_view.h"
 #include "world/world_event.h"
@@ -54,10 +55,6 @@ MapObstacles collect_map_obstacles(const std::vector<TmxObject>& objects);
 // Grid of the map for zombie path-finding: a wall blocks every cell that
 // overlaps it grown by one cell on every side.
 Nav_grid build_game_nav_grid(const TmxMap& map, const std::vector<Rect>& walls);
-
-// Single player, or two over the network: co-op's rounds differ (a first wave of eight, a boss
-// every sixth round).
-enum class World_mode { solo, coop };
 
 // What the world keeps for one player's slot beside his avatar.
 struct Player_slot {
@@ -103,6 +100,9 @@ class World final : public Pickup_world {
     // The co-op partner in `slot` at `at`, as his own machine reports him: not one of the
     // objects this world moves or draws (the screen shows him as he is reported).
     Player& make_remote_player(int slot, Vec2 at);
+    // What the partner's machine did, into slot 1 and the world (the co-op host's mapper of
+    // his messages, and a replay of that host's game).
+    void apply_link_act(const Link_act& act);
     // A second player comes into `slot`: at the first player's start point when it is free,
     // else beside the first player (inside the shared view), with 100 health, the starting
     // weapon and 0 points.
@@ -158,6 +158,7 @@ class World final : public Pickup_world {
     // The round's rules, hunting `targets`.
     static constexpr int SOLO_BOSS_EVERY = 3, COOP_BOSS_EVERY = 6;
     static constexpr int COOP_FIRST_WAVE = 8;
+    static constexpr int KILL_POINTS = 100;
     int boss_every() const { return mode == World_mode::coop ? COOP_BOSS_EVERY : SOLO_BOSS_EVERY; }
     // The first wave, once: the director's count (eight in co-op).
     void start(const std::vector<Zombie_target>& targets);
@@ -176,6 +177,8 @@ class World final : public Pickup_world {
     Round_step update_round() { return update_round(zombie_targets()); }
     // The wave's zombies join the world's objects.
     void spawn_zombies();
+    // Co-op: every zombie without a number gets the next one (each tick ends with all numbered).
+    void number_zombies();
 
     // A player: every 2000 ms, alive and below his maximum, he gets 25 back.
     void regen_health(int slot = 0);
@@ -248,9 +251,11 @@ class World final : public Pickup_world {
     Rng rng;
     Tick_clock clock;
     World_mode mode = World_mode::solo;
+    std::string map_code;  // the map's, as the game-over event names it
 
     // The world's objects in the order they came: the order they move and collide in (and are
-    // drawn in). The co-op partner and the client's shown zombies are among them for now.
+    // drawn in). A co-op screen adds what it shows as reported (the partner, the client's view of
+    // the host's zombies): sprites that the rules leave where they are.
     Sprite_order sprites;
     // Indexed slots: slot 0 is this machine's player; slot 1 the second player on this screen.
     std::vector<std::shared_ptr<Player>> players;
@@ -273,6 +278,7 @@ class World final : public Pickup_world {
     TmxObject tool_position;     // where the extractor lies
     bool tool_is_recup = false;  // the extractor has been picked up
     bool perks_on_map = false;   // a boss's heart lies on the map
+    int64_t next_net_id = 0;     // co-op: the last number given to a zombie as it came
 
   private:
     // The sounds the world's objects ask for, as events.
@@ -292,8 +298,9 @@ class World final : public Pickup_world {
     void emit(World_event_kind kind, int slot = -1);
     void pickups();
     void keep_in_view();
-    // `kill_counter` went up: a kill event for `zombie`, shot by `shooter` (-1: a power-up).
-    void count_kill(const Zombie_entity& zombie, int shooter);
+    // `kill_counter` went up: a kill event for `zombie`, shot by `shooter` (-1: a power-up),
+    // worth `points` to him here.
+    void count_kill(const Zombie_entity& zombie, int shooter, int points);
     void for_each_crate_weapon(int slot, const std::function<void(const WeaponRow&)>& visit);
 
     std::shared_ptr<const Weapons_table> weapons_;

@@ -6,10 +6,16 @@
 
 namespace mirelune {
 
+// Single player, or two over the network: co-op's rounds differ (a first wave of eight, a boss
+// every sixth round).
+enum class World_mode { solo, coop };
+
 enum class World_event_kind : uint8_t {
     shot,           // slot fired: at (x, y), `angle`, `damage`, `name` the weapon's sound
+    hit,            // slot's bullet struck a zombie at (x, y) for `damage`; it lives on
     kill,           // a zombie died at (x, y): `name` its type, `scale` its sprite scale,
-                    // `value` the kill count after it, slot the shooter (-1: a power-up)
+                    // `value` the kill count after it, slot the shooter (-1: a power-up),
+                    // `points` what the kill gave the shooter here
     bonus_dropped,  // a power-up appeared at (x, y)
     pickup,         // slot took a power-up, `name` its type
     effect_start,   // a timed power-up began, `name` its type
@@ -31,7 +37,8 @@ enum class World_event_kind : uint8_t {
     resurrected,    // slot's resurrection perk saved him
     player_joined,  // a player came into slot
     player_left,    // slot's player left the game
-    game_over,      // `value` the round, `kills` the kills, `duration_ms` the world's time
+    game_over,      // on map `name` in `mode`: `value` the round, `kills` the kills,
+                    // `duration_ms` the world's time
 };
 
 struct World_event {
@@ -42,7 +49,9 @@ struct World_event {
     int damage = 0;
     int64_t value = 0;
     int kills = 0;
+    int points = 0;
     int64_t duration_ms = 0;
+    World_mode mode = World_mode::solo;
     bool added = false;
     std::string name;
 };

@@ -131,6 +131,7 @@ uint64_t world_hash(const World& g) {
     h.flag(g.started);
     h.i64(g.slot(0).weapon_index);
     h.u64(g.rng.state());
+    if (g.mode == World_mode::coop) h.i64(g.next_net_id);
 
     for (int i = 0; i < g.slot_count(); ++i) {
         if (!g.has_player(i)) continue;

@@ -139,8 +139,26 @@ TEST_F(WorldAlone, ACommandWalksFiresAndKills) {
         for (const World_event& e : world.step({t == 0 ? c : PlayerCommand{}})) seen.push_back(e);
     }
     ASSERT_EQ(count(seen, World_event_kind::kill, 0), 1);
+    for (const World_event& e : seen) {
+        if (e.kind != World_event_kind::kill) continue;
+        EXPECT_EQ(e.points, 100);
+    }
     EXPECT_EQ(world.player().inventory->points, points + 100);
     EXPECT_EQ(count(seen, World_event_kind::bonus_dropped), 1) << "the tenth kill drops one";
+
+    // A bullet that does not kill is a hit (the weapon turned back to the right first).
+    zombie_at(world, 240, 100, 1000);
+    PlayerCommand aim = c;
+    aim.fire_held = aim.fire_pressed = false;
+    world.step({aim});
+    world.step({c});
+    seen.clear();
+    for (int t = 0; t < 30 && seen.empty(); ++t)
+        for (const World_event& e : world.step({}))
+            if (e.kind == World_event_kind::hit) seen.push_back(e);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].slot, 0);
+    EXPECT_EQ(seen[0].damage, world.player().weapon->damage);
     EXPECT_EQ(world.bonus->bonus_active.size(), 1u);
 }
 
@@ -191,11 +209,19 @@ TEST_F(WorldAlone, TwoPlayersInSlots) {
     EXPECT_EQ(world.player(1).health, 100);
     EXPECT_EQ(world.round.round, 2);
 
+    world.map_code = "open";
     world.player(0).health = 0;
     world.player(1).health = 0;
     const std::vector<World_event> over = world.step({});
     EXPECT_EQ(count(over, World_event_kind::player_down), 2);
-    EXPECT_EQ(count(over, World_event_kind::game_over), 1);
+    ASSERT_EQ(count(over, World_event_kind::game_over), 1);
+    for (const World_event& e : over) {
+        if (e.kind != World_event_kind::game_over) continue;
+        EXPECT_EQ(e.name, "open");
+        EXPECT_EQ(e.mode, World_mode::solo);
+        EXPECT_EQ(e.value, 2) << "the round";
+        EXPECT_EQ(e.duration_ms, world.now_ms());
+    }
     EXPECT_TRUE(world.game_over);
     EXPECT_EQ(world.step({}).size(), 0u) << "a world whose game is over stands still";
 
