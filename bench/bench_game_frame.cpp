@@ -4,10 +4,17 @@
 // drawing alone with those zombies; both with round 100's 924 zombies on
 // screen; and the game screen's construction.
 // Run with SDL_VIDEODRIVER=dummy (set here when absent).
+//
+// With MIRELUNE_FRAME_SHOTS=DIR it first saves, for each map, the drawn frames of those
+// scenes (the spread wave of 168 and of 924 zombies, then the 924 chasing for 90 frames, a
+// picture every 30) as BMP files in DIR, so that a change to the drawing can be compared
+// pixel for pixel with the pictures of the code before it.
+#include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -214,6 +221,39 @@ void BM_GameFramesAfterTheFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_GameFramesAfterTheFirst)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+void save_shot(const std::string& dir, const std::string& name) {
+    Image shot = Window::instance().canvas().read_pixels();
+    const std::string path = dir + "/" + name + ".bmp";
+    if (!shot || SDL_SaveBMP(shot.surface(), path.c_str()) != 0)
+        std::fprintf(stderr, "could not save %s\n", path.c_str());
+}
+
+void save_shots(const std::string& dir) {
+    for (const char* code : MAPS) {
+        for (int n : {168, 924}) {
+            auto g = game_with_wave(code, n);
+            spread_on_screen(*g);
+            g->draw_frame();
+            save_shot(dir, std::string(code) + "_" + std::to_string(n) + "_spread");
+        }
+        auto g = game_with_wave(code, 924);
+        spread_on_screen(*g);
+        for (int f = 1; f <= 90; ++f) {
+            g->player->health = 999999999999LL;
+            bench_headless::next_frame();
+            g->frame();
+            if (f % 30 == 0) save_shot(dir, std::string(code) + "_924_frame" + std::to_string(f));
+        }
+    }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (const char* dir = std::getenv("MIRELUNE_FRAME_SHOTS")) save_shots(dir);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,7 +1,8 @@
 // Frames of a zombie wave chasing the player on a map: the zombie updates with
 // their path searches, measured frame by frame. The game's own collision and
 // separation steps are played too (their cost is reported apart), since they
-// decide where the zombies stand and so how many distinct searches there are.
+// decide where the zombies stand and so how many distinct searches there are;
+// the walls are tested by buckets, as the game tests them.
 // The searches run within the game's per-tick budget, as in the game.
 //
 // Counters, in milliseconds: update_median and update_worst are the zombie
@@ -14,8 +15,18 @@
 //
 // BM_WaveGrowth: the same frames for 100 to 5000 zombies on the first map at
 // round 100's health and speed, to show how the cost grows with the wave:
-// us_per_zombie is the cost per zombie, pairs_per_zombie how many neighbours
-// each pushes a frame (a bigger wave stands in denser crowds).
+// us_per_zombie is the cost per zombie (update_us_per_zombie the zombie updates
+// with their searches, separation_us_per_zombie the walls and separation),
+// pairs_per_zombie how many neighbours each pushes a frame. Second argument:
+// 0 = the wave starts on the spawn points and chases for 300 frames (a bigger
+// wave stands in denser crowds); 1 = the wave starts spread at one density for
+// every size (one zombie on each free cell of the grid, the cells nearest the
+// player first, so the crowd covers an area in proportion to its size) and is
+// measured over its first 30 frames, before the chase gathers it (a small
+// crowd has more of its zombies on its edge, with fewer neighbours, so
+// pairs_per_zombie evens out from about 1000 on). separation_us_per_pair, the
+// walls and separation per pair pushed, tells whether the cost follows the
+// pairs rather than the wave's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -59,8 +70,31 @@ struct Run {
     uint64_t pairs = 0;  // pairs pushed apart, over all frames
 };
 
+// One zombie on each free cell of the grid, the cells nearest `around` first.
+void spread_at_one_density(const Zombie_list& zombies, const Nav_grid& nav, Vec2 around) {
+    std::vector<std::pair<double, Vec2>> cells;
+    for (int row = 0; row < nav.rows; ++row)
+        for (int col = 0; col < nav.cols; ++col) {
+            if (!nav.is_free(col, row)) continue;
+            const Vec2 c{(col + 0.5) * nav.tile, (row + 0.5) * nav.tile};
+            cells.push_back({std::hypot(c.x - around.x, c.y - around.y), c});
+        }
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < zombies.size() && i < cells.size(); ++i) {
+        Zombie_entity& z = *zombies[i];
+        const Vec2 c = cells[i].second;
+        // The feet's centre on the cell's centre.
+        const double ox = z.feet.x - z.rect.x + z.feet.w / 2.0;
+        const double oy = z.feet.y - z.rect.y + z.feet.h / 2.0;
+        z.position = {c.x - ox, c.y - oy};
+        z.save_location();
+        z.sync_rect();
+    }
+}
+
 Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& finder_proto,
-          const Round_values& v, int count, bool boss, int frames) {
+          const Round_values& v, int count, bool boss, int frames, bool spread = false) {
     Sprite player;
     player.position = {arena.player.x, arena.player.y};
     int64_t health = 1'000'000'000;
@@ -75,8 +109,11 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
     director.speed = v.speed;
     director.generate_zombies(count, Zombie_target{&player, &health});
     if (boss) director.generate_boss(Zombie_target{&player, &health});
+    if (spread) spread_at_one_density(director.zombies, arena.nav(), player.position);
     const Rect bounds(0, 0, arena.map_w * arena.tile_w, arena.map_h * arena.tile_h);
     const Zombie_footing footing(bounds, {}, {}, nullptr);
+    // The walls by buckets, as the game tests them (the same answer as every wall in turn).
+    const Zombie_footing walls(bounds, arena.walls, {}, nullptr);
     Separation_grid separation;
 
     Run r{std::vector<double>(size_t(frames)),
@@ -94,7 +131,7 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
         r.upd[size_t(f)] = ms_since(t0);
         r.ran[size_t(f)] = director._nav->searches() - before;
         for (auto& z : director.zombies)
-            if (z->feet.collidelist(arena.walls) >= 0) z->move_back();
+            if (walls.overlaps(z->feet, Zombie_footing::WALLS)) z->move_back();
         separation.separate(director.zombies, footing);
         r.full[size_t(f)] = ms_since(t0);
         r.pairs += separation.pushed();
@@ -149,27 +186,37 @@ void BM_WaveChase(benchmark::State& state, const bench_arena::Arena& arena) {
 void BM_WaveGrowth(benchmark::State& state, const bench_arena::Arena& arena) {
     set_game_dir(MIRELUNE_GAME_DIR);
     const int count = int(state.range(0));
+    const bool spread = state.range(1) != 0;
     const Round_values v = values_for(100);
-    constexpr int FRAMES = 300;
+    const int FRAMES = spread ? 30 : 300;
     const auto finder_proto = std::make_shared<Path_finder>(arena.nav());
-    std::vector<double> med, worst, total, pairs;
+    std::vector<double> med, worst, total, pairs, upd_total;
     for (auto _ : state) {
-        const Run r = chase(arena, finder_proto, v, count, false, FRAMES);
+        const Run r = chase(arena, finder_proto, v, count, false, FRAMES, spread);
         pairs.push_back(double(r.pairs) / FRAMES / count);
         med.push_back(median(r.full));
         worst.push_back(*std::max_element(r.full.begin(), r.full.end()));
-        double sum = 0;
+        double sum = 0, upd = 0;
         for (double t : r.full) sum += t;
+        for (double t : r.upd) upd += t;
         total.push_back(sum / FRAMES);
+        upd_total.push_back(upd / FRAMES);
     }
     state.counters["zombies"] = count;
     state.counters["frame_median_ms"] = median(med);
     state.counters["frame_mean_ms"] = median(total);
     state.counters["frame_worst_ms"] = median(worst);
     state.counters["us_per_zombie"] = median(total) * 1000.0 / count;
+    state.counters["update_us_per_zombie"] = median(upd_total) * 1000.0 / count;
+    std::vector<double> rest(total.size());
+    for (size_t i = 0; i < total.size(); ++i) rest[i] = total[i] - upd_total[i];
+    state.counters["separation_us_per_zombie"] = median(rest) * 1000.0 / count;
+    // The walls and separation per pair pushed apart: flat when the growth is the crowding.
+    state.counters["separation_us_per_pair"] =
+        median(rest) * 1000.0 / std::max(1e-9, median(pairs) * count);
     // Pairs pushed apart a frame, per zombie: how crowded the wave stands.
     state.counters["pairs_per_zombie"] = median(pairs);
-    state.SetLabel(arena.name);
+    state.SetLabel(arena.name + (spread ? " spread at one density" : " from the spawn points"));
 }
 
 const int registered = [] {
@@ -182,11 +229,7 @@ const int registered = [] {
             ->Unit(benchmark::kMillisecond);
     const bench_arena::Arena first = bench_arena::arenas().front();
     benchmark::RegisterBenchmark(("BM_WaveGrowth/" + first.name).c_str(), BM_WaveGrowth, first)
-        ->Arg(100)
-        ->Arg(500)
-        ->Arg(1000)
-        ->Arg(2000)
-        ->Arg(5000)
+        ->ArgsProduct({{100, 500, 1000, 2000, 5000}, {0, 1}})
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
     return 0;

@@ -257,6 +257,11 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
                 const SDL_Rect src{x0 - c.x, y0 - c.y, x1 - x0, y1 - y0};
                 const SDL_Rect dst{(x0 - vx0) * zoom_, (y0 - vy0) * zoom_, (x1 - x0) * zoom_,
                                    (y1 - y0) * zoom_};
+                // Straight onto the screen, opaque runs as plain copies: SDL's scaled copy and
+                // blend cost several times more for the same pixels.
+                if (p.opaque ? canvas.copy_scaled_opaque(c.image, src, dst)
+                             : canvas.blend_scaled(c.image, src, dst))
+                    continue;
                 SDL_SetTextureBlendMode(tex, p.opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_RenderCopy(ren, tex, &src, &dst);
             }

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirelune {
 
@@ -194,6 +197,72 @@ SDL_Texture* Canvas::faded_texture_for(const Image& img) {
     return f.e.tex;
 }
 
+namespace {
+
+// SDL's blend of a colour-keyed run at one alpha onto a screen of 8-bit red, green and blue
+// (its run-length blit's own arithmetic, so the picture is the same): red and blue side by
+// side in one product, green in another.
+void blend_888(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
+    for (int i = 0; i < n; ++i) {
+        const uint32_t sp = s[i], dp = d[i];
+        const uint32_t s1 = sp & 0xff00ffu, d1 = dp & 0xff00ffu;
+        const uint32_t rb = (d1 + ((s1 - d1) * alpha >> 8)) & 0xff00ffu;
+        const uint32_t s2 = sp & 0xff00u, d2 = dp & 0xff00u;
+        const uint32_t g = (d2 + ((s2 - d2) * alpha >> 8)) & 0xff00u;
+        d[i] = rb | g;
+    }
+}
+
+}  // namespace
+
+bool Canvas::TextureCache::blend_runs(Rle& r, SDL_Surface* screen, const SDL_Rect& dst,
+                                      const SDL_Rect& clip_in, uint8_t alpha) {
+    const SDL_PixelFormat* f = screen->format;
+    if (f->BytesPerPixel != 4 || (f->Rmask | f->Gmask | f->Bmask) != 0xffffffu ||
+        SDL_MUSTLOCK(screen))
+        return false;
+    if (!r.has_runs) {
+        SDL_Surface* s = r.surf;
+        Uint32 key = 0;
+        if (SDL_GetColorKey(s, &key) != 0 || SDL_LockSurface(s) != 0) return false;
+        // Shown pixels: those whose colour (alpha aside) is not the key, as SDL's encoding has it.
+        const uint32_t mask = ~s->format->Amask;
+        key &= mask;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w;) {
+                if ((row[x] & mask) == key) {
+                    ++x;
+                    continue;
+                }
+                const int x0 = x;
+                while (x < s->w && (row[x] & mask) != key) ++x;
+                r.runs.push_back({y, x0, x - x0, r.px.size()});
+                r.px.insert(r.px.end(), row + x0, row + x);
+            }
+        }
+        SDL_UnlockSurface(s);
+        r.has_runs = true;
+    }
+    SDL_Rect clip;
+    const SDL_Rect bounds{0, 0, screen->w, screen->h};
+    if (!SDL_IntersectRect(&clip_in, &bounds, &clip)) return true;
+    const int cx1 = clip.x + clip.w, cy1 = clip.y + clip.h;
+    for (const auto& run : r.runs) {
+        const int y = dst.y + run.y;
+        if (y < clip.y || y >= cy1) continue;
+        const int x0 = std::max(dst.x + run.x, clip.x);
+        const int x1 = std::min(dst.x + run.x + run.len, cx1);
+        if (x0 >= x1) continue;
+        auto* d =
+            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch) +
+            x0;
+        blend_888(d, r.px.data() + run.at + (x0 - dst.x - run.x), x1 - x0, alpha);
+    }
+    return true;
+}
+
 bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t alpha) {
     // The software renderer draws into the window's surface: with nothing
     // queued and no render target, a blit onto that surface is a draw call.
@@ -231,6 +300,9 @@ bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t al
     SDL_RenderFlush(ren_);  // what was drawn before lands first
     SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_};
     if (clip.w <= 0 || clip.h <= 0) return true;
+    if (alpha < 255 && dst.w == img.width() && dst.h == img.height() &&
+        TextureCache::blend_runs(it->second, screen, dst, clip, alpha))
+        return true;
     SDL_SetClipRect(screen, &clip);
     SDL_Rect d = dst;
     // The key's runs are skipped and the rest blended at one alpha: no per-pixel alpha to
@@ -240,6 +312,240 @@ bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t al
                             alpha < 255 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_BlitSurface(it->second.surf, nullptr, screen, &d);
     SDL_SetClipRect(screen, nullptr);  // the renderer sets its own clip per command
+    return true;
+}
+
+namespace {
+
+// One axis of SDL's scaled copy of a texture onto the window, asked of SDL itself: a line of
+// source pixels numbered by their place, scaled the way the software renderer scales a texture
+// there (straight into the screen, or through a surface of the copy's size when it reaches past
+// the screen's edges, then clipped). Where each number lands gives the source place of every
+// screen place, with SDL's own rounding (at clipped edges too). Empty when SDL refuses.
+std::vector<int32_t> probe_axis(bool vertical, int src_size, int src_pos, int src_len, int dst_pos,
+                                int dst_len, int clip_pos, int clip_len, bool direct,
+                                int screen_size, Uint32 src_format, Uint32 screen_format) {
+    constexpr uint32_t NONE = 0xFFFFFFu;
+    std::vector<int32_t> out;
+    if (src_size >= int(NONE) || dst_len <= 0 || src_len <= 0) return out;
+    const auto line = [vertical](int n, Uint32 format) {
+        return vertical ? SDL_CreateRGBSurfaceWithFormat(0, 1, n, 32, format)
+                        : SDL_CreateRGBSurfaceWithFormat(0, n, 1, 32, format);
+    };
+    const auto rect = [vertical](int pos, int len) {
+        return vertical ? SDL_Rect{0, pos, 1, len} : SDL_Rect{pos, 0, len, 1};
+    };
+    const auto at = [vertical](SDL_Surface* s, int i) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) +
+                                           (vertical ? i * s->pitch : i * 4));
+    };
+    SDL_Surface* from = line(src_size, src_format);
+    SDL_Surface* to = line(direct ? screen_size : dst_len, direct ? screen_format : src_format);
+    if (from && to) {
+        for (int i = 0; i < src_size; ++i) *at(from, i) = 0xFF000000u | uint32_t(i);
+        SDL_FillRect(to, nullptr, 0xFFFFFFFFu);
+        SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+        SDL_Rect sr = rect(src_pos, src_len);
+        SDL_Rect dr = direct ? rect(dst_pos, dst_len) : rect(0, dst_len);
+        if (direct) {
+            SDL_Rect clip = rect(clip_pos, clip_len);
+            SDL_SetClipRect(to, &clip);
+        }
+        if (SDL_BlitScaled(from, &sr, to, &dr) == 0) {
+            out.assign(size_t(screen_size), -1);
+            for (int i = 0; i < screen_size; ++i) {
+                // Through the copy's own surface: screen place i shows its place i - dst_pos.
+                const int j = direct ? i : i - dst_pos;
+                if (!direct && (j < 0 || j >= dst_len || i < clip_pos || i >= clip_pos + clip_len))
+                    continue;
+                const uint32_t v = *at(to, j) & NONE;
+                if (v != NONE) out[size_t(i)] = int32_t(v);
+            }
+        }
+    }
+    if (from) SDL_FreeSurface(from);
+    if (to) SDL_FreeSurface(to);
+    return out;
+}
+
+// A row of a whole-number zoom: the first source pixel `lead` times (the row may start
+// inside a run), then every next one `Z` times.
+template <int Z>
+void stretch_row(uint32_t* d, const uint32_t* s, int n, int lead) {
+    int x = 0;
+    for (; x < lead && x < n; ++x) d[x] = s[0];
+    ++s;
+#if defined(__SSE2__)
+    // Four source pixels at a time, spread by shuffles: the loop waits on memory, not on work.
+    if constexpr (Z == 2) {
+        for (; x + 8 <= n; x += 8, s += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_unpacklo_epi32(v, v));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_unpackhi_epi32(v, v));
+        }
+    } else if constexpr (Z == 3) {
+        for (; x + 12 <= n; x += 12, s += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x),
+                             _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4),
+                             _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 8),
+                             _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+        }
+    }
+#endif
+    for (; x + Z <= n; x += Z, ++s)
+        for (int k = 0; k < Z; ++k) d[x + k] = *s;
+    for (; x < n; ++x) d[x] = *s;
+}
+
+// Whether the source places of columns x0..x1 are runs of one length z after a first run of
+// `lead` (at most z): what a whole-number zoom gives.
+bool uniform_runs(const std::vector<int32_t>& xs, int x0, int x1, int& z, int& lead) {
+    const int32_t first = xs[size_t(x0)];
+    int x = x0;
+    while (x < x1 && xs[size_t(x)] == first) ++x;
+    lead = x - x0;
+    int y = x;
+    while (y < x1 && xs[size_t(y)] == first + 1) ++y;
+    z = y > x ? y - x : lead;
+    if (z <= 0 || lead > z) return false;
+    for (int i = x; i < x1; ++i)
+        if (xs[size_t(i)] != first + 1 + (i - x) / z) return false;
+    return true;
+}
+
+// SDL's scaled blend of a straight-alpha pixel onto a screen pixel without alpha (its scaled
+// blit's own arithmetic, so the picture is the same).
+inline uint32_t blend_scaled_pixel(uint32_t sp, uint32_t dp) {
+    const uint32_t sa = sp >> 24;
+    if (sa == 0) return dp;
+    uint32_t sr = (sp >> 16) & 0xFF, sg = (sp >> 8) & 0xFF, sb = sp & 0xFF;
+    if (sa < 255) {
+        sr = sr * sa / 255;
+        sg = sg * sa / 255;
+        sb = sb * sa / 255;
+    }
+    const uint32_t k = 255 - sa;
+    const uint32_t dr = sr + k * ((dp >> 16) & 0xFF) / 255;
+    const uint32_t dg = sg + k * ((dp >> 8) & 0xFF) / 255;
+    const uint32_t db = sb + k * (dp & 0xFF) / 255;
+    return (dr << 16) | (dg << 8) | db;
+}
+
+}  // namespace
+
+bool Canvas::copy_scaled_opaque(const Image& img, const SDL_Rect& src, const SDL_Rect& dst) {
+    return scaled_direct(img, src, dst, false);
+}
+
+bool Canvas::blend_scaled(const Image& img, const SDL_Rect& src, const SDL_Rect& dst) {
+    return scaled_direct(img, src, dst, true);
+}
+
+bool Canvas::scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect& dst, bool blend) {
+    // The texture drawn at full opacity, as the map draws its chunks.
+    if (!ren_ || !cache_ || !cache_->software || !img || img.colorkey() || img.alpha() != 255)
+        return false;
+    // Blending: straight alpha onto a screen without it, the only case whose arithmetic this
+    // knows.
+    if (blend && img.is_opaque()) return false;
+    SDL_Surface* s = img.surface();
+    if (!s || s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(s)) return false;
+    if (src.x < 0 || src.y < 0 || src.w <= 0 || src.h <= 0 || src.x + src.w > s->w ||
+        src.y + src.h > s->h || dst.w <= 0 || dst.h <= 0)
+        return false;
+    SDL_Window* win = SDL_RenderGetWindow(ren_);
+    if (!win || SDL_GetRenderTarget(ren_) != nullptr) return false;
+    SDL_Surface* screen = SDL_GetWindowSurface(win);
+    if (!screen || screen->w != w_ || screen->h != h_ || SDL_MUSTLOCK(screen)) return false;
+    const Uint32 sf = screen->format->format;
+    if (sf != SDL_PIXELFORMAT_RGB888 && (blend || sf != SDL_PIXELFORMAT_ARGB8888)) return false;
+    SDL_Rect clip{0, 0, screen->w, screen->h};
+    if (SDL_RenderIsClipEnabled(ren_)) {
+        SDL_Rect c;
+        SDL_RenderGetClipRect(ren_, &c);
+        if (!SDL_IntersectRect(&clip, &c, &clip)) return true;  // nothing shows
+    }
+    // The format texture_for gives the image's texture: SDL samples differently when it is
+    // the screen's own.
+    const Uint32 tf = img.is_opaque() ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    // The renderer scales through a surface of the copy's size when the copy reaches past the
+    // screen.
+    const bool direct =
+        dst.x >= 0 && dst.y >= 0 && dst.x + dst.w <= screen->w && dst.y + dst.h <= screen->h;
+    // Through that surface SDL blends with other arithmetic: left to SDL.
+    if (blend && !direct) return false;
+    auto& axes = cache_->axes;
+    if (axes.size() > 512) axes.clear();  // the view moved on: old placements are not met again
+    const auto axis = [&](const TextureCache::AxisKey& k, bool vertical,
+                          int size) -> const std::vector<int32_t>& {
+        auto it = axes.find(k);
+        if (it == axes.end())
+            it = axes.emplace(k,
+                              probe_axis(vertical, k.src_size, k.src_pos, k.src_len, k.dst_pos,
+                                         k.dst_len, k.clip_pos, k.clip_len, k.direct, size, tf, sf))
+                     .first;
+        return it->second;
+    };
+    const std::vector<int32_t>& xs = axis(
+        {s->w, src.x, src.w, dst.x, dst.w, clip.x, clip.w, screen->w, direct}, false, screen->w);
+    const std::vector<int32_t>& ys = axis(
+        {s->h, src.y, src.h, dst.y, dst.h, clip.y, clip.h, screen->h, direct}, true, screen->h);
+    if (xs.empty() || ys.empty()) return false;
+    int x0 = 0;
+    while (x0 < screen->w && xs[size_t(x0)] < 0) ++x0;
+    int x1 = x0;
+    while (x1 < screen->w && xs[size_t(x1)] >= 0) ++x1;
+    if (x0 == x1) return true;
+    int z = 0, lead = 0;
+    if (!uniform_runs(xs, x0, x1, z, lead) || z > 4) z = 0;
+    SDL_RenderFlush(ren_);  // what was drawn before lands first
+    const auto row = [](SDL_Surface* surf, int y) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surf->pixels) + y * surf->pitch);
+    };
+    if (blend) {
+        for (int y = 0; y < screen->h; ++y) {
+            const int sy = ys[size_t(y)];
+            if (sy < 0) continue;
+            uint32_t* d = row(screen, y);
+            const uint32_t* from = row(s, sy);
+            for (int x = x0; x < x1; ++x) d[x] = blend_scaled_pixel(from[xs[size_t(x)]], d[x]);
+        }
+        return true;
+    }
+    int prev_y = -1;
+    for (int y = 0; y < screen->h; ++y) {
+        const int sy = ys[size_t(y)];
+        if (sy < 0) continue;
+        uint32_t* d = row(screen, y);
+        if (prev_y >= 0 && ys[size_t(prev_y)] == sy) {
+            // A row the zoom repeats: the one above again.
+            std::memcpy(d + x0, row(screen, prev_y) + x0, size_t(x1 - x0) * 4);
+        } else {
+            const uint32_t* from = row(s, sy) + xs[size_t(x0)];
+            const int n = x1 - x0;
+            switch (z) {
+                case 1:
+                    std::memcpy(d + x0, from, size_t(n) * 4);
+                    break;
+                case 2:
+                    stretch_row<2>(d + x0, from, n, lead);
+                    break;
+                case 3:
+                    stretch_row<3>(d + x0, from, n, lead);
+                    break;
+                case 4:
+                    stretch_row<4>(d + x0, from, n, lead);
+                    break;
+                default:
+                    from -= xs[size_t(x0)];
+                    for (int x = x0; x < x1; ++x) d[x] = from[xs[size_t(x)]];
+            }
+        }
+        prev_y = y;
+    }
     return true;
 }
 

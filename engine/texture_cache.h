@@ -57,9 +57,40 @@ struct Canvas::TextureCache {
         std::weak_ptr<void> owner;
         uint64_t content_version = 0;
         SDL_Surface* surf = nullptr;
+        // The shown runs of each row and their pixels in the screen's format, made when first
+        // drawn at an alpha below 255: SDL would encode the whole surface again each time the
+        // alpha changes (a fade changes it every frame).
+        struct Run {
+            int y, x, len;
+            size_t at;  // into px
+        };
+        std::vector<Run> runs;
+        std::vector<uint32_t> px;
+        bool has_runs = false;
     };
     std::unordered_map<ScaledKey, Rle, ScaledHash> rle;
+    // Blends an unscaled keyed image's runs at `alpha` onto the screen, clipped; false when the
+    // screen's format is not one it knows (SDL's blit then does it).
+    static bool blend_runs(Rle& r, SDL_Surface* screen, const SDL_Rect& dst, const SDL_Rect& clip,
+                           uint8_t alpha);
     size_t rle_sweep_at = 64;
+    // Which source column (or row) each screen column (or row) of a scaled copy takes, as SDL's
+    // scaled blit picks them, per placement along one axis (-1: not drawn).
+    struct AxisKey {
+        int src_size, src_pos, src_len, dst_pos, dst_len, clip_pos, clip_len, screen_size;
+        bool direct;
+        bool operator==(const AxisKey&) const = default;
+    };
+    struct AxisHash {
+        size_t operator()(const AxisKey& k) const {
+            size_t h = size_t(k.direct);
+            for (int v : {k.src_size, k.src_pos, k.src_len, k.dst_pos, k.dst_len, k.clip_pos,
+                          k.clip_len, k.screen_size})
+                h = h * 1000003u ^ size_t(uint32_t(v));
+            return h;
+        }
+    };
+    std::unordered_map<AxisKey, std::vector<int32_t>, AxisHash> axes;
     size_t sweep_at = 64, scaled_sweep_at = 64;
     // Texture bytes made since the last sweep of `entries`: a few large textures of dead images
     // (lines of text let go by a text cache) are swept long before their number doubles.
@@ -96,6 +127,7 @@ struct Canvas::TextureCache {
         faded.clear();
         rle.clear();
         rle_sweep_at = 64;
+        axes.clear();
         if (scratch) SDL_DestroyTexture(scratch);
         if (solid) SDL_DestroyTexture(solid);
         scratch = solid = nullptr;

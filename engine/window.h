@@ -49,6 +49,14 @@ class Canvas {
     SDL_Texture* texture_for(const Image& img);
     // Number of textures held by the cache (dead images are dropped as it grows).
     size_t texture_cache_size() const;
+    // The part `src` of an image without a colour key nor an opacity of its own, scaled into
+    // `dst` as a plain copy (no blending), straight onto the window's surface: the pixels SDL's
+    // own scaled copy of the image's texture would give, at the cost of copying them. Software
+    // renderer only; false when it cannot (then draw the texture as usual).
+    bool copy_scaled_opaque(const Image& img, const SDL_Rect& src, const SDL_Rect& dst);
+    // The same for an image with an alpha channel blended onto the screen, as SDL's scaled blend
+    // of its texture would; only a copy that lies wholly on the screen (false otherwise).
+    bool blend_scaled(const Image& img, const SDL_Rect& src, const SDL_Rect& dst);
 
   private:
     friend class Window;
@@ -69,6 +77,7 @@ class Canvas {
     bool fill_translucent(const Rect& r, Color c);
     // A colour-keyed opaque image straight onto the window's surface, blended at `alpha`.
     bool blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t alpha = 255);
+    bool scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect& dst, bool blend);
 };
 
 class Window {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <tuple>
+#include <typeinfo>
 
 #include "actors/bullet.h"
 #include "actors/player.h"
@@ -93,8 +94,12 @@ std::shared_ptr<const Player_frames> player_frames(const std::string& path, doub
 }
 
 const Image* Sprite_pictures::picture(const Sprite& sprite) const {
-    // Zombies first: they are nearly every sprite of a late round.
-    if (const auto* z = dynamic_cast<const Zombie_entity*>(&sprite)) {
+    // Zombies first: they are nearly every sprite of a late round. Their exact type is told
+    // at once; a cast through the hierarchy costs more than the rest of the lookup.
+    const auto* z = typeid(sprite) == typeid(Zombie_entity)
+                        ? static_cast<const Zombie_entity*>(&sprite)
+                        : dynamic_cast<const Zombie_entity*>(&sprite);
+    if (z) {
         for (const Zombie_look& look : zombies_)
             if (look.scale == z->sprite_scale && look.type == z->type)
                 return &(*look.frames)[z->direction];

@@ -335,6 +335,58 @@ TEST_F(CanvasTest, FadingFullScreenImageFollowsOpacityAndPixels) {
     EXPECT_EQ(at(100, 10), kRed);
 }
 
+// A faded keyed image is blended run by run by the canvas itself: the same pixels as SDL's own
+// run-length blit of the image at that alpha, for every colour under and over it.
+TEST_F(CanvasTest, FadedKeyedImagesBlendAsSdlsRunLengthBlit) {
+    Image under = Image::create(320, 240, false);
+    Image flash = Image::create(320, 240, false);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            under.set_at(x, y, Color(uint8_t(x), uint8_t(y), uint8_t(x * 3 + y * 5)));
+            // Holes of the key among shown pixels of every value.
+            const bool hole = (x / 7 + y / 5) % 3 == 0;
+            flash.set_at(x, y, hole ? kBlack : Color(uint8_t(y + x * 2), uint8_t(255 - x), 200));
+        }
+    flash.set_colorkey(kBlack);
+    SDL_Surface* screen = SDL_GetWindowSurface(SDL_RenderGetWindow(c().renderer()));
+    ASSERT_NE(screen, nullptr);
+    const SDL_Rect dst{-13, 7, 320, 240};
+    const SDL_Rect clip{5, 0, 300, 230};
+    for (int alpha : {1, 77, 128, 200, 254}) {
+        SCOPED_TRACE(alpha);
+        flash.set_alpha(uint8_t(alpha));
+        c().set_clip(std::nullopt);
+        c().blit(under, 0, 0);
+        c().set_clip(Rect(clip.x, clip.y, clip.w, clip.h));
+        c().blit(flash, dst.x, dst.y);
+        c().set_clip(std::nullopt);
+        const Image got = c().read_pixels();
+
+        SDL_Surface* want = SDL_ConvertSurfaceFormat(under.surface(), screen->format->format, 0);
+        SDL_Surface* keyed = SDL_ConvertSurfaceFormat(flash.surface(), screen->format->format, 0);
+        ASSERT_TRUE(want && keyed);
+        SDL_SetColorKey(keyed, SDL_TRUE, SDL_MapRGB(keyed->format, 0, 0, 0));
+        SDL_SetSurfaceRLE(keyed, 1);
+        SDL_SetSurfaceAlphaMod(keyed, uint8_t(alpha));
+        SDL_SetSurfaceBlendMode(keyed, SDL_BLENDMODE_BLEND);
+        SDL_SetClipRect(want, &clip);
+        SDL_Rect d = dst;
+        SDL_BlitSurface(keyed, nullptr, want, &d);
+        int differ = 0;
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                Uint8 r, g, b;
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(want->pixels) + y * want->pitch);
+                SDL_GetRGB(row[x], want->format, &r, &g, &b);
+                differ += got.get_at(x, y) != Color(r, g, b);
+            }
+        EXPECT_EQ(differ, 0);
+        SDL_FreeSurface(keyed);
+        SDL_FreeSurface(want);
+    }
+}
+
 TEST_F(CanvasTest, KeyedSpritesKeepDrawOrderAndClip) {
     // Sprite frames (opaque, black key) take the canvas's quickest path: they
     // must still stack in call order and obey the clip.
@@ -362,6 +414,102 @@ TEST_F(CanvasTest, KeyedSpritesKeepDrawOrderAndClip) {
     EXPECT_EQ(at(3, 23), kBlack) << "an empty clip draws nothing";
     c().draw_rect(Rect(100, 100, 10, 10), kWhite);  // the renderer's own clip is intact
     EXPECT_EQ(at(105, 105), kWhite);
+}
+
+// The map's opaque runs are copied onto the screen by the canvas itself: every pixel must be the
+// one SDL's scaled copy of the image's texture gives, whatever the zoom, the placement (inside,
+// across an edge, past the corner) and the clip.
+TEST_F(CanvasTest, ScaledOpaqueCopiesAreSdlsOwnPixels) {
+    Image img = Image::create(97, 61, true);  // a map chunk: it has an alpha channel
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.set_at(x, y, Color(uint8_t(x * 7 + y), uint8_t(y * 5 + x * 3), uint8_t(x ^ y)));
+    struct Case {
+        SDL_Rect src, dst;
+        std::optional<Rect> clip;
+    };
+    const Case cases[] = {
+        {{0, 0, 97, 61}, {0, 0, 97, 61}, {}},         // zoom 1
+        {{5, 3, 40, 30}, {10, 12, 80, 60}, {}},       // zoom 2 inside
+        {{4, 2, 50, 40}, {-7, -5, 150, 120}, {}},     // zoom 3 past the top-left corner
+        {{20, 10, 77, 51}, {110, 90, 231, 153}, {}},  // past the right and bottom edges
+        {{0, 0, 97, 61}, {2, 1, 194, 122}, Rect(17, 9, 101, 77)},  // a clip rounds the sides
+        {{30, 20, 60, 40}, {200, 150, 240, 160}, {}},              // zoom 4, half off screen
+        {{1, 1, 10, 10}, {50, 50, 25, 31}, {}},                    // not a whole zoom
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "dst " << k.dst.x << "," << k.dst.y << " " << k.dst.w << "x" << k.dst.h);
+        c().set_clip(k.clip);
+        c().fill(kBlue);
+        SDL_Texture* tex = c().texture_for(img);
+        ASSERT_NE(tex, nullptr);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(c().renderer(), tex, &k.src, &k.dst);
+        const Image want = c().read_pixels();
+        c().fill(kBlue);
+        ASSERT_TRUE(c().copy_scaled_opaque(img, k.src, k.dst));
+        const Image got = c().read_pixels();
+        int differ = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differ += got.get_at(x, y) != want.get_at(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    c().set_clip(std::nullopt);
+    Image keyed = img;
+    keyed.set_colorkey(kBlack);
+    EXPECT_FALSE(c().copy_scaled_opaque(keyed, {0, 0, 10, 10}, {0, 0, 20, 20}))
+        << "a keyed image is not a plain copy";
+}
+
+// The map's translucent runs are blended by the canvas itself where they lie on the screen: the
+// same pixels as SDL's scaled blend of the image's texture, for every alpha and colour.
+TEST_F(CanvasTest, ScaledBlendsAreSdlsOwnPixels) {
+    Image img = Image::create(64, 48, true);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.set_at(x, y,
+                       Color(uint8_t(x * 4 + y), uint8_t(255 - y * 5), uint8_t(x * y),
+                             uint8_t((x * 48 + y) % 256)));  // every alpha, 0 and 255 too
+    Image under = Image::create(320, 240, false);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            under.set_at(x, y, Color(uint8_t(x + y), uint8_t(x * 3), uint8_t(255 - y)));
+    struct Case {
+        SDL_Rect src, dst;
+        std::optional<Rect> clip;
+    };
+    const Case cases[] = {
+        {{0, 0, 64, 48}, {0, 0, 128, 96}, {}},                         // zoom 2
+        {{3, 5, 40, 30}, {10, 20, 120, 90}, {}},                       // zoom 3
+        {{0, 0, 64, 48}, {100, 60, 192, 144}, Rect(120, 70, 91, 53)},  // clipped sides
+        {{7, 9, 20, 20}, {5, 5, 33, 47}, {}},                          // not a whole zoom
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "dst " << k.dst.x << "," << k.dst.y << " " << k.dst.w << "x" << k.dst.h);
+        c().set_clip(std::nullopt);
+        c().blit(under, 0, 0);
+        c().set_clip(k.clip);
+        SDL_Texture* tex = c().texture_for(img);
+        ASSERT_NE(tex, nullptr);
+        SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureAlphaMod(tex, 255);
+        SDL_RenderCopy(c().renderer(), tex, &k.src, &k.dst);
+        const Image want = c().read_pixels();
+        c().set_clip(std::nullopt);
+        c().blit(under, 0, 0);
+        c().set_clip(k.clip);
+        ASSERT_TRUE(c().blend_scaled(img, k.src, k.dst));
+        const Image got = c().read_pixels();
+        int differ = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) differ += got.get_at(x, y) != want.get_at(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    c().set_clip(std::nullopt);
+    EXPECT_FALSE(c().blend_scaled(img, {0, 0, 64, 48}, {300, 0, 128, 96}))
+        << "past the screen's edge SDL blends another way: left to it";
 }
 
 TEST(WindowRule, OpensWindowedOrFullScreenAtTheDesktopSize) {

@@ -3,7 +3,8 @@
 // spawns stacked, crowds and chases round the walls of a shipped map.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include "actors/round.h"
 #include "game_fixture.h"
@@ -23,7 +24,7 @@ Round_values round_values(int round) {
 }
 
 bool same_bits(double a, double b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
 // The first zombie of the list whose hit box holds the point, zombie by zombie.

@@ -11,6 +11,15 @@ namespace {
 // border cells, which keeps every pair of near zombies in neighbouring cells.
 constexpr int32_t MAX_CELLS_ACROSS = 1024;
 
+// Whether zombies at `a` and `b` may be closer than the radius. False only where push_pair
+// surely finds them apart (a square at or beyond the radius has a root at or beyond it); a
+// position that is not a number goes on to push_pair, as before.
+inline bool may_touch(Vec2 a, Vec2 b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return !(std::abs(dx) >= SEPARATION_RADIUS || std::abs(dy) >= SEPARATION_RADIUS ||
+             dx * dx + dy * dy >= SEPARATION_RADIUS * SEPARATION_RADIUS);
+}
+
 // Pair (i, j) of the pass: pushed apart when closer than the radius. Returns whether it pushed.
 bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footing& footing) {
     const double dx = a.position.x - b.position.x, dy = a.position.y - b.position.y;
@@ -36,11 +45,15 @@ bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footin
     return true;
 }
 
+// Cells a hair wider than the radius, so that the cell of a point can be found by one
+// multiplication: its rounding is far below the margin, and zombies closer than the radius
+// still lie in neighbouring cells.
+constexpr double CELL_PER_PIXEL = 1.0 / (SEPARATION_RADIUS * (1.0 + 1.0 / (1 << 20)));
+
 int32_t clamp_cell(double v, int32_t n) {
-    const double f = std::floor(v);
-    if (!(f >= 0.0)) return 0;  // NaN too
-    if (f >= double(n - 1)) return n - 1;
-    return int32_t(f);
+    if (!(v >= 0.0)) return 0;  // NaN too
+    if (v >= double(n - 1)) return n - 1;
+    return int32_t(v);  // the floor, v being positive
 }
 
 }  // namespace
@@ -51,9 +64,9 @@ void separate_zombies_all_pairs(const Zombie_list& list, const Zombie_footing& f
         for (size_t j = i + 1; j < n; ++j) push_pair(*list[i], *list[j], j, footing);
 }
 
-int32_t Separation_grid::cell_of(Vec2 p) const {
-    return clamp_cell((p.y - y0_) / SEPARATION_RADIUS, rows_) * cols_ +
-           clamp_cell((p.x - x0_) / SEPARATION_RADIUS, cols_);
+inline int32_t Separation_grid::cell_of(Vec2 p) const {
+    return clamp_cell((p.y - y0_) * CELL_PER_PIXEL, rows_) * cols_ +
+           clamp_cell((p.x - x0_) * CELL_PER_PIXEL, cols_);
 }
 
 void Separation_grid::link(int32_t i, int32_t cell) {
@@ -101,7 +114,7 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
     }
     const auto across = [](double lo, double hi) {
         return int32_t(
-            std::min<double>(MAX_CELLS_ACROSS, std::floor((hi - lo) / SEPARATION_RADIUS) + 1));
+            std::min<double>(MAX_CELLS_ACROSS, std::floor((hi - lo) * CELL_PER_PIXEL) + 1));
     };
     cols_ = any ? across(x0_, x1) : 1;
     rows_ = any ? across(y0_, y1) : 1;
@@ -109,12 +122,14 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
     next_.assign(n, -1);
     prev_.assign(n, -1);
     cell_.assign(n, 0);
+    pos_.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) pos_[size_t(i)] = list[size_t(i)]->position;
     // Linked from the last, so each cell lists its zombies in list order (not needed for the
     // result, since candidates are sorted, but it keeps the sort cheap).
     for (int32_t i = n - 1; i >= 0; --i) link(i, cell_of(list[i]->position));
 
     const auto follow = [&](int32_t k) {
-        const int32_t c = cell_of(list[k]->position);
+        const int32_t c = cell_of(pos_[size_t(k)]);
         if (c == cell_[k]) return;
         unlink(k);
         link(k, c);
@@ -127,8 +142,12 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
         gather(at, i);
         for (size_t k = 0; k < cand_.size(); ++k) {
             const int32_t j = cand_[k];
-            if (!push_pair(a, *list[j], size_t(j), footing)) continue;
+            if (!may_touch(pos_[size_t(i)], pos_[size_t(j)])) continue;
+            Zombie_entity& b = *list[j];
+            if (!push_pair(a, b, size_t(j), footing)) continue;
             ++pushed_;
+            pos_[size_t(i)] = a.position;
+            pos_[size_t(j)] = b.position;
             follow(j);
             const int32_t now = cell_of(a.position);
             if (now != at) {

@@ -43,6 +43,9 @@ class Separation_grid {
     double x0_ = 0, y0_ = 0;
     int32_t cols_ = 1, rows_ = 1;
     std::vector<int32_t> head_, next_, prev_, cell_;
+    // The zombies' positions side by side, kept equal to theirs: most pairs are told apart
+    // from these alone, without reaching each zombie.
+    std::vector<Vec2> pos_;
     std::vector<int32_t> cand_;
     uint64_t pushed_ = 0;
 };
