@@ -72,8 +72,9 @@ void GameMultiplayer::_begin_frame() {
 }
 
 int GameMultiplayer::_ticks_due() {
-    // One tick of the rules a co-op frame: both machines count frames in their messages.
-    return 1;
+    // The ticks the real time made due, and at least one a frame: a slow machine catches up as
+    // any game does, and frames come no faster than 60 a second.
+    return std::max(1, Game::_ticks_due());
 }
 
 void GameMultiplayer::step_tick() {

@@ -44,7 +44,7 @@ class GameMultiplayer : public Game {
                     const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
     ~GameMultiplayer() override;
 
-    // Game's frame, one tick of the rules a frame, with the co-op tick and the co-op picture.
+    // Game's frame (at least one tick a frame), with the co-op tick and the co-op picture.
     void _begin_frame() override;
     int _ticks_due() override;
     void step_tick() override;

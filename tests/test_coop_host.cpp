@@ -623,3 +623,14 @@ TEST_F(CoopRecording, TheHostsGameReplaysWithThePartnersDoings) {
     EXPECT_EQ(verify_replay(path, out, err), 0) << err.str();
     EXPECT_NE(out.str().find(played), std::string::npos) << out.str();
 }
+
+// A slow frame runs the ticks its time made due, as any game's; a fast one still runs one.
+TEST_F(CoopHost, ASlowFrameCatchesUpItsTicks) {
+    step(5);
+    const int64_t before = host->world->clock.tick;
+    fake.clock.advance(50);  // three ticks of 1/60 s
+    host_frame();
+    EXPECT_EQ(host->world->clock.tick, before + 3);
+    host_frame();  // no time at all
+    EXPECT_EQ(host->world->clock.tick, before + 4);
+}

@@ -99,7 +99,6 @@ void World::add_effect(const ActiveEffect& effect) {
     events.push_back(std::move(e));
 }
 
-
 void World::apply_link_act(const Link_act& act) {
     using K = Link_act_kind;
     switch (act.kind) {
