@@ -1,6 +1,7 @@
 #pragma once
 // The single-player game screen: owns the world built from the map and runs
 // the frame loop. The co-op game derives from it.
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,6 +130,8 @@ class Game : public Screen {
     static constexpr double STACK_NUDGE = SEPARATION_STACK_NUDGE;
     void _regen_health();
     void _decay_damage_flash();
+    // A damage flash's strength a tick later (each player's flash fades alike).
+    static int faded_flash(int alpha) { return std::max(0, alpha - 7); }
     // A zombie's growl, now and then, when one is near the player.
     void _growl();
     void _draw_damage_flash() const;

@@ -356,7 +356,7 @@ void Game::_regen_health() {
 }
 
 void Game::_decay_damage_flash() {
-    if (_damage_flash_alpha > 0) _damage_flash_alpha = std::max(0, _damage_flash_alpha - 7);
+    _damage_flash_alpha = faded_flash(_damage_flash_alpha);
 }
 
 void Game::_draw_damage_flash() const {

@@ -38,9 +38,9 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     // Both machines agree on who is who: the host wears player 1's sheet, the joiner player 2's.
     pictures.player_look =
         player_frames(player_sheet_path(own_player_number(host())), info.sprite_scale);
-    remote_player =
-        std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
-                                       info.sprite_scale, partner_player_number(host()));
+    const Vec2 partner_at = world->partner_start();
+    remote_player = std::make_shared<RemotePlayer>(partner_at.x, partner_at.y, info.sprite_scale,
+                                                   partner_player_number(host()));
     group->add(remote_player);
     if (!host()) remote_player->timeline = &_state_timeline;
     // On the host the partner is the world's slot 1, where his machine says he stands: the

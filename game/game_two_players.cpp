@@ -227,7 +227,7 @@ void GameTwoPlayers::_after_tick() {
         Game::_after_tick();
         return;
     }
-    if (!game_over) seat2.flash = std::max(0, seat2.flash - 7);
+    if (!game_over) seat2.flash = faded_flash(seat2.flash);
     const Vec2 c = Shared_view::center(player->rect, player2->rect);
     group->center(c.x, c.y);
     _update_death_animations();

@@ -41,8 +41,9 @@ Replay_game::Replay_game(Replay_reader r, int leave_to_)
         world->mode = World_mode::coop;
         world->shared_view.reset();
         tutorial._finished = true;
-        partner_ = std::make_shared<RemotePlayer>(player->position.x + 48, player->position.y,
-                                                  info.sprite_scale, partner_player_number(true));
+        const Vec2 at = world->partner_start();
+        partner_ = std::make_shared<RemotePlayer>(at.x, at.y, info.sprite_scale,
+                                                  partner_player_number(true));
         group->add(partner_);
         world->make_remote_player(1, partner_->position);
     }

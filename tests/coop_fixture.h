@@ -83,6 +83,16 @@ inline void expect_partner_panel_reads(const GameMultiplayer& g, bool one_line =
     }
 }
 
+// Pixels of about `c` in the top-right corner where the HUD writes "Online" or "Disconnected".
+inline int link_pixels(Color c) {
+    Canvas& canvas = Window::instance().canvas();
+    int n = 0;
+    for (int y = 50; y < 76; y += 2)
+        for (int x = 1100; x < 1262; x += 2)
+            if (ColorNear(canvas.read_pixel(x, y), c, 40)) ++n;
+    return n;
+}
+
 inline int count_type(const std::vector<Message>& log, const std::string& type) {
     return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const Message& m) {
         return m.is_object() && m.value("type", "") == type;

@@ -419,21 +419,11 @@ TEST_F(CoopHost, EscapeStopsTheTransportAndTheClientSeesDisconnected) {
     EXPECT_FALSE(client->group->has(client->remote_player.get()));
 }
 
-// Pixels of about `c` in the top-right corner where the connection state is written.
-int link_pixels(Color c) {
-    Canvas& canvas = Window::instance().canvas();
-    int n = 0;
-    for (int y = 50; y < 76; y += 2)
-        for (int x = 1100; x < 1262; x += 2)
-            if (test::ColorNear(canvas.read_pixel(x, y), c, 40)) ++n;
-    return n;
-}
-
 TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     step(3);
-    host_frame();                                   // the canvas shows the host's frame
-    EXPECT_GT(link_pixels(Color(50, 220, 80)), 5);  // "Online"
-    EXPECT_EQ(link_pixels(Color(220, 50, 50)), 0);
+    host_frame();                                         // the canvas shows the host's frame
+    EXPECT_GT(test::link_pixels(Color(50, 220, 80)), 5);  // "Online"
+    EXPECT_EQ(test::link_pixels(Color(220, 50, 50)), 0);
     host_net->drop_connection();
     const int states = test::count_type(to_client, "state");
     const auto deaths_before = host->_pending_deaths.size();
@@ -444,8 +434,8 @@ TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     EXPECT_FALSE(host->_remote_player_active);
     EXPECT_FALSE(host->group->has(host->remote_player.get()));
     host_frame();
-    EXPECT_GT(link_pixels(Color(220, 50, 50)), 5);  // "Disconnected"
-    EXPECT_EQ(link_pixels(Color(50, 220, 80)), 0);
+    EXPECT_GT(test::link_pixels(Color(220, 50, 50)), 5);  // "Disconnected"
+    EXPECT_EQ(test::link_pixels(Color(50, 220, 80)), 0);
     // No state is built: the deaths wait, nothing more was queued.
     EXPECT_EQ(host->_pending_deaths.size(), deaths_before + 1);
     EXPECT_EQ(test::count_type(to_client, "state"), states);

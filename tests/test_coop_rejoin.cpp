@@ -12,15 +12,6 @@ MIRELUNE_TEST_ENV();
 
 namespace {
 
-// Pixels of about `c` in the top-right corner where the HUD writes "Online" or "Disconnected".
-int link_pixels(Color c) {
-    Canvas& canvas = Window::instance().canvas();
-    int n = 0;
-    for (int y = 50; y < 76; y += 2)
-        for (int x = 1100; x < 1262; x += 2)
-            if (test::ColorNear(canvas.read_pixel(x, y), c, 40)) ++n;
-    return n;
-}
 const Color ONLINE(50, 220, 80), OFFLINE(220, 50, 50);
 
 class CoopRejoin : public test::CoopPair {
@@ -56,8 +47,8 @@ TEST_F(CoopRejoin, ALostPartnerTriesAgainEveryTwoSecondsAndComesBackAsHeStands) 
     EXPECT_EQ(client->_partner_gone_lines()[0], "Connexion perdue — reconnexion…");
     test::expect_partner_panel_reads(*client);
     EXPECT_EQ(host->_partner_gone_lines()[0], "Player 2 lost the connection");
-    EXPECT_GT(link_pixels(OFFLINE), 5);    // the client's HUD, drawn last
-    for (int f = 0; f < 125; ++f) step();  // 2 s
+    EXPECT_GT(test::link_pixels(OFFLINE), 5);  // the client's HUD, drawn last
+    for (int f = 0; f < 125; ++f) step();      // 2 s
     EXPECT_EQ(client_net->reconnects, 2);
 
     // Meanwhile the client walked, was hurt and bought nothing: he comes back like that.
@@ -68,8 +59,8 @@ TEST_F(CoopRejoin, ALostPartnerTriesAgainEveryTwoSecondsAndComesBackAsHeStands) 
     const size_t said = to_host.size();
     restore_link();
     fake.clock.advance(16);
-    client_frame();                     // connected: the client greets ...
-    EXPECT_EQ(link_pixels(ONLINE), 0);  // ... but is back only once the host answers
+    client_frame();                           // connected: the client greets ...
+    EXPECT_EQ(test::link_pixels(ONLINE), 0);  // ... but is back only once the host answers
     step(4);
     const auto hellos = test::of_type(to_host, "hello");
     ASSERT_EQ(hellos.size(), 1u);
@@ -90,7 +81,7 @@ TEST_F(CoopRejoin, ALostPartnerTriesAgainEveryTwoSecondsAndComesBackAsHeStands) 
     // Both HUDs read "Online" again.
     for (const bool on_host : {true, false}) {
         on_host ? host_frame() : client_frame();
-        EXPECT_GT(link_pixels(ONLINE), 5) << on_host;
+        EXPECT_GT(test::link_pixels(ONLINE), 5) << on_host;
     }
     for (int f = 0; f < 200; ++f) step();
     EXPECT_EQ(client_net->reconnects, 2);  // no more tries once back

@@ -75,6 +75,10 @@ Player& World::make_player(int slot_index, Vec2 start, double sprite_scale,
     return *at;
 }
 
+Vec2 World::partner_start() const {
+    return Vec2{player(0).position.x + SECOND_PLAYER_OFFSET, player(0).position.y};
+}
+
 Player& World::make_remote_player(int slot_index, Vec2 at) {
     Player& p = make_player(slot_index, at, sprite_scale_, weapons_);
     sprites.remove(&p);

@@ -100,6 +100,8 @@ class World final : public Pickup_world {
     // The co-op partner in `slot` at `at`, as his own machine reports him: not one of the
     // objects this world moves or draws (the screen shows him as he is reported).
     Player& make_remote_player(int slot, Vec2 at);
+    // Where the co-op partner stands as the game begins: beside slot 0's player.
+    Vec2 partner_start() const;
     // What the partner's machine did, into slot 1 and the world (the co-op host's mapper of
     // his messages, and a replay of that host's game).
     void apply_link_act(const Link_act& act);
