@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
+#include <utility>
 
 namespace mirelune {
 
@@ -128,7 +133,8 @@ struct MapRenderer::Baked {
         int reach_left = 0, reach_right = 0, reach_up = 0, reach_down = 0;
     };
     struct Slot {
-        enum class State : uint8_t { Unknown, Empty, Ready } state = State::Unknown;
+        // Queued: the worker was asked for it.
+        enum class State : uint8_t { Unknown, Queued, Empty, Ready } state = State::Unknown;
         Chunk chunk;
         uint64_t seen = 0;  // frame it was last drawn or composed
     };
@@ -139,22 +145,106 @@ struct MapRenderer::Baked {
         std::vector<Slot> slots;
         size_t ready = 0;
     };
+    // Composes the chunks it is asked for on a thread of its own, in the order asked. It reads
+    // only a range's sources, which never change once prepared; the slots are the drawing
+    // thread's, which installs what the worker hands back.
+    class Worker {
+      public:
+        struct Job {
+            size_t range;
+            int col, row;
+            const Sources* src;
+            int cx, cy, w, h;
+        };
+        struct Done {
+            size_t range;
+            int col, row;
+            std::optional<Chunk> chunk;
+        };
+        Worker() : thread_([this] { run(); }) {}
+        ~Worker() {
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                stop_ = true;
+            }
+            cv_.notify_one();
+            thread_.join();
+        }
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+        void post(const Job& job) {
+            {
+                std::lock_guard<std::mutex> lock(m_);
+                jobs_.push_back(job);
+            }
+            cv_.notify_one();
+        }
+        // Takes back a job not started yet (the drawing thread needs the chunk now).
+        void cancel(size_t range, int col, int row) {
+            std::lock_guard<std::mutex> lock(m_);
+            std::erase_if(jobs_, [&](const Job& j) {
+                return j.range == range && j.col == col && j.row == row;
+            });
+        }
+        std::vector<Done> take() {
+            std::lock_guard<std::mutex> lock(m_);
+            return std::exchange(done_, {});
+        }
+
+      private:
+        void run() {
+            // Below the drawing thread: on one core it takes only the time frames leave.
+            SDL_SetThreadPriority(SDL_THREAD_PRIORITY_LOW);
+            for (;;) {
+                Job j{};
+                {
+                    std::unique_lock<std::mutex> lock(m_);
+                    cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+                    if (stop_) return;
+                    j = jobs_.front();
+                    jobs_.pop_front();
+                }
+                std::optional<Chunk> c = compose_chunk(*j.src, j.cx, j.cy, j.w, j.h);
+                std::lock_guard<std::mutex> lock(m_);
+                done_.push_back({j.range, j.col, j.row, std::move(c)});
+            }
+        }
+        std::mutex m_;
+        std::condition_variable cv_;
+        std::deque<Job> jobs_;
+        std::vector<Done> done_;
+        bool stop_ = false;
+        std::thread thread_;  // last: started once the rest exists
+    };
+
     std::vector<Range> ranges;
     uint64_t frame = 0;
+    uint64_t from_worker = 0;
+    // Declared last, so it is stopped before the sources it reads go.
+    std::unique_ptr<Worker> worker;
 
     static std::unique_ptr<Sources> prepare(const TmxMap& map, int first, int last);
     // The chunk whose top-left is (cx, cy), w x h, or nothing when no tile paints it.
     static std::optional<Chunk> compose_chunk(const Sources& src, int cx, int cy, int w, int h);
-    // Composes the slot now if it never was (or was dropped).
-    void fill(Range& r, int col, int row);
+    // The chunk of slot (col, row): its top-left and size.
+    static SDL_Rect chunk_area(const Range& r, int col, int row);
+    // Composes the slot now if it never was (or was dropped), or takes it back from the
+    // worker's queue and composes it now.
+    void fill(size_t range, int col, int row);
+    // Asks the worker for the slot if nobody made it yet.
+    void queue(size_t range, int col, int row);
+    // What the worker finished, into the slots still waiting for it.
+    void install_done();
+    void install(Range& r, Slot& slot, std::optional<Chunk> c);
     // Drops the least recently seen chunks beyond the bound.
     void trim(Range& r);
 };
 
-MapRenderer::MapRenderer(const TmxMap& map, int screen_w, int screen_h)
+MapRenderer::MapRenderer(const TmxMap& map, int screen_w, int screen_h, Chunk_making making)
     : map_(map),
       screen_w_(std::max(1, screen_w)),
       screen_h_(std::max(1, screen_h)),
+      making_(making),
       baked_(std::make_unique<Baked>()) {
     cx_ = map_pixel_left() + map_pixel_width() / 2.0;
     cy_ = map_pixel_top() + map_pixel_height() / 2.0;
@@ -202,6 +292,10 @@ void MapRenderer::recompute_view() {
     view_ = v;
 }
 
+uint64_t MapRenderer::chunks_from_worker() const {
+    return baked_->from_worker;
+}
+
 std::pair<int, int> MapRenderer::to_screen(double x, double y) const {
     return {static_cast<int>((x - view_.x) * zoom_), static_cast<int>((y - view_.y) * zoom_)};
 }
@@ -211,9 +305,16 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
     last = std::min(tile_layer_count() - 1, last);
     if (first > last || !canvas.renderer()) return;
     Baked& baked = *baked_;
+    if (making_ == Chunk_making::worker && !baked.worker)
+        baked.worker = std::make_unique<Baked::Worker>();
+    baked.install_done();
     Baked::Range* range = nullptr;
-    for (Baked::Range& r : baked.ranges)
-        if (r.first == first && r.last == last) range = &r;
+    size_t index = 0;
+    for (size_t i = 0; i < baked.ranges.size(); ++i)
+        if (baked.ranges[i].first == first && baked.ranges[i].last == last) {
+            range = &baked.ranges[i];
+            index = i;
+        }
     if (!range) {
         Baked::Range r;
         r.first = first;
@@ -226,6 +327,7 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
         r.slots.resize(size_t(r.cols) * size_t(r.rows));
         baked.ranges.push_back(std::move(r));
         range = &baked.ranges.back();
+        index = baked.ranges.size() - 1;
     }
     ++baked.frame;
     // The world area on screen; one map pixel more than the view when the
@@ -240,7 +342,7 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
     SDL_Renderer* ren = canvas.renderer();
     for (int row = std::max(0, r0); row <= std::min(range->rows - 1, r1); ++row)
         for (int col = std::max(0, c0); col <= std::min(range->cols - 1, c1); ++col) {
-            baked.fill(*range, col, row);
+            baked.fill(index, col, row);
             Baked::Slot& slot = range->slots[size_t(row) * size_t(range->cols) + size_t(col)];
             slot.seen = baked.frame;
             if (slot.state != Baked::Slot::State::Ready) continue;
@@ -266,14 +368,18 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
                 SDL_RenderCopy(ren, tex, &src, &dst);
             }
         }
-    int ahead = AHEAD_PER_FRAME;
+    // The worker is asked for the whole ring at once; on this thread only a few a frame.
+    int ahead = baked.worker ? (r1 - r0 + 3) * (c1 - c0 + 3) : AHEAD_PER_FRAME;
     for (int row = std::max(0, r0 - 1); row <= std::min(range->rows - 1, r1 + 1) && ahead > 0;
          ++row)
         for (int col = std::max(0, c0 - 1); col <= std::min(range->cols - 1, c1 + 1) && ahead > 0;
              ++col) {
             Baked::Slot& slot = range->slots[size_t(row) * size_t(range->cols) + size_t(col)];
             if (slot.state == Baked::Slot::State::Unknown) {
-                baked.fill(*range, col, row);
+                if (baked.worker)
+                    baked.queue(index, col, row);
+                else
+                    baked.fill(index, col, row);
                 --ahead;
             }
             if (slot.state == Baked::Slot::State::Ready) {
@@ -284,14 +390,47 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
     baked.trim(*range);
 }
 
-void MapRenderer::Baked::fill(Range& r, int col, int row) {
-    Slot& slot = r.slots[size_t(row) * size_t(r.cols) + size_t(col)];
-    if (slot.state != Slot::State::Unknown) return;
+SDL_Rect MapRenderer::Baked::chunk_area(const Range& r, int col, int row) {
     const TmxMap& map = *r.sources->map;
     const int width = map.width * map.tilewidth, height = map.height * map.tileheight;
     const int cx = r.left + col * CHUNK, cy = r.top + row * CHUNK;
-    std::optional<Chunk> c = compose_chunk(*r.sources, cx, cy, std::min(CHUNK, r.left + width - cx),
-                                           std::min(CHUNK, r.top + height - cy));
+    return {cx, cy, std::min(CHUNK, r.left + width - cx), std::min(CHUNK, r.top + height - cy)};
+}
+
+void MapRenderer::Baked::fill(size_t range, int col, int row) {
+    Range& r = ranges[range];
+    Slot& slot = r.slots[size_t(row) * size_t(r.cols) + size_t(col)];
+    if (slot.state == Slot::State::Queued) {
+        // Needed now: the worker's copy, should it be under way already, will find it made.
+        worker->cancel(range, col, row);
+        slot.state = Slot::State::Unknown;
+    }
+    if (slot.state != Slot::State::Unknown) return;
+    const SDL_Rect a = chunk_area(r, col, row);
+    install(r, slot, compose_chunk(*r.sources, a.x, a.y, a.w, a.h));
+}
+
+void MapRenderer::Baked::queue(size_t range, int col, int row) {
+    Range& r = ranges[range];
+    Slot& slot = r.slots[size_t(row) * size_t(r.cols) + size_t(col)];
+    if (slot.state != Slot::State::Unknown) return;
+    const SDL_Rect a = chunk_area(r, col, row);
+    worker->post({range, col, row, r.sources.get(), a.x, a.y, a.w, a.h});
+    slot.state = Slot::State::Queued;
+}
+
+void MapRenderer::Baked::install_done() {
+    if (!worker) return;
+    for (Worker::Done& d : worker->take()) {
+        Range& r = ranges[d.range];
+        Slot& slot = r.slots[size_t(d.row) * size_t(r.cols) + size_t(d.col)];
+        if (slot.state != Slot::State::Queued) continue;  // made here meanwhile
+        install(r, slot, std::move(d.chunk));
+        ++from_worker;
+    }
+}
+
+void MapRenderer::Baked::install(Range& r, Slot& slot, std::optional<Chunk> c) {
     slot.seen = frame;
     if (!c) {
         slot.state = Slot::State::Empty;  // costs nothing to keep

@@ -4,6 +4,7 @@
 // are those above, so a frame draws the map in a few copies. A chunk is made
 // when the view first comes near it (the tiles' pixels are prepared once), and
 // only so many are kept, so opening a map is quick and a large one stays small.
+// With a worker thread, the chunks around the view are made ahead on it.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,9 +17,15 @@
 
 namespace mirelune {
 
+// Where the chunks the view has not reached yet are made: on the drawing thread, a few a
+// frame, or on a thread of the renderer's own. The chunks in view are made when first seen
+// either way, so both draw the same pixels.
+enum class Chunk_making { first_sight, worker };
+
 class MapRenderer {
   public:
-    MapRenderer(const TmxMap& map, int screen_w, int screen_h);
+    MapRenderer(const TmxMap& map, int screen_w, int screen_h,
+                Chunk_making making = Chunk_making::first_sight);
     ~MapRenderer();
     MapRenderer(const MapRenderer&) = delete;
     MapRenderer& operator=(const MapRenderer&) = delete;
@@ -41,6 +48,8 @@ class MapRenderer {
 
     // Draws tile layers first..last (inclusive, clipped to the stack) at the current view.
     void draw_layers(Canvas& canvas, int first, int last);
+    // Chunks the worker made that were drawn or kept ready (0 without a worker).
+    uint64_t chunks_from_worker() const;
     // World point -> screen point ((x - view.left) * zoom, ...), truncated.
     std::pair<int, int> to_screen(double x, double y) const;
 
@@ -51,6 +60,7 @@ class MapRenderer {
     int zoom_ = 1;
     Rect view_;
     double cx_ = 0, cy_ = 0;
+    Chunk_making making_;
     std::unique_ptr<Baked> baked_;
     void recompute_view();
 };

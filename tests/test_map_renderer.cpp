@@ -5,10 +5,12 @@
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/map_renderer.h"
@@ -217,8 +219,10 @@ TEST_F(MapRendererDraw, OversizedTilesAcrossChunkSeamsAndOffsets) {
 }
 
 // A map far larger than the chunks kept: walked over end to end, every part shows its own
-// tiles (dropped chunks come back as they were), and the textures held stay bounded.
-TEST_F(MapRendererDraw, ChunksMadeOnFirstSightAndDroppedBeyondABound) {
+// tiles (dropped chunks come back as they were), and the textures held stay bounded. With
+// the worker, once walking without a pause (the chunks in view made here, the worker's
+// copies of them dropped) and once giving the worker time between steps (its chunks drawn).
+TEST_F(MapRendererDraw, ChunksMadeOnFirstSightOrAheadAndDroppedBeyondABound) {
     const int W = 640, H = 640;  // 5120 x 5120 map pixels
     Layer l{"", 0, {}};
     const uint32_t kinds[3] = {G_RED, G_GREEN, G_BLUE};
@@ -228,23 +232,46 @@ TEST_F(MapRendererDraw, ChunksMadeOnFirstSightAndDroppedBeyondABound) {
         for (int col = 0; col < W; ++col)
             l.cells.push_back({row * W + col, kinds[(col / 32 + row / 32 * 2) % 3]});
     const TmxMap map = TmxMap::load(write_map(dir, W, H, {l}));
-    MapRenderer r(map, 160, 120);
     const auto expected = [&](int x, int y) { return colours[(x / 256 + y / 256 * 2) % 3]; };
-    size_t most_textures = 0;
-    for (int pass = 0; pass < 2; ++pass)
-        for (int y = 128; y < H * T; y += 256)
-            for (int x = 128; x < W * T; x += 256) {
-                r.center(x, y);
-                canvas->fill(BLACK);
-                r.draw_layers(*canvas, 0, 0);
-                const Rect v = r.view();
-                ASSERT_EQ(px(x - v.x, y - v.y), expected(x, y))
-                    << x << "," << y << " pass " << pass;
-                ASSERT_EQ(px(0, 0), expected(v.x, v.y)) << x << "," << y << " pass " << pass;
-                most_textures = std::max(most_textures, canvas->texture_cache_size());
-            }
-    // 400 chunks in all; far fewer textures at any time.
-    EXPECT_LT(most_textures, 300u);
+    struct Case {
+        Chunk_making making;
+        bool pause;
+    } cases[] = {{Chunk_making::first_sight, false},
+                 {Chunk_making::worker, false},
+                 {Chunk_making::worker, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "worker " << (c.making == Chunk_making::worker) << " pause " << c.pause);
+        MapRenderer r(map, 160, 120, c.making);
+        size_t most_textures = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int y = 128; y < H * T; y += 256)
+                for (int x = 128; x < W * T; x += (c.pause ? 1024 : 256)) {
+                    r.center(x, y);
+                    canvas->fill(BLACK);
+                    r.draw_layers(*canvas, 0, 0);
+                    const Rect v = r.view();
+                    ASSERT_EQ(px(x - v.x, y - v.y), expected(x, y))
+                        << x << "," << y << " pass " << pass;
+                    ASSERT_EQ(px(0, 0), expected(v.x, v.y)) << x << "," << y << " pass " << pass;
+                    most_textures = std::max(most_textures, canvas->texture_cache_size());
+                    if (!c.pause) continue;
+                    // The chunk to the right, asked of the worker by this frame, then drawn.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    r.center(x + 256, y);
+                    canvas->fill(BLACK);
+                    r.draw_layers(*canvas, 0, 0);
+                    ASSERT_EQ(px(x + 256 - r.view().x, y - r.view().y), expected(x + 256, y));
+                }
+        // 400 chunks in all; far fewer textures at any time.
+        EXPECT_LT(most_textures, 300u);
+        if (c.making == Chunk_making::first_sight) {
+            EXPECT_EQ(r.chunks_from_worker(), 0u);
+        }
+        if (c.pause) {
+            EXPECT_GT(r.chunks_from_worker(), 100u);
+        }
+    }
 }
 
 TEST_F(MapRendererDraw, InfiniteMapWithNegativeChunks) {
