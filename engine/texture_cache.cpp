@@ -199,18 +199,33 @@ SDL_Texture* Canvas::faded_texture_for(const Image& img) {
 
 namespace {
 
-// SDL's blend of a colour-keyed run at one alpha onto a screen of 8-bit red, green and blue
+// SDL's blend of a colour-keyed pixel at one alpha onto a screen of 8-bit red, green and blue
 // (its run-length blit's own arithmetic, so the picture is the same): red and blue side by
-// side in one product, green in another.
+// side in one product, green in another. T: one pixel, or a vector of them (the same
+// arithmetic lane by lane, wrapping alike).
+template <class T>
+T blend_888_pixel(T sp, T dp, uint32_t alpha) {
+    const T s1 = sp & 0xff00ffu, d1 = dp & 0xff00ffu;
+    const T rb = (d1 + ((s1 - d1) * alpha >> 8)) & 0xff00ffu;
+    const T s2 = sp & 0xff00u, d2 = dp & 0xff00u;
+    const T g = (d2 + ((s2 - d2) * alpha >> 8)) & 0xff00u;
+    return rb | g;
+}
+
 void blend_888(uint32_t* d, const uint32_t* s, int n, uint32_t alpha) {
-    for (int i = 0; i < n; ++i) {
-        const uint32_t sp = s[i], dp = d[i];
-        const uint32_t s1 = sp & 0xff00ffu, d1 = dp & 0xff00ffu;
-        const uint32_t rb = (d1 + ((s1 - d1) * alpha >> 8)) & 0xff00ffu;
-        const uint32_t s2 = sp & 0xff00u, d2 = dp & 0xff00u;
-        const uint32_t g = (d2 + ((s2 - d2) * alpha >> 8)) & 0xff00u;
-        d[i] = rb | g;
+    int i = 0;
+#if defined(__GNUC__)
+    // Four pixels at a time: the damage flash blends a quarter of the screen a frame.
+    using Pixels4 [[gnu::vector_size(16)]] = uint32_t;
+    for (; i + 4 <= n; i += 4) {
+        Pixels4 sp, dp;
+        std::memcpy(&sp, s + i, sizeof sp);
+        std::memcpy(&dp, d + i, sizeof dp);
+        const Pixels4 out = blend_888_pixel(sp, dp, alpha);
+        std::memcpy(d + i, &out, sizeof out);
     }
+#endif
+    for (; i < n; ++i) d[i] = blend_888_pixel(s[i], d[i], alpha);
 }
 
 }  // namespace
