@@ -134,7 +134,7 @@ void BM_DrawFrame168Zombies(benchmark::State& state) {
 BENCHMARK(BM_DrawFrame168Zombies)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Round 100: 924 zombies, all on screen, one whole frame (update, hit test, drawing, present)
-// on the software renderer, and the drawing alone. The aim is below 8 ms a frame.
+// on the software renderer, and the drawing alone. The aim is below 5 ms a frame.
 void BM_GameFrame924ZombiesOnScreen(benchmark::State& state) {
     auto g = game_with_wave(MAPS[state.range(0)], 924);
     spread_on_screen(*g);
