@@ -44,16 +44,22 @@ std::string map_path(const char* code) {
     return std::string(MIRELUNE_GAME_DIR) + "/assets/map/" + code + "/map.tmx";
 }
 
+// The map, or the benchmark skipped with the loader's error.
+bool load(benchmark::State& state, const char* code, TmxMap& map) {
+    try {
+        map = TmxMap::load(map_path(code));
+        return true;
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return false;
+    }
+}
+
 void BM_DrawMapFrame(benchmark::State& state) {
     const MapCase& mc = MAPS[state.range(0)];
     Canvas& c = canvas();
     TmxMap map;
-    try {
-        map = TmxMap::load(map_path(mc.code));
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    if (!load(state, mc.code, map)) return;
     MapRenderer r(map, 1280, 720);
     r.set_zoom(mc.zoom);
     SpriteGroup group(r, mc.layer);
@@ -84,12 +90,7 @@ void BM_LoadAndBakeMap(benchmark::State& state) {
     Canvas& c = canvas();
     for (auto _ : state) {
         TmxMap map;
-        try {
-            map = TmxMap::load(map_path(mc.code));
-        } catch (const std::exception& e) {
-            state.SkipWithError(e.what());
-            return;
-        }
+        if (!load(state, mc.code, map)) return;
         MapRenderer r(map, 1280, 720, making_of(state.range(1)));
         r.set_zoom(mc.zoom);
         SpriteGroup group(r, mc.layer);
@@ -106,12 +107,7 @@ void BM_MapPan(benchmark::State& state) {
     const MapCase& mc = MAPS[state.range(0)];
     Canvas& c = canvas();
     TmxMap map;
-    try {
-        map = TmxMap::load(map_path(mc.code));
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    if (!load(state, mc.code, map)) return;
     using Clock = std::chrono::steady_clock;
     std::vector<double> worsts, means;
     for (auto _ : state) {
