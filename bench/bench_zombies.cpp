@@ -2,7 +2,8 @@
 // their path searches, measured frame by frame. The game's own collision and
 // separation steps are played too (their cost is reported apart), since they
 // decide where the zombies stand and so how many distinct searches there are;
-// the walls are tested by buckets, as the game tests them.
+// both with the game's footing (the walls by buckets, the grid a pushed zombie
+// keeps to).
 // The searches run within the game's per-tick budget, as in the game.
 //
 // Counters, in milliseconds: update_median and update_worst are the zombie
@@ -111,9 +112,9 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
     if (boss) director.generate_boss(Zombie_target{&player, &health});
     if (spread) spread_at_one_density(director.zombies, arena.nav(), player.position);
     const Rect bounds(0, 0, arena.map_w * arena.tile_w, arena.map_h * arena.tile_h);
-    const Zombie_footing footing(bounds, {}, {}, nullptr);
-    // The walls by buckets, as the game tests them (the same answer as every wall in turn).
-    const Zombie_footing walls(bounds, arena.walls, {}, nullptr);
+    // The game's footing: walls by buckets, and the grid a pushed zombie keeps to.
+    const Nav_grid nav = arena.nav();
+    const Zombie_footing footing(bounds, arena.walls, {}, &nav);
     Separation_grid separation;
 
     Run r{std::vector<double>(size_t(frames)),
@@ -131,7 +132,7 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
         r.upd[size_t(f)] = ms_since(t0);
         r.ran[size_t(f)] = director._nav->searches() - before;
         for (auto& z : director.zombies)
-            if (walls.overlaps(z->feet, Zombie_footing::WALLS)) z->move_back();
+            if (footing.overlaps(z->feet, Zombie_footing::WALLS)) z->move_back();
         separation.separate(director.zombies, footing);
         r.full[size_t(f)] = ms_since(t0);
         r.pairs += separation.pushed();
@@ -219,6 +220,38 @@ void BM_WaveGrowth(benchmark::State& state, const bench_arena::Arena& arena) {
     state.SetLabel(arena.name + (spread ? " spread at one density" : " from the spawn points"));
 }
 
+// The worst frame of a chase is its first: the whole wave stands stacked on its spawn points
+// and separation pushes every pair of each stack. That pass alone, again and again from the
+// same stacks.
+void BM_StackedWaveSeparation(benchmark::State& state, const bench_arena::Arena& arena) {
+    set_game_dir(MIRELUNE_GAME_DIR);
+    const Round_values v = values_for(int(state.range(0)));
+    Sprite player;
+    player.position = {arena.player.x, arena.player.y};
+    int64_t health = 1'000'000'000;
+    Zombies_global director(nullptr);
+    for (auto p : arena.spawners) director.spawners.push_back({p.x, p.y});
+    director.set_sprite_scale(arena.sprite_scale);
+    director.hp = v.hp;
+    director.speed = v.speed;
+    director.generate_zombies(v.npc, Zombie_target{&player, &health});
+    std::vector<Vec2> stacked;
+    for (const auto& z : director.zombies) stacked.push_back(z->position);
+    const Rect bounds(0, 0, arena.map_w * arena.tile_w, arena.map_h * arena.tile_h);
+    const Nav_grid nav = arena.nav();
+    const Zombie_footing footing(bounds, arena.walls, {}, &nav);
+    Separation_grid separation;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < stacked.size(); ++i) director.zombies[i]->position = stacked[i];
+        state.ResumeTiming();
+        separation.separate(director.zombies, footing);
+    }
+    state.counters["zombies"] = double(v.npc);
+    state.counters["pairs"] = double(separation.pushed());
+    state.SetLabel(arena.name);
+}
+
 const int registered = [] {
     for (const auto& a : bench_arena::arenas())
         benchmark::RegisterBenchmark(("BM_WaveChase/" + a.name).c_str(), BM_WaveChase, a)
@@ -226,6 +259,11 @@ const int registered = [] {
             ->Arg(40)
             ->Arg(100)
             ->Iterations(5)
+            ->Unit(benchmark::kMillisecond);
+    for (const auto& a : bench_arena::arenas())
+        benchmark::RegisterBenchmark(("BM_StackedWaveSeparation/" + a.name).c_str(),
+                                     BM_StackedWaveSeparation, a)
+            ->Arg(100)
             ->Unit(benchmark::kMillisecond);
     const bench_arena::Arena first = bench_arena::arenas().front();
     benchmark::RegisterBenchmark(("BM_WaveGrowth/" + first.name).c_str(), BM_WaveGrowth, first)
