@@ -44,10 +44,23 @@ Nav_grid build_nav_grid(int map_w_tiles, int map_h_tiles, int tile_w, int tile_h
 }
 
 Cell world_to_cell(const Nav_grid& nav, double x, double y) {
-    // Clamped so that a wild position cannot overflow the integer conversion.
+    // Pushes in a crowd ask this thousands of times a tick. A tile of a power of two has an
+    // exact reciprocal, so the product is the quotient to the last bit, at a fraction of a
+    // division's cost; the floor of a number in range needs no library call.
+    const int t = nav.tile;
+    const bool exact_inverse = t > 0 && (t & (t - 1)) == 0;
+    // 2^-k for a tile of 2^k, made from its exponent (a division would cost what it saves).
+    const double inverse =
+        exact_inverse ? std::bit_cast<double>(uint64_t(1023 - std::countr_zero(unsigned(t))) << 52)
+                      : 0.0;
     auto cell = [&](double v) {
-        const double f = std::floor(v / nav.tile);
-        return static_cast<int>(std::clamp(f, -1.0e9, 1.0e9));
+        const double q = exact_inverse ? v * inverse : v / t;
+        if (q >= -1.0e9 && q <= 1.0e9) {
+            const int whole = static_cast<int>(q);  // towards zero
+            return q < whole ? whole - 1 : whole;
+        }
+        // Clamped so that a wild position cannot overflow the integer conversion.
+        return static_cast<int>(std::clamp(std::floor(q), -1.0e9, 1.0e9));
     };
     return {cell(x), cell(y)};
 }

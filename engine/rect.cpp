@@ -77,12 +77,6 @@ bool Rect::collidepoint(double px, double py) const {
     return px >= x && px < x + w && py >= y && py < y + h;
 }
 
-bool Rect::colliderect(const Rect& o) const {
-    // An empty rectangle covers no pixel, so it overlaps nothing.
-    if (w <= 0 || h <= 0 || o.w <= 0 || o.h <= 0) return false;
-    return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
-}
-
 int Rect::collidelist(const std::vector<Rect>& list) const {
     for (size_t i = 0; i < list.size(); ++i)
         if (colliderect(list[i])) return static_cast<int>(i);

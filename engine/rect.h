@@ -56,7 +56,12 @@ struct Rect {
     // left <= px < right and top <= py < bottom.
     bool collidepoint(double px, double py) const;
     // Overlap of at least one pixel; rectangles that only touch do not collide.
-    bool colliderect(const Rect& o) const;
+    // Inline: footing tests run it for every wall near every pushed zombie.
+    bool colliderect(const Rect& o) const {
+        // An empty rectangle covers no pixel, so it overlaps nothing.
+        if (w <= 0 || h <= 0 || o.w <= 0 || o.h <= 0) return false;
+        return x < o.x + o.w && o.x < x + w && y < o.y + o.h && o.y < y + h;
+    }
     // Index of the first rectangle of `list` that collides, or -1.
     int collidelist(const std::vector<Rect>& list) const;
 

@@ -80,17 +80,18 @@ bool Zombie_footing::on_grid(const Sprite& s, Vec2 p) const {
     return nav_->is_free(c.col, c.row);
 }
 
-void Zombie_footing::push(Sprite& s, double dx, double dy) const {
+bool Zombie_footing::push_known(Sprite& s, double dx, double dy, bool on_grid_now) const {
     const Vec2 p = s.position;
     // A zombie on a walkable cell stays on one: steered from a cell beside a wall to the next
     // cell of its path, its feet would clip the wall's corner and hold it there.
-    const bool keep_on_grid = on_grid(s, p);
+    const bool keep_on_grid = on_grid_now;
     for (const Vec2 to : {Vec2{p.x + dx, p.y + dy}, Vec2{p.x + dx, p.y}, Vec2{p.x, p.y + dy}}) {
         if (is_free_at(s, to) && (!keep_on_grid || on_grid(s, to))) {
             s.position = to;
-            return;
+            return keep_on_grid || on_grid(s, to);
         }
     }
+    return on_grid_now;
 }
 
 std::optional<Vec2> Zombie_footing::nearest_free_position(const Sprite& s, int max_rings) const {

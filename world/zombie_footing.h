@@ -32,7 +32,12 @@ class Zombie_footing {
     // centre is on a walkable grid cell, stay on one); when the whole move would
     // not, the part along one axis that does; else nowhere. The rect follows at
     // the sprite's next update, as with every push.
-    void push(Sprite& s, double dx, double dy) const;
+    void push(Sprite& s, double dx, double dy) const {
+        push_known(s, dx, dy, on_grid(s, s.position));
+    }
+    // The same push for a sprite whose on_grid at its place the caller keeps (`on_grid_now`):
+    // returns on_grid at the place it ends at (a crowd's pushes ask it once, not twice).
+    bool push_known(Sprite& s, double dx, double dy, bool on_grid_now) const;
     // The feet centre of `s` at `p` lies on a free cell of the grid (always true without one).
     bool on_grid(const Sprite& s, Vec2 p) const;
 

@@ -1,6 +1,7 @@
 #include "world/zombie_separation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace mirelune {
@@ -21,16 +22,24 @@ inline bool may_touch(Vec2 a, Vec2 b) {
 }
 
 // Pair (i, j) of the pass: pushed apart when closer than the radius. Returns whether it pushed.
-bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footing& footing) {
+// `ga` and `gb`: on_grid of where a and b stand, kept by the caller (null: asked anew).
+bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footing& footing,
+               uint8_t* ga = nullptr, uint8_t* gb = nullptr) {
+    const auto push = [&footing](Zombie_entity& z, uint8_t* g, double x, double y) {
+        if (g)
+            *g = footing.push_known(z, x, y, *g != 0);
+        else
+            footing.push(z, x, y);
+    };
     const double dx = a.position.x - b.position.x, dy = a.position.y - b.position.y;
     // Most pairs are far apart: rule them out before the square root.
     if (std::abs(dx) >= SEPARATION_RADIUS || std::abs(dy) >= SEPARATION_RADIUS) return false;
     const double d = std::sqrt(dx * dx + dy * dy);
     if (d >= SEPARATION_RADIUS) return false;
     if (d > 0) {
-        const double push = (SEPARATION_RADIUS - d) * 0.5;
-        footing.push(a, dx / d * push, dy / d * push);
-        footing.push(b, -dx / d * push, -dy / d * push);
+        const double by = (SEPARATION_RADIUS - d) * 0.5;
+        push(a, ga, dx / d * by, dy / d * by);
+        push(b, gb, -dx / d * by, -dy / d * by);
     } else {
         // Zombies of one wave start stacked on their spawn point and, moving alike, would stay
         // one sprite for good. A small nudge along a direction of the pair's own breaks the tie;
@@ -39,8 +48,8 @@ bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footin
         const double a_dir = 2.399963229728653 * static_cast<double>(j);
         const double ux = std::cos(a_dir) * SEPARATION_STACK_NUDGE;
         const double uy = std::sin(a_dir) * SEPARATION_STACK_NUDGE;
-        footing.push(a, ux, uy);
-        footing.push(b, -ux, -uy);
+        push(a, ga, ux, uy);
+        push(b, gb, -ux, -uy);
     }
     return true;
 }
@@ -92,7 +101,25 @@ void Separation_grid::gather(int32_t cell, int32_t after) {
         for (int32_t c = std::max(0, cc - 1); c <= std::min(cols_ - 1, cc + 1); ++c)
             for (int32_t k = head_[r * cols_ + c]; k >= 0; k = next_[k])
                 if (k > after) cand_.push_back(k);
-    std::sort(cand_.begin(), cand_.end());
+    // A crowd (a wave on its spawn point) gives hundreds: put in order through a set of bits
+    // over the list, cheaper than sorting them, and the same order.
+    constexpr size_t SORTED_UP_TO = 48;
+    if (cand_.size() <= SORTED_UP_TO) {
+        std::sort(cand_.begin(), cand_.end());
+        return;
+    }
+    int32_t lo = cand_.front(), hi = cand_.front();
+    for (const int32_t k : cand_) {
+        bits_[size_t(k) >> 6] |= uint64_t(1) << (k & 63);
+        lo = std::min(lo, k);
+        hi = std::max(hi, k);
+    }
+    cand_.clear();
+    for (size_t w = size_t(lo) >> 6; w <= size_t(hi) >> 6; ++w) {
+        for (uint64_t b = bits_[w]; b != 0; b &= b - 1)
+            cand_.push_back(int32_t(w * 64 + size_t(std::countr_zero(b))));
+        bits_[w] = 0;
+    }
 }
 
 void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& footing) {
@@ -123,7 +150,13 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
     prev_.assign(n, -1);
     cell_.assign(n, 0);
     pos_.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) pos_[size_t(i)] = list[size_t(i)]->position;
+    on_grid_.resize(size_t(n));
+    bits_.assign((size_t(n) + 63) / 64, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        const Zombie_entity& z = *list[size_t(i)];
+        pos_[size_t(i)] = z.position;
+        on_grid_[size_t(i)] = footing.on_grid(z, z.position);
+    }
     // Linked from the last, so each cell lists its zombies in list order (not needed for the
     // result, since candidates are sorted, but it keeps the sort cheap).
     for (int32_t i = n - 1; i >= 0; --i) link(i, cell_of(list[i]->position));
@@ -144,7 +177,8 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
             const int32_t j = cand_[k];
             if (!may_touch(pos_[size_t(i)], pos_[size_t(j)])) continue;
             Zombie_entity& b = *list[j];
-            if (!push_pair(a, b, size_t(j), footing)) continue;
+            if (!push_pair(a, b, size_t(j), footing, &on_grid_[size_t(i)], &on_grid_[size_t(j)]))
+                continue;
             ++pushed_;
             pos_[size_t(i)] = a.position;
             pos_[size_t(j)] = b.position;
