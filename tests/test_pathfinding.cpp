@@ -3,12 +3,14 @@
 // many random grids.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <queue>
 #include <random>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "actors/pathfinding.h"
 
@@ -203,6 +205,30 @@ TEST(NavGrid, WorldToCellFloors) {
         {0, 0, 0, 0}, {15.99, 16.0, 0, 1}, {-0.5, -16.0, -1, -1}, {-16.01, 47.9, -2, 2}};
     for (auto [x, y, c, r] : table)
         EXPECT_EQ(world_to_cell(nav, x, y), (Cell{c, r})) << x << "," << y;
+}
+
+// The quick way (a power of two's reciprocal, the floor of a number in range) gives what the
+// floor of the quotient, clamped, gives: at the edges of cells to the last bit, far out, and for
+// tiles of other sizes.
+TEST(NavGrid, WorldToCellIsTheClampedFloorOfTheQuotient) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> any(-5000.0, 5000.0);
+    for (int tile : {8, 16, 32, 12, 20}) {
+        Nav_grid nav = grid_from({"...."}, 16);
+        nav.tile = tile;
+        std::vector<double> values = {0.0, -0.0, 1e-300, -1e-300, 4e9, -4e9, 1e300, -1e300};
+        for (int k = -40; k <= 40; ++k) {
+            const double edge = double(k) * tile;
+            values.insert(values.end(),
+                          {edge, std::nextafter(edge, -1e9), std::nextafter(edge, 1e9)});
+        }
+        for (int i = 0; i < 2000; ++i) values.push_back(any(rng));
+        for (const double v : values) {
+            const int want = static_cast<int>(std::clamp(std::floor(v / tile), -1.0e9, 1.0e9));
+            ASSERT_EQ(world_to_cell(nav, v, v), (Cell{want, want}))
+                << "tile " << tile << " at " << v;
+        }
+    }
 }
 
 // ---- Nearest free cell ----
