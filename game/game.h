@@ -268,8 +268,9 @@ class Game : public Screen {
     static constexpr double PAD_AIM_REACH = 100000.0;
     static constexpr int64_t START_HOLD_MS = 1000;  // Start held this long leaves
     virtual void _read_pad();
-    // Escape held, or Start held for START_HOLD_MS.
+    // Escape held or pressed this frame, or Start held for START_HOLD_MS.
     bool _leave_held(const InputSnapshot& in) const;
+    static bool escape_down(const InputSnapshot& in);
     // The local player's command of this tick, from the devices (a replay gives its file's).
     virtual PlayerCommand _tick_command() const;
     // A pulse for a new hit, a longer one for a death.

@@ -31,8 +31,13 @@ void Game::_read_pad() {
 }
 
 bool Game::_leave_held(const InputSnapshot& in) const {
-    return in.key_held(SDLK_ESCAPE) || (in.pad.connected && _start_held_since >= 0 &&
-                                        now_ms() - _start_held_since >= START_HOLD_MS);
+    return escape_down(in) || (in.pad.connected && _start_held_since >= 0 &&
+                               now_ms() - _start_held_since >= START_HOLD_MS);
+}
+
+bool Game::escape_down(const InputSnapshot& in) {
+    // A tap shorter than a frame is gone from the held keys by the time the frame looks.
+    return in.key_held(SDLK_ESCAPE) || in.key_pressed(SDLK_ESCAPE);
 }
 
 PlayerCommand Game::_tick_command() const {

@@ -182,7 +182,7 @@ void GameTwoPlayers::_paused_input() {
     // Player 1's A (or any pad's, player 2's being gone) presses the one button.
     for (const InputEvent& e : in.pad_events)
         if (e.type == EventType::PadButtonDown && e.pad_button == PAD_A) leave_out = true;
-    if (in.key_held(SDLK_ESCAPE)) {
+    if (escape_down(in)) {
         _leave_to_menu();
         return;
     }

@@ -218,6 +218,13 @@ TEST_F(GameFrame, EscapeLeavesForTheMenuAndWindowCloseQuits) {
     step();
     EXPECT_FALSE(game->running);
     EXPECT_EQ(game->next_screen, -1);
+    // A tap pressed and let go between two frames: only its key-down tells of it.
+    game->running = true;
+    game->next_screen = -2;
+    fake.input.press(SDLK_ESCAPE);
+    step();
+    EXPECT_FALSE(game->running);
+    EXPECT_EQ(game->next_screen, 0);
 }
 
 TEST_F(GameFrame, SeparationPushesPairsApartInPlace) {
