@@ -35,6 +35,14 @@ Image solid(int w, int h, Color col, bool alpha = false) {
     img.fill(col);
     return img;
 }
+// How many pixels of two pictures of one size differ.
+int pixels_differing(const Image& a, const Image& b) {
+    int differ = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) differ += a.get_at(x, y) != b.get_at(x, y);
+    return differ;
+}
+
 }  // namespace
 
 TEST_F(CanvasTest, FillAndReadBack) {
@@ -449,11 +457,7 @@ TEST_F(CanvasTest, ScaledOpaqueCopiesAreSdlsOwnPixels) {
         const Image want = c().read_pixels();
         c().fill(kBlue);
         ASSERT_TRUE(c().copy_scaled_opaque(img, k.src, k.dst));
-        const Image got = c().read_pixels();
-        int differ = 0;
-        for (int y = 0; y < got.height(); ++y)
-            for (int x = 0; x < got.width(); ++x) differ += got.get_at(x, y) != want.get_at(x, y);
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(pixels_differing(c().read_pixels(), want), 0);
     }
     c().set_clip(std::nullopt);
     Image keyed = img;
@@ -501,11 +505,7 @@ TEST_F(CanvasTest, ScaledBlendsAreSdlsOwnPixels) {
         c().blit(under, 0, 0);
         c().set_clip(k.clip);
         ASSERT_TRUE(c().blend_scaled(img, k.src, k.dst));
-        const Image got = c().read_pixels();
-        int differ = 0;
-        for (int y = 0; y < got.height(); ++y)
-            for (int x = 0; x < got.width(); ++x) differ += got.get_at(x, y) != want.get_at(x, y);
-        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(pixels_differing(c().read_pixels(), want), 0);
     }
     c().set_clip(std::nullopt);
     EXPECT_FALSE(c().blend_scaled(img, {0, 0, 64, 48}, {300, 0, 128, 96}))
