@@ -224,7 +224,7 @@ Image Canvas::read_pixels() {
     SDL_RenderReadPixels(ren_, nullptr, SDL_PIXELFORMAT_ARGB8888, s->pixels, s->pitch);
     // The screen has no alpha: whatever the driver left there reads as opaque.
     for (int y = 0; y < s->h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        uint32_t* row = pixel_row(s, y);
         for (int x = 0; x < s->w; ++x) row[x] |= 0xFF000000u;
     }
     out.mark_changed();

@@ -106,7 +106,7 @@ Image Font::render_outlined(const std::string& text, Color fg, int edge, Color e
         }
     SDL_Surface* s = out.surface();
     for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        uint32_t* row = pixel_row(s, y);
         for (int x = 0; x < w; ++x) {
             const double at = alpha[size_t(y) * w + x] / 255.0;
             const double ae = ring[size_t(y) * w + x] / 255.0;

@@ -34,9 +34,6 @@ uint64_t next_version() {
     return ++g_version;
 }
 
-inline uint32_t* row_of(SDL_Surface* s, int y) {
-    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-}
 inline uint32_t pack(Color c) {
     return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
 }
@@ -144,7 +141,7 @@ Image Image::copy() const {
     if (!surf_) return Image();
     Image out = like(*this, width(), height());
     for (int y = 0; y < height(); ++y)
-        std::memcpy(row_of(out.surface(), y), row_of(surf_.get(), y), size_t(width()) * 4);
+        std::memcpy(pixel_row(out.surface(), y), pixel_row(surf_.get(), y), size_t(width()) * 4);
     out.touch();
     return out;
 }
@@ -156,7 +153,7 @@ Image Image::subsurface(const Rect& r) const {
     const int y1 = std::clamp(r.y + std::max(0, r.h), 0, height());
     Image out = like(*this, x1 - x0, y1 - y0);
     for (int y = y0; y < y1; ++y)
-        std::memcpy(row_of(out.surface(), y - y0), row_of(surf_.get(), y) + x0,
+        std::memcpy(pixel_row(out.surface(), y - y0), pixel_row(surf_.get(), y) + x0,
                     size_t(x1 - x0) * 4);
     out.touch();
     return out;
@@ -173,8 +170,8 @@ Image Image::scaled(int w, int h) const {
     std::vector<int> cols(static_cast<size_t>(w));
     for (int x = 0; x < w; ++x) cols[size_t(x)] = int(int64_t(x) * sw / w);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* src = row_of(surf_.get(), int(int64_t(y) * sh / h));
-        uint32_t* dst = row_of(out.surface(), y);
+        const uint32_t* src = pixel_row(surf_.get(), int(int64_t(y) * sh / h));
+        uint32_t* dst = pixel_row(out.surface(), y);
         for (int x = 0; x < w; ++x) dst[x] = src[cols[size_t(x)]];
     }
     out.touch();
@@ -186,8 +183,8 @@ Image Image::flipped(bool horizontal, bool vertical) const {
     const int w = width(), h = height();
     Image out = like(*this, w, h);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* src = row_of(surf_.get(), vertical ? h - 1 - y : y);
-        uint32_t* dst = row_of(out.surface(), y);
+        const uint32_t* src = pixel_row(surf_.get(), vertical ? h - 1 - y : y);
+        uint32_t* dst = pixel_row(out.surface(), y);
         if (horizontal)
             for (int x = 0; x < w; ++x) dst[x] = src[w - 1 - x];
         else
@@ -215,7 +212,7 @@ Image Image::rotated(double degrees) const {
     out.set_alpha(alpha());
     const double cx = w / 2.0, cy = h / 2.0, ncx = nw / 2.0, ncy = nh / 2.0;
     for (int y = 0; y < nh; ++y) {
-        uint32_t* dst = row_of(out.surface(), y);
+        uint32_t* dst = pixel_row(out.surface(), y);
         const double dy = y + 0.5 - ncy;
         for (int x = 0; x < nw; ++x) {
             const double dx = x + 0.5 - ncx;
@@ -223,7 +220,7 @@ Image Image::rotated(double degrees) const {
             const double sx = dx * c - dy * s + cx;
             const double sy = dx * s + dy * c + cy;
             if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-            dst[x] = row_of(surf_.get(), int(sy))[int(sx)];
+            dst[x] = pixel_row(surf_.get(), int(sy))[int(sx)];
         }
     }
     out.touch();
@@ -283,8 +280,8 @@ void Image::blit(const Image& src, int x, int y) {
     // Self-blit (same surface) would read what it writes: go through a copy.
     const Image& from = (src.surf_ == surf_) ? src.copy() : src;
     for (int sy = sy0; sy < sy1; ++sy) {
-        const uint32_t* s = row_of(from.surf_.get(), sy);
-        uint32_t* d = row_of(surf_.get(), sy + y) + x;
+        const uint32_t* s = pixel_row(from.surf_.get(), sy);
+        uint32_t* d = pixel_row(surf_.get(), sy + y) + x;
         for (int sx = sx0; sx < sx1; ++sx) {
             const uint32_t p = s[sx];
             if (keyed && (p & 0xFFFFFFu) == key) continue;
@@ -312,13 +309,13 @@ void Image::blit(const Image& src, int x, int y) {
 
 Color Image::get_at(int x, int y) const {
     if (!surf_ || x < 0 || y < 0 || x >= width() || y >= height()) return Color(0, 0, 0, 0);
-    return unpack(row_of(surf_.get(), y)[x]);
+    return unpack(pixel_row(surf_.get(), y)[x]);
 }
 
 void Image::set_at(int x, int y, Color c) {
     if (!surf_ || x < 0 || y < 0 || x >= width() || y >= height()) return;
     if (state_->opaque) c.a = 255;
-    row_of(surf_.get(), y)[x] = pack(c);
+    pixel_row(surf_.get(), y)[x] = pack(c);
     touch();
 }
 

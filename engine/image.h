@@ -14,6 +14,14 @@
 
 namespace mirelune {
 
+// Row y of a surface of 32-bit pixels.
+inline uint32_t* pixel_row(SDL_Surface* s, int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+}
+inline const uint32_t* pixel_row(const SDL_Surface* s, int y) {
+    return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+}
+
 class Image {
   public:
     Image() = default;  // empty: operator bool is false, drawing it does nothing

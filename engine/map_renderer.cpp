@@ -31,10 +31,6 @@ constexpr int CELL = 32;
 
 enum class Fill { Empty, Opaque, Mixed };
 
-inline uint32_t* row_of(SDL_Surface* s, int y) {
-    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
-}
-
 // Source pixels as ARGB8888 (the images' own format, so usually no copy).
 struct ArgbView {
     SDL_Surface* s = nullptr;
@@ -80,9 +76,8 @@ void compose(SDL_Surface* dst, const SDL_Surface* src, int x, int y, uint32_t op
     const int x1 = std::min(dst->w, x + src->w), y1 = std::min(dst->h, y + src->h);
     if (x0 >= x1) return;
     for (int yy = y0; yy < y1; ++yy) {
-        uint32_t* d = row_of(dst, yy);
-        const uint32_t* s = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(src->pixels) + (yy - y) * src->pitch);
+        uint32_t* d = pixel_row(dst, yy);
+        const uint32_t* s = pixel_row(src, yy - y);
         if (opaque && opacity == 255) {
             std::memcpy(d + x0, s + (x0 - x), size_t(x1 - x0) * 4);
             continue;
@@ -94,8 +89,7 @@ void compose(SDL_Surface* dst, const SDL_Surface* src, int x, int y, uint32_t op
 Fill classify(const SDL_Surface* s, int x, int y, int w, int h) {
     bool any = false, all = true;
     for (int yy = y; yy < y + h; ++yy) {
-        const uint32_t* r = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(s->pixels) + yy * s->pitch);
+        const uint32_t* r = pixel_row(s, yy);
         for (int xx = x; xx < x + w; ++xx) {
             const uint32_t a = r[xx] >> 24;
             any |= a != 0;

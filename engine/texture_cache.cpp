@@ -40,8 +40,7 @@ void upload(SDL_Texture* tex, const Image& img) {
     const uint32_t k = (uint32_t(key->r) << 16) | (uint32_t(key->g) << 8) | key->b;
     std::vector<uint32_t> buf(size_t(s->w) * size_t(s->h));
     for (int y = 0; y < s->h; ++y) {
-        const uint32_t* src =
-            reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        const uint32_t* src = pixel_row(s, y);
         uint32_t* dst = buf.data() + size_t(y) * size_t(s->w);
         for (int x = 0; x < s->w; ++x) dst[x] = ((src[x] & 0xFFFFFFu) == k) ? 0u : src[x];
     }
@@ -154,8 +153,7 @@ SDL_Texture* Canvas::faded_texture_for(const Image& img) {
         f.base.resize(w * size_t(s->h));
         f.runs.clear();
         for (int y = 0; y < s->h; ++y) {
-            const uint32_t* src =
-                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            const uint32_t* src = pixel_row(s, y);
             uint32_t* dst = f.base.data() + size_t(y) * w;
             for (size_t x = 0; x < w; ++x) {
                 dst[x] = (key && (src[x] & 0xFFFFFFu) == k) ? 0u : src[x];
@@ -244,8 +242,7 @@ bool Canvas::TextureCache::blend_runs(Rle& r, SDL_Surface* screen, const SDL_Rec
         const uint32_t mask = ~s->format->Amask;
         key &= mask;
         for (int y = 0; y < s->h; ++y) {
-            const auto* row =
-                reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            const uint32_t* row = pixel_row(s, y);
             for (int x = 0; x < s->w;) {
                 if ((row[x] & mask) == key) {
                     ++x;
@@ -270,9 +267,7 @@ bool Canvas::TextureCache::blend_runs(Rle& r, SDL_Surface* screen, const SDL_Rec
         const int x0 = std::max(dst.x + run.x, clip.x);
         const int x1 = std::min(dst.x + run.x + run.len, cx1);
         if (x0 >= x1) continue;
-        auto* d =
-            reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(screen->pixels) + y * screen->pitch) +
-            x0;
+        uint32_t* d = pixel_row(screen, y) + x0;
         blend_888(d, r.px.data() + run.at + (x0 - dst.x - run.x), x1 - x0, alpha);
     }
     return true;
@@ -517,15 +512,12 @@ bool Canvas::scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect
     int z = 0, lead = 0;
     if (!uniform_runs(xs, x0, x1, z, lead) || z > 4) z = 0;
     SDL_RenderFlush(ren_);  // what was drawn before lands first
-    const auto row = [](SDL_Surface* surf, int y) {
-        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surf->pixels) + y * surf->pitch);
-    };
     if (blend) {
         for (int y = 0; y < screen->h; ++y) {
             const int sy = ys[size_t(y)];
             if (sy < 0) continue;
-            uint32_t* d = row(screen, y);
-            const uint32_t* from = row(s, sy);
+            uint32_t* d = pixel_row(screen, y);
+            const uint32_t* from = pixel_row(s, sy);
             for (int x = x0; x < x1; ++x) d[x] = blend_scaled_pixel(from[xs[size_t(x)]], d[x]);
         }
         return true;
@@ -534,12 +526,12 @@ bool Canvas::scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect
     for (int y = 0; y < screen->h; ++y) {
         const int sy = ys[size_t(y)];
         if (sy < 0) continue;
-        uint32_t* d = row(screen, y);
+        uint32_t* d = pixel_row(screen, y);
         if (prev_y >= 0 && ys[size_t(prev_y)] == sy) {
             // A row the zoom repeats: the one above again.
-            std::memcpy(d + x0, row(screen, prev_y) + x0, size_t(x1 - x0) * 4);
+            std::memcpy(d + x0, pixel_row(screen, prev_y) + x0, size_t(x1 - x0) * 4);
         } else {
-            const uint32_t* from = row(s, sy) + xs[size_t(x0)];
+            const uint32_t* from = pixel_row(s, sy) + xs[size_t(x0)];
             const int n = x1 - x0;
             switch (z) {
                 case 1:
