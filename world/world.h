@@ -300,9 +300,9 @@ class World final : public Pickup_world {
     void emit(World_event_kind kind, int slot = -1);
     void pickups();
     void keep_in_view();
-    // `kill_counter` went up: a kill event for `zombie`, shot by `shooter` (-1: a power-up),
-    // worth `points` to him here.
-    void count_kill(const Zombie_entity& zombie, int shooter, int points);
+    // `zombie` is dead: off the wave and the sprites, counted, and a kill event, shot by
+    // `shooter` (-1: a power-up), worth `points` to him here. The caller holds the zombie.
+    void remove_killed(const Zombie_entity& zombie, int shooter, int points);
     void for_each_crate_weapon(int slot, const std::function<void(const WeaponRow&)>& visit);
 
     std::shared_ptr<const Weapons_table> weapons_;

@@ -43,18 +43,18 @@ void World::check_bullet_hits() {
             perks_on_map = true;
         }
         hits_.remove(zi);
-        zombies->kill_zombie(zombie.get());
-        sprites.remove(zombie.get());
-        ++kill_counter;
         // Points for the kill: the shooter's (a partner on another machine counts his there).
         const int points = plays_here(shooter) ? KILL_POINTS : 0;
-        count_kill(*zombie, shooter, points);
+        remove_killed(*zombie, shooter, points);
         if (kill_counter % 10 == 0) spawn_bonus(bx, by);
         if (points > 0) player(shooter).inventory->update_points(points);
     }
 }
 
-void World::count_kill(const Zombie_entity& zombie, int shooter, int points) {
+void World::remove_killed(const Zombie_entity& zombie, int shooter, int points) {
+    zombies->kill_zombie(&zombie);
+    sprites.remove(&zombie);
+    ++kill_counter;
     World_event e;
     e.points = points;
     e.kind = World_event_kind::kill;
@@ -81,10 +81,7 @@ void World::spawn_bonus(double x, double y) {
 }
 
 void World::del_zombie(const std::shared_ptr<Zombie_entity>& zombie) {
-    zombies->kill_zombie(zombie.get());
-    sprites.remove(zombie.get());
-    ++kill_counter;
-    count_kill(*zombie, -1, 0);
+    remove_killed(*zombie, -1, 0);
 }
 
 void World::del_bonus(Bonus& b) {
