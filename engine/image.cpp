@@ -273,8 +273,9 @@ void Image::blit(const Image& src, int x, int y) {
     const int sx0 = std::max(0, -x), sy0 = std::max(0, -y);
     const int sx1 = std::min(src.width(), width() - x), sy1 = std::min(src.height(), height() - y);
     if (sx0 >= sx1 || sy0 >= sy1) return;
-    const bool keyed = src.state_->key.has_value();
-    const uint32_t key = keyed ? (pack(*src.state_->key) & 0xFFFFFFu) : 0;
+    const std::optional<Color>& src_key = src.state_->key;
+    const bool keyed = src_key.has_value();
+    const uint32_t key = src_key ? (pack(*src_key) & 0xFFFFFFu) : 0;
     const uint32_t mod = src.state_->alpha;
     const bool dst_opaque = state_->opaque;
     // Self-blit (same surface) would read what it writes: go through a copy.
