@@ -82,8 +82,7 @@ has_colour() {  # file WxH+X+Y r,g,b
 # ---- the host
 "$game" >"$work/host.log" 2>&1 &
 hpid=$!
-hwin=$(window_of $hpid '^Mirelune$') || { diagnose_windows $hpid; fail "no host window"; }
-xdotool windowmove "$hwin" 0 0
+hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
 sleep 1.5
 click 640 320                                   # Host (window height // 2 - 40)
 window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
@@ -95,8 +94,7 @@ echo "ok: host lobby, port $port"
 # ---- the joining game
 "$game" >"$work/join.log" 2>&1 &
 jpid=$!
-jwin=$(window_of $jpid '^Mirelune$') || { diagnose_windows $jpid; fail "no joining window"; }
-xdotool windowmove "$jwin" 1300 0
+jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
 sleep 1.5
 click 1940 410                                  # Join (window height // 2 + 50)
 window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"

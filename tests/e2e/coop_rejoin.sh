@@ -80,8 +80,7 @@ both_online() {
 # ---- host lobby, join lobby, start: a co-op game on "Varir Ur Idu Rizav"
 "$game" >"$work/host.log" 2>&1 &
 hpid=$!
-hwin=$(window_of $hpid '^Mirelune$') || { diagnose_windows $hpid; fail "no host window"; }
-xdotool windowmove "$hwin" 0 0
+hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
 sleep 1.5
 click 640 320                                   # Host
 window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
@@ -90,8 +89,7 @@ port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host
 
 "$game" >"$work/join.log" 2>&1 &
 jpid=$!
-jwin=$(window_of $jpid '^Mirelune$') || { diagnose_windows $jpid; fail "no joining window"; }
-xdotool windowmove "$jwin" 1300 0
+jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
 sleep 1.5
 click 1940 410                                  # Join
 window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"

@@ -48,3 +48,20 @@ not_blank() {  # png
   sd=$(convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:) || return 1
   awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }'
 }
+
+# Finds a game's window by its pid and title, moves it to (x, y) and waits until it stands
+# there, then prints it. Under load, the window first found as a game starts can be gone by
+# the time it is moved (xdotool's BadWindow), and the game's real window stays where it was.
+place_window() {  # pid title-regex x y
+  local w pos
+  for _ in $(seq 100); do
+    for w in $(xdotool search --all --pid "$1" --name "$2" 2>/dev/null); do
+      xdotool windowmove "$w" "$3" "$4" 2>/dev/null || continue
+      pos=$(xdotool getwindowgeometry "$w" 2>/dev/null |
+        sed -n 's/.*Position: \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\).*/\1 \2/p')
+      [ "$pos" = "$3 $4" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.1
+  done
+  return 1
+}
