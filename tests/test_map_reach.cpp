@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <deque>
+#include <vector>
 
 #include "actors/round.h"
 #include "playtest.h"
@@ -104,6 +105,88 @@ TEST_P(MapReach, AZombieFromEverySpawnPointReachesEveryPlaceThePlayerGoes) {
             }
         }
     }
+}
+
+// A crowd's pushes skip the wall and grid tests inside a zombie's room, so a room must hold only
+// places those tests pass. Checked at its edges, at the last bits below its far ends (where a
+// zombie pressed against a wall stands) and inside. Returns whether it held `p`.
+bool check_room_around(const Zombie_footing& footing, const Sprite& s, Vec2 p, int reach) {
+    const Zombie_footing::Room room = footing.room_around(s, p, reach);
+    if (!room.holds(p)) return false;
+    const auto along = [](double lo, double hi) {
+        return std::vector<double>{lo,
+                                   std::nextafter(lo, hi),
+                                   lo + (hi - lo) * 0.37,
+                                   std::floor(hi),
+                                   std::nextafter(hi, lo),
+                                   hi};
+    };
+    for (const double x : along(room.x0, room.x1))
+        for (const double y : along(room.y0, room.y1)) {
+            if (!room.holds({x, y})) continue;  // a room less than a pixel across
+            EXPECT_TRUE(footing.is_free_at(s, {x, y}) && footing.on_grid(s, {x, y}))
+                << "the room around " << p.x << "," << p.y << " holds " << x << "," << y;
+            if (::testing::Test::HasFailure()) return true;
+        }
+    return true;
+}
+
+// Around every free cell of a shipped map, for the zombies' feet and for feet of an odd width
+// (a centre on a half pixel); and wide enough on open floor to spare most tests.
+TEST_P(MapReach, RoomsAroundEveryFreeCellHoldOnlyPlacesWhereFeetMayStand) {
+    Game& g = *game;
+    g.start();
+    const Nav_grid& nav = g.world->nav;
+    const Zombie_footing& footing = g.world->footing;
+    Sprite zombie = *g.zombies->zombies.front();
+    Sprite odd = zombie;
+    odd.feet.w += 1;
+    int rooms = 0, wide = 0;
+    for (const Sprite* s : {&zombie, &odd}) {
+        const double ox = s->feet.x - s->rect.x + s->feet.w / 2.0;
+        const double oy = s->feet.y - s->rect.y + s->feet.h / 2.0;
+        for (int row = 0; row < nav.rows; ++row)
+            for (int col = 0; col < nav.cols; ++col) {
+                if (!nav.is_free(col, row)) continue;
+                const Vec2 p{(col + 0.5) * nav.tile - ox, (row + 0.5) * nav.tile - oy};
+                if (!footing.is_free_at(*s, p)) continue;
+                ASSERT_TRUE(check_room_around(footing, *s, p, 6))
+                    << "no room around cell " << col << "," << row;
+                if (HasFailure()) return;
+                const Zombie_footing::Room room = footing.room_around(*s, p, 6);
+                ++rooms;
+                wide += room.x1 - room.x0 >= 3 * nav.tile && room.y1 - room.y0 >= 3 * nav.tile;
+            }
+    }
+    EXPECT_GT(rooms, 1000);
+    EXPECT_GT(wide, rooms / 2) << "rooms should span several cells on open floor";
+}
+
+// On the shipped maps the grid keeps feet off walls and crates, so rooms end at blocked cells.
+// Here the grid is open and the crates, a wall half outside the map and the map's edge cut the
+// rooms; with no grid as well. Every place the feet may stand on a fine lattice has a room.
+TEST(ZombieRooms, KeepClearOfCratesWallsAndTheMapsEdge) {
+    const Rect bounds(0, 0, 160, 128);
+    const std::vector<Rect> walls{Rect(-10, 100, 30, 8)};
+    const std::vector<Rect> crates{Rect(64, 48, 16, 16), Rect(101, 87, 9, 7)};
+    const Nav_grid open(16, 10, 8);
+    Sprite even, odd;
+    even.rect = odd.rect = Rect(0, 0, 28, 28);
+    even.feet = Rect(7, 16, 14, 12);
+    odd.feet = Rect(6, 17, 15, 11);
+    int held = 0;
+    for (const Nav_grid* nav : {&open, static_cast<const Nav_grid*>(nullptr)}) {
+        const Zombie_footing footing(bounds, walls, crates, nav);
+        for (const Sprite* s : {&even, &odd})
+            for (double y = 0; y < 128; y += 1.75)
+                for (double x = 0; x < 160; x += 1.25) {
+                    if (!footing.is_free_at(*s, {x, y}) || !footing.on_grid(*s, {x, y})) continue;
+                    ASSERT_TRUE(check_room_around(footing, *s, {x, y}, 3)) << x << "," << y;
+                    if (HasFailure()) return;
+                    ++held;
+                }
+    }
+    EXPECT_GT(held, 10000);
 }
 
 // The short play: a few whole rounds with the scripted player and every per-frame check.

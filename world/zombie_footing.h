@@ -2,6 +2,7 @@
 // Where a zombie's feet may stand: inside the map and clear of every wall and
 // weapon crate. Separation asks it before pushing a zombie, and the safety net
 // uses it to bring back a zombie whose feet ended up inside something.
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -33,13 +34,51 @@ class Zombie_footing {
     // not, the part along one axis that does; else nowhere. The rect follows at
     // the sprite's next update, as with every push.
     void push(Sprite& s, double dx, double dy) const {
-        push_known(s, dx, dy, on_grid(s, s.position));
+        Memo m = memo(s);
+        push_known(s, dx, dy, m);
     }
-    // The same push for a sprite whose on_grid at its place the caller keeps (`on_grid_now`):
-    // returns on_grid at the place it ends at (a crowd's pushes ask it once, not twice).
-    bool push_known(Sprite& s, double dx, double dy, bool on_grid_now) const;
+    // A box of positions where a sprite's feet are free and their centre lies on a free grid
+    // cell: a push that ends in it needs neither test. Closed on every side; empty by default.
+    struct Room {
+        double x0 = 1, y0 = 1, x1 = 0, y1 = 0;
+        bool holds(Vec2 p) const { return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1; }
+    };
+    // What a crowd's pushes keep of one sprite between them, so that each asks less.
+    struct Memo {
+        bool on_grid = false;  // at the place it stands
+        Room room;             // around a place it stood (it may have left it)
+        // Where a room was last looked for: one pressed against a wall stays there, push after
+        // push, and a room that did not hold it there will not.
+        Vec2 sought{std::numeric_limits<double>::quiet_NaN(), 0.0};
+    };
+    // A memo for `s` as it stands.
+    Memo memo(const Sprite& s) const { return {on_grid(s, s.position), {}}; }
+    // Rooms found lately, shared by a crowd's pushes: the zombies of a stack stand in the same
+    // few. They hold for the footing that found them only.
+    class Rooms {
+      public:
+        // A room holding `p` found for a sprite of the same feet, else the room around `p`.
+        Room around(const Zombie_footing& footing, const Sprite& s, Vec2 p);
+        void clear() { found_.clear(), next_ = 0; }
+
+      private:
+        struct Found {
+            int fx, fy, fw, fh;  // the feet, from the sprite's corner
+            Room room;
+        };
+        static constexpr size_t KEPT = 32;
+        std::vector<Found> found_;  // a ring of the latest
+        size_t next_ = 0;
+    };
+    // The same push as `push`, for a sprite whose memo the caller keeps; with `rooms`, found
+    // cheaper for a sprite that keeps within the room it stands in.
+    void push_known(Sprite& s, double dx, double dy, Memo& m, Rooms* rooms = nullptr) const;
     // The feet centre of `s` at `p` lies on a free cell of the grid (always true without one).
     bool on_grid(const Sprite& s, Vec2 p) const;
+    // The room around `p`, where `s` stands free and on the grid: the grid's free cells around
+    // its feet centre's, up to `reach` cells each way, less what would meet a wall, a crate or
+    // the map's edge. Empty where `p` is not such a place.
+    Room room_around(const Sprite& s, Vec2 p, int reach) const;
 
     // The closest position to `s`'s own with free feet: its feet centre on the
     // centre of a free grid cell, the nearest cells first (up to `max_rings`).

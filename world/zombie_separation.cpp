@@ -22,12 +22,14 @@ inline bool may_touch(Vec2 a, Vec2 b) {
 }
 
 // Pair (i, j) of the pass: pushed apart when closer than the radius. Returns whether it pushed.
-// `ga` and `gb`: on_grid of where a and b stand, kept by the caller (null: asked anew).
+// `ma` and `mb`: the footing's memos of a and b, kept by the caller (null: asked anew), and
+// `rooms` the rooms found in the pass.
 bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footing& footing,
-               uint8_t* ga = nullptr, uint8_t* gb = nullptr) {
-    const auto push = [&footing](Zombie_entity& z, uint8_t* g, double x, double y) {
-        if (g)
-            *g = footing.push_known(z, x, y, *g != 0);
+               Zombie_footing::Memo* ma = nullptr, Zombie_footing::Memo* mb = nullptr,
+               Zombie_footing::Rooms* rooms = nullptr) {
+    const auto push = [&](Zombie_entity& z, Zombie_footing::Memo* m, double x, double y) {
+        if (m)
+            footing.push_known(z, x, y, *m, rooms);
         else
             footing.push(z, x, y);
     };
@@ -38,8 +40,8 @@ bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footin
     if (d >= SEPARATION_RADIUS) return false;
     if (d > 0) {
         const double by = (SEPARATION_RADIUS - d) * 0.5;
-        push(a, ga, dx / d * by, dy / d * by);
-        push(b, gb, -dx / d * by, -dy / d * by);
+        push(a, ma, dx / d * by, dy / d * by);
+        push(b, mb, -dx / d * by, -dy / d * by);
     } else {
         // Zombies of one wave start stacked on their spawn point and, moving alike, would stay
         // one sprite for good. A small nudge along a direction of the pair's own breaks the tie;
@@ -48,8 +50,8 @@ bool push_pair(Zombie_entity& a, Zombie_entity& b, size_t j, const Zombie_footin
         const double a_dir = 2.399963229728653 * static_cast<double>(j);
         const double ux = std::cos(a_dir) * SEPARATION_STACK_NUDGE;
         const double uy = std::sin(a_dir) * SEPARATION_STACK_NUDGE;
-        push(a, ga, ux, uy);
-        push(b, gb, -ux, -uy);
+        push(a, ma, ux, uy);
+        push(b, mb, -ux, -uy);
     }
     return true;
 }
@@ -150,12 +152,13 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
     prev_.assign(n, -1);
     cell_.assign(n, 0);
     pos_.resize(size_t(n));
-    on_grid_.resize(size_t(n));
+    memo_.resize(size_t(n));
+    rooms_.clear();
     bits_.assign((size_t(n) + 63) / 64, 0);
     for (int32_t i = 0; i < n; ++i) {
         const Zombie_entity& z = *list[size_t(i)];
         pos_[size_t(i)] = z.position;
-        on_grid_[size_t(i)] = footing.on_grid(z, z.position);
+        memo_[size_t(i)] = footing.memo(z);
     }
     // Linked from the last, so each cell lists its zombies in list order (not needed for the
     // result, since candidates are sorted, but it keeps the sort cheap).
@@ -177,7 +180,7 @@ void Separation_grid::separate(const Zombie_list& list, const Zombie_footing& fo
             const int32_t j = cand_[k];
             if (!may_touch(pos_[size_t(i)], pos_[size_t(j)])) continue;
             Zombie_entity& b = *list[j];
-            if (!push_pair(a, b, size_t(j), footing, &on_grid_[size_t(i)], &on_grid_[size_t(j)]))
+            if (!push_pair(a, b, size_t(j), footing, &memo_[size_t(i)], &memo_[size_t(j)], &rooms_))
                 continue;
             ++pushed_;
             pos_[size_t(i)] = a.position;

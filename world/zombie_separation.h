@@ -46,8 +46,9 @@ class Separation_grid {
     // The zombies' positions side by side, kept equal to theirs: most pairs are told apart
     // from these alone, without reaching each zombie.
     std::vector<Vec2> pos_;
-    // Whether each stands on a walkable cell, kept through its pushes (each push needs it).
-    std::vector<uint8_t> on_grid_;
+    // What the footing keeps of each through its pushes (each push needs it).
+    std::vector<Zombie_footing::Memo> memo_;
+    Zombie_footing::Rooms rooms_;
     std::vector<int32_t> cand_;
     std::vector<uint64_t> bits_;  // gather's, clear between its calls
     uint64_t pushed_ = 0;
