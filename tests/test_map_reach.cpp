@@ -189,6 +189,22 @@ TEST(ZombieRooms, KeepClearOfCratesWallsAndTheMapsEdge) {
     EXPECT_GT(held, 10000);
 }
 
+// A map of huge tiles makes huge cells: a room still spans a bounded stretch, so finding one
+// reads a bounded number of the footing's buckets.
+TEST(ZombieRooms, SpanABoundedStretchOnAMapOfHugeCells) {
+    const Nav_grid huge(4096, 2, 2);
+    const Zombie_footing footing(Rect(0, 0, 8192, 8192), {Rect(5000, 3000, 40, 40)}, {}, &huge);
+    Sprite s;
+    s.rect = Rect(0, 0, 28, 28);
+    s.feet = Rect(7, 16, 14, 12);
+    for (const Vec2 p : {Vec2{100, 100}, Vec2{4090.5, 4100}, Vec2{4960, 3010}}) {
+        ASSERT_TRUE(check_room_around(footing, s, p, 6)) << p.x << "," << p.y;
+        const Zombie_footing::Room room = footing.room_around(s, p, 6);
+        EXPECT_LE(room.x1 - room.x0, 512.0);
+        EXPECT_LE(room.y1 - room.y0, 512.0);
+    }
+}
+
 // The short play: a few whole rounds with the scripted player and every per-frame check.
 TEST_P(MapReach, ThePlayHarnessClearsTheFirstRoundsWithNoViolation) {
     game.reset();

@@ -197,6 +197,10 @@ Zombie_footing::Room Zombie_footing::room_around(const Sprite& s, Vec2 p, int re
         const double span = reach * 16.0;
         room = {p.x - span, p.y - span, p.x + span, p.y + span};
     }
+    // However large a map's cells, a room reads the obstacles of a bounded number of buckets.
+    constexpr double MAX_SPAN = 256;
+    room.x0 = std::max(room.x0, p.x - MAX_SPAN), room.x1 = std::min(room.x1, p.x + MAX_SPAN);
+    room.y0 = std::max(room.y0, p.y - MAX_SPAN), room.y1 = std::min(room.y1, p.y + MAX_SPAN);
     // Every feet rect of the room lies in [l, r) x [t, b): cut that back, keeping the feet where
     // the sprite stands, until it lies in the map and no wall or crate meets it.
     const int fx = s.feet.x - s.rect.x, fy = s.feet.y - s.rect.y;
