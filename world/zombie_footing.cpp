@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -175,8 +174,9 @@ Zombie_footing::Room Zombie_footing::room_around(const Sprite& s, Vec2 p, int re
         // Feet centres from the first cell's edge to just before the last's far edge. The cells
         // grow with the position, so the room's ends decide: each is checked, and the far one
         // brought in by a few steps of the last bit where the sum with the offset rounds up.
-        const double t = nav_->tile;
-        room = {c0 * t - ox, r0 * t - oy, below((c1 + 1) * t - ox), below((r1 + 1) * t - oy)};
+        const double tile = nav_->tile;
+        room = {c0 * tile - ox, r0 * tile - oy, below((c1 + 1) * tile - ox),
+                below((r1 + 1) * tile - oy)};
         for (int k = 0; k < 4 && world_to_cell(*nav_, room.x1 + ox, room.y0 + oy).col > c1; ++k)
             room.x1 = below(room.x1);
         for (int k = 0; k < 4 && world_to_cell(*nav_, room.x0 + ox, room.y1 + oy).row > r1; ++k)
