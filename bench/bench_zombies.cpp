@@ -86,8 +86,7 @@ void spread_at_one_density(const Zombie_list& zombies, const Nav_grid& nav, Vec2
         Zombie_entity& z = *zombies[i];
         const Vec2 c = cells[i].second;
         // The feet's centre on the cell's centre.
-        const double ox = z.feet.x - z.rect.x + z.feet.w / 2.0;
-        const double oy = z.feet.y - z.rect.y + z.feet.h / 2.0;
+        const auto [ox, oy] = Zombie_footing::feet_centre(z);
         z.position = {c.x - ox, c.y - oy};
         z.save_location();
         z.sync_rect();

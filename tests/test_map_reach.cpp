@@ -143,8 +143,7 @@ TEST_P(MapReach, RoomsAroundEveryFreeCellHoldOnlyPlacesWhereFeetMayStand) {
     odd.feet.w += 1;
     int rooms = 0, wide = 0;
     for (const Sprite* s : {&zombie, &odd}) {
-        const double ox = s->feet.x - s->rect.x + s->feet.w / 2.0;
-        const double oy = s->feet.y - s->rect.y + s->feet.h / 2.0;
+        const auto [ox, oy] = Zombie_footing::feet_centre(*s);
         for (int row = 0; row < nav.rows; ++row)
             for (int col = 0; col < nav.cols; ++col) {
                 if (!nav.is_free(col, row)) continue;

@@ -75,8 +75,7 @@ Rect Zombie_footing::feet_at(const Sprite& s, Vec2 p) {
 
 bool Zombie_footing::on_grid(const Sprite& s, Vec2 p) const {
     if (!nav_) return true;
-    const double ox = s.feet.x - s.rect.x + s.feet.w / 2.0;
-    const double oy = s.feet.y - s.rect.y + s.feet.h / 2.0;
+    const auto [ox, oy] = feet_centre(s);
     const Cell c = world_to_cell(*nav_, p.x + ox, p.y + oy);
     return nav_->is_free(c.col, c.row);
 }
@@ -146,8 +145,7 @@ Zombie_footing::Room Zombie_footing::room_around(const Sprite& s, Vec2 p, int re
     if (nav_) {
         // The free cells around the feet centre's, grown a side at a time while the new row or
         // column is free all along.
-        const double ox = s.feet.x - s.rect.x + s.feet.w / 2.0;
-        const double oy = s.feet.y - s.rect.y + s.feet.h / 2.0;
+        const auto [ox, oy] = feet_centre(s);
         const Cell c = world_to_cell(*nav_, p.x + ox, p.y + oy);
         int c0 = c.col, c1 = c.col, r0 = c.row, r1 = c.row;
         bool left = true, right = true, up = true, down = true;
@@ -251,8 +249,7 @@ Zombie_footing::Room Zombie_footing::room_around(const Sprite& s, Vec2 p, int re
 }
 
 std::optional<Vec2> Zombie_footing::nearest_free_position(const Sprite& s, int max_rings) const {
-    const double ox = s.feet.x - s.rect.x + s.feet.w / 2.0;
-    const double oy = s.feet.y - s.rect.y + s.feet.h / 2.0;
+    const auto [ox, oy] = feet_centre(s);
     const int t = nav_ ? nav_->tile : 16;
     const Vec2 p = s.position;
     const int c0 = static_cast<int>(std::floor(std::clamp((p.x + ox) / t, -1.0e6, 1.0e6)));

@@ -27,6 +27,10 @@ class Zombie_footing {
     bool overlaps(const Rect& r, int which) const;
     // The feet `s` would have with its top-left corner at `p`.
     static Rect feet_at(const Sprite& s, Vec2 p);
+    // The centre of `s`'s feet from its top-left corner: the point whose grid cell it stands on.
+    static Vec2 feet_centre(const Sprite& s) {
+        return {s.feet.x - s.rect.x + s.feet.w / 2.0, s.feet.y - s.rect.y + s.feet.h / 2.0};
+    }
     bool is_free_at(const Sprite& s, Vec2 p) const { return is_free(feet_at(s, p)); }
 
     // Moves `s` by (dx, dy) where its feet stay free (and, for a sprite whose feet

@@ -19,6 +19,7 @@
 #include "engine/window.h"
 #include "game/game_two_players.h"
 #include "world/world_hash.h"
+#include "world/zombie_footing.h"
 
 using namespace mirelune;
 
@@ -52,11 +53,6 @@ void remove_wave(Game& g) {
         g.world->zombies->kill_zombie(z.get());
         g.group->remove(z.get());
     }
-}
-
-// The point of a sprite that zombies steer (the centre of its feet), from its top-left corner.
-Vec2 feet_offset(const Sprite& s) {
-    return {s.feet.x - s.rect.x + s.feet.w / 2.0, s.feet.y - s.rect.y + s.feet.h / 2.0};
 }
 
 // Steps on the grid from every free cell to one goal cell (4-connected), -1 where unreachable.
@@ -104,7 +100,7 @@ Cell steer_cell(const Nav_grid& nav, Vec2 p, Vec2 off) {
 class Path_walk {
   public:
     Vec2 toward(int64_t frame, Path_finder& finder, const Player& p, Vec2 target) {
-        const Vec2 off = feet_offset(p);
+        const Vec2 off = Zombie_footing::feet_centre(p);
         if (frame >= next_search_) {
             next_search_ = frame + 30;
             path_ = finder.compute_path(p.position.x + off.x, p.position.y + off.y,
@@ -242,7 +238,7 @@ class Bot {
         const int sy = dy > 0.5 ? 1 : (dy < -0.5 || sx == 0) ? -1 : 0;
         // Only onto cells of the zombies' grid: beside a wall a player can stand where no zombie
         // is ever led (the nearest free cell lies across the wall), and the round would not end.
-        const Vec2 off = feet_offset(p);
+        const Vec2 off = Zombie_footing::feet_centre(p);
         const Vec2 to{p.position.x + sx * p.speed * 4, p.position.y + sy * p.speed * 4};
         const Cell c = world_to_cell(g_.world->nav, to.x + off.x, to.y + off.y);
         if (!g_.world->nav.is_free(c.col, c.row) || !g_.world->footing.is_free_at(p, to))
@@ -438,7 +434,7 @@ std::vector<Reach_target> reach_targets(Game& g) {
         // is often a wall).
         std::optional<Vec2> best;
         double best_d = 0;
-        const Vec2 off = feet_offset(p);
+        const Vec2 off = Zombie_footing::feet_centre(p);
         for (const Vec2& at : sides) {
             if (!g.world->footing.is_free_at(p, at)) continue;
             const Cell cell = steer_cell(g.world->nav, at, off);
