@@ -109,10 +109,12 @@ TEST_P(MapReach, AZombieFromEverySpawnPointReachesEveryPlaceThePlayerGoes) {
 
 // A crowd's pushes skip the wall and grid tests inside a zombie's room, so a room must hold only
 // places those tests pass. Checked at its edges, at the last bits below its far ends (where a
-// zombie pressed against a wall stands) and inside. Returns whether it held `p`.
-bool check_room_around(const Zombie_footing& footing, const Sprite& s, Vec2 p, int reach) {
+// zombie pressed against a wall stands) and inside. Returns the room, for the caller to check
+// that it holds `p`.
+Zombie_footing::Room check_room_around(const Zombie_footing& footing, const Sprite& s, Vec2 p,
+                                       int reach) {
     const Zombie_footing::Room room = footing.room_around(s, p, reach);
-    if (!room.holds(p)) return false;
+    if (!room.holds(p)) return room;
     const auto along = [](double lo, double hi) {
         return std::vector<double>{lo,
                                    std::nextafter(lo, hi),
@@ -126,9 +128,9 @@ bool check_room_around(const Zombie_footing& footing, const Sprite& s, Vec2 p, i
             if (!room.holds({x, y})) continue;  // a room less than a pixel across
             EXPECT_TRUE(footing.is_free_at(s, {x, y}) && footing.on_grid(s, {x, y}))
                 << "the room around " << p.x << "," << p.y << " holds " << x << "," << y;
-            if (::testing::Test::HasFailure()) return true;
+            if (::testing::Test::HasFailure()) return room;
         }
-    return true;
+    return room;
 }
 
 // Around every free cell of a shipped map, for the zombies' feet and for feet of an odd width
@@ -149,10 +151,9 @@ TEST_P(MapReach, RoomsAroundEveryFreeCellHoldOnlyPlacesWhereFeetMayStand) {
                 if (!nav.is_free(col, row)) continue;
                 const Vec2 p{(col + 0.5) * nav.tile - ox, (row + 0.5) * nav.tile - oy};
                 if (!footing.is_free_at(*s, p)) continue;
-                ASSERT_TRUE(check_room_around(footing, *s, p, 6))
-                    << "no room around cell " << col << "," << row;
+                const Zombie_footing::Room room = check_room_around(footing, *s, p, 6);
+                ASSERT_TRUE(room.holds(p)) << "no room around cell " << col << "," << row;
                 if (HasFailure()) return;
-                const Zombie_footing::Room room = footing.room_around(*s, p, 6);
                 ++rooms;
                 wide += room.x1 - room.x0 >= 3 * nav.tile && room.y1 - room.y0 >= 3 * nav.tile;
             }
@@ -180,7 +181,8 @@ TEST(ZombieRooms, KeepClearOfCratesWallsAndTheMapsEdge) {
             for (double y = 0; y < 128; y += 1.75)
                 for (double x = 0; x < 160; x += 1.25) {
                     if (!footing.is_free_at(*s, {x, y}) || !footing.on_grid(*s, {x, y})) continue;
-                    ASSERT_TRUE(check_room_around(footing, *s, {x, y}, 3)) << x << "," << y;
+                    ASSERT_TRUE(check_room_around(footing, *s, {x, y}, 3).holds({x, y}))
+                        << x << "," << y;
                     if (HasFailure()) return;
                     ++held;
                 }
@@ -197,8 +199,8 @@ TEST(ZombieRooms, SpanABoundedStretchOnAMapOfHugeCells) {
     s.rect = Rect(0, 0, 28, 28);
     s.feet = Rect(7, 16, 14, 12);
     for (const Vec2 p : {Vec2{100, 100}, Vec2{4090.5, 4100}, Vec2{4960, 3010}}) {
-        ASSERT_TRUE(check_room_around(footing, s, p, 6)) << p.x << "," << p.y;
-        const Zombie_footing::Room room = footing.room_around(s, p, 6);
+        const Zombie_footing::Room room = check_room_around(footing, s, p, 6);
+        ASSERT_TRUE(room.holds(p)) << p.x << "," << p.y;
         EXPECT_LE(room.x1 - room.x0, 512.0);
         EXPECT_LE(room.y1 - room.y0, 512.0);
     }
