@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

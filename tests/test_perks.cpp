@@ -5,7 +5,7 @@
 #include <set>
 
 #include "engine/paths.h"
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

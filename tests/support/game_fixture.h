@@ -13,7 +13,7 @@
 
 #include "engine/random.h"
 #include "game/game.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace mirelune::test {
 
