@@ -78,10 +78,10 @@ TEST_F(Combat, ABossKilledAsTheThirtiethKillRunsEveryStepInOrder) {
     world->kill_counter = 29;
     auto boss = add_zombie(300, 300, 30, "boss");
     const int points = inv().points;
-    const size_t from = events.size();
+    const size_t from = mark();
     shoot_at(310.5, 305.25, 50);
 
-    take();
+    gather();
     std::vector<World_event> s;
     for (size_t i = from; i < events.size(); ++i)
         if (events[i].kind == World_event_kind::kill ||

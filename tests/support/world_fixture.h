@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "actors/search_queue.h"
 #include "engine/data_tables.h"
 #include "engine/errors.h"
 #include "engine/map_table.h"
 #include "engine/paths.h"
-#include "actors/search_queue.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
 
@@ -184,7 +184,8 @@ class WorldPlacements {
     }
     std::vector<std::string> slot_names() {
         std::vector<std::string> out;
-        for (const auto& weapon : inv().weapons_inventory) out.push_back(weapon ? weapon->name : "");
+        for (const auto& weapon : inv().weapons_inventory)
+            out.push_back(weapon ? weapon->name : "");
         return out;
     }
     // The boss heart for `perk` lying at (x, y), as a boss kill leaves it.
@@ -213,8 +214,8 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
         const std::string code = map_code();
         const MapRow* row = code.empty() ? nullptr : find_map(code);
         if (!code.empty() && !row) throw std::runtime_error("no map " + code);
-        const std::string path = row ? game_path("assets/map/" + code + "/map.tmx")
-                                     : write_small_map(dir);
+        const std::string path =
+            row ? game_path("assets/map/" + code + "/map.tmx") : write_small_map(dir);
         scale_ = row ? row->sprite_scale : 1.0;
         tables = Data_tables::load();
         map = std::make_unique<TmxMap>(TmxMap::load(path));
@@ -225,12 +226,12 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
         world->make_player(0, Vec2{start->x, start->y}, scale_,
                            std::shared_ptr<const Weapons_table>(tables, &tables->weapons));
         const std::vector<TmxObject>& spots = world->tool_spawner;
-        world->tool_position = spots[static_cast<size_t>(
-            world->rng.randint(0, static_cast<int>(spots.size()) - 1))];
+        world->tool_position =
+            spots[static_cast<size_t>(world->rng.randint(0, static_cast<int>(spots.size()) - 1))];
         world->make_directors(*tables, scale_);
         world->zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
         world->start();
-        take();
+        gather();
     }
 
     World& w() override { return *world; }
@@ -240,7 +241,7 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
     std::vector<World_event> step(const PlayerCommand& command = {}, int ticks = 1) {
         std::vector<World_event> last;
         for (int i = 0; i < ticks; ++i) {
-            take();
+            gather();
             last = world->step({command});
             events.insert(events.end(), last.begin(), last.end());
         }
@@ -260,18 +261,23 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
     // The world's time moved on by `ms` with no tick stepped (as a long pause would).
     void pass_ms(int64_t ms) { world->clock.set_ms(world->now_ms() + ms); }
     // What the world did outside a tick (a hit test, a drop, a death check), into `events`.
-    void take() {
+    void gather() {
         for (World_event& e : world->take_events()) events.push_back(std::move(e));
     }
-    // The events of `kind` since `from` (an index into `events`).
+    // Where the events gathered so far end: the `from` of count and of.
+    size_t mark() {
+        gather();
+        return events.size();
+    }
+    // The events of `kind` since `from` (a mark).
     int count(World_event_kind kind, size_t from = 0) {
-        take();
+        gather();
         int n = 0;
         for (size_t i = from; i < events.size(); ++i) n += events[i].kind == kind;
         return n;
     }
     std::vector<World_event> of(World_event_kind kind, size_t from = 0) {
-        take();
+        gather();
         std::vector<World_event> out;
         for (size_t i = from; i < events.size(); ++i)
             if (events[i].kind == kind) out.push_back(events[i]);
