@@ -5,14 +5,7 @@
 # Usage: couch_play.sh PLAYER GAME_DIR [SHOTS_DIR]. Skips (77) without an X server.
 # E2E_DISPLAY uses a running X server instead.
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
-e2e_begin
-player="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-game_dir="$(cd "$2" && pwd)"
-shots="${3:-$work/shots}"
-mkdir -p "$shots"
-stop_on_exit -KILL gpid
-use_display 1280x720
-game_folder "$game_dir"
+begin_driver "$@"
 "$player" "$work/game" >"$work/log.txt" 2>&1 &
 gpid=$!
 focused=""

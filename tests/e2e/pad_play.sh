@@ -6,16 +6,7 @@
 # Usage: pad_play.sh PLAYER GAME_DIR [SHOTS_DIR]. Skips (77) without an X server.
 # E2E_DISPLAY uses a running X server instead.
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
-e2e_begin
-player="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-game_dir="$(cd "$2" && pwd)"
-shots="${3:-$work/shots}"
-mkdir -p "$shots"
-# SDL turns SIGTERM into a quit request, which a stuck player never reads: KILL it.
-stop_on_exit -KILL gpid
-use_display 1280x720
-# A game directory of its own: the build's content, a fresh settings.json.
-game_folder "$game_dir"
+begin_driver "$@"
 "$player" "$work/game" >"$work/log.txt" 2>&1 &
 gpid=$!
 taken=0

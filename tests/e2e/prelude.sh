@@ -70,6 +70,62 @@ game_folder() {  # build's game dir [copy]: copy the executable too
   return 0
 }
 
+# The scripts that photograph a C++ driver of the game's screen loop (pad_play, couch_play):
+# the arguments DRIVER GAME_DIR [SHOTS_DIR] as $player, $game_dir and $shots, the game folder
+# the driver plays from, and the display. SDL turns SIGTERM into a quit request, which a stuck
+# driver never reads: it is killed.
+begin_driver() {  # driver game-dir [shots-dir]
+  e2e_begin
+  player="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  game_dir="$(cd "$2" && pwd)"
+  shots="${3:-$work/shots}"
+  mkdir -p "$shots"
+  stop_on_exit -KILL gpid
+  use_display 1280x720
+  game_folder "$game_dir"
+}
+
+# The scripts of two real games side by side (coop_lobby, coop_rejoin): the arguments
+# GAME JOIN_CODE_HELPER [SCREENSHOT_FOLDER] as $game, $join_code and $copies, the host's and the
+# joiner's pids in $hpid and $jpid, their logs, and a display with room for both windows.
+begin_two_games() {  # game join-code-helper [screenshot-folder]
+  [ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
+  game="$(realpath "$1")"
+  join_code="$(realpath "$2")"
+  copies="${3:+$(realpath -m "$3")}"
+  e2e_begin
+  hpid="" jpid=""
+  stop_on_exit hpid jpid
+  logs="$work/host.log $work/join.log"
+  use_display 2600x760
+  cd "$work" || exit 1
+}
+
+# The host's game on the left: its window placed, "Host" clicked, its lobby open, and its port
+# read from its log into $port. Sets $hpid and $hwin.
+open_host_lobby() {
+  "$game" >"$work/host.log" 2>&1 &
+  hpid=$!
+  hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
+  sleep 1.5
+  click 640 320                                   # Host (window height // 2 - 40)
+  window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
+  wait_log "$work/host.log" "serveur WS demarre sur le port" || fail "no host port in the log"
+  port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
+}
+
+# The joining game on the right: its window placed, "Join" clicked, its lobby open. Sets $jpid
+# and $jwin.
+open_join_lobby() {
+  "$game" >"$work/join.log" 2>&1 &
+  jpid=$!
+  jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
+  sleep 1.5
+  click 1940 410                                  # Join (window height // 2 + 50)
+  window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
+  sleep 0.5
+}
+
 fail() {
   echo "FAIL: $*"
   local f
