@@ -6,34 +6,7 @@
 # E2E_DISPLAY uses a running X server instead.
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 begin_driver "$@"
-"$player" "$work/game" >"$work/log.txt" 2>&1 &
-gpid=$!
-focused=""
-done_lines=0
-while kill -0 $gpid 2>/dev/null || [ "$done_lines" -lt "$(grep -c '^\[COUCH\] \(shot\|key\)' "$work/log.txt")" ]; do
-  if [ -z "$focused" ]; then
-    wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1)
-    if [ -n "$wid" ]; then
-      # The keys go to the window under the pointer (no window manager gives the focus).
-      xdotool mousemove 640 360 windowfocus "$wid" 2>/dev/null
-      focused=yes
-    fi
-  fi
-  n=$(grep -c '^\[COUCH\] \(shot\|key\)' "$work/log.txt")
-  if [ "$n" -gt "$done_lines" ]; then
-    line=$(grep '^\[COUCH\] \(shot\|key\)' "$work/log.txt" | sed -n "$((done_lines + 1))p")
-    done_lines=$((done_lines + 1))
-    set -- $line
-    if [ "$2" = key ]; then
-      xdotool "key$3" "$4"
-    else
-      photo "$shots" "$3"
-    fi
-  fi
-  sleep 0.05
-done
-wait $gpid; status=$?
-grep '^\[COUCH\]' "$work/log.txt" | grep -v '^\[COUCH\] \(shot\|key\)'
-[ "$status" -eq 0 ] || fail "exit status $status"
+follow_focus=yes
+follow_driver COUCH
 grep -q 'records mode: 2 joueurs, un écran' "$work/log.txt" || fail "not counted as two players"
 echo "ok: two players on one screen, game over when both were down"

@@ -85,6 +85,55 @@ begin_driver() {  # driver game-dir [shots-dir]
   game_folder "$game_dir"
 }
 
+# Runs the driver from its game folder and does, in order, what it marks in its log, until it
+# has exited and every mark is done: "TAG shot NAME" is photographed into $shots, "TAG key
+# down|up KEY" typed (into the window under the pointer: no window manager gives the focus, so
+# with $follow_focus set the pointer moves onto the game's window as soon as it shows). With
+# $exit_within set, the driver must exit within that many seconds of its last line ("TAG all
+# steps done" or "TAG some steps failed"). Then prints its other lines and fails on a non-zero
+# status. Sets $taken, the pictures taken.
+follow_driver() {  # tag: PAD, COUCH
+  local tag="$1" marks="^\[$1\] \(shot\|key\)" done_lines=0 last_line_at="" focused="" wid line
+  "$player" "$work/game" >"$work/log.txt" 2>&1 &
+  gpid=$!
+  taken=0
+  while kill -0 $gpid 2>/dev/null || [ "$done_lines" -lt "$(grep -c "$marks" "$work/log.txt")" ]; do
+    if [ -n "${follow_focus:-}" ] && [ -z "$focused" ]; then
+      wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1)
+      if [ -n "$wid" ]; then
+        xdotool mousemove 640 360 windowfocus "$wid" 2>/dev/null
+        focused=yes
+      fi
+    fi
+    if [ -n "${exit_within:-}" ]; then
+      if [ -z "$last_line_at" ] &&
+        grep -q "^\[$tag\] \(all steps done\|some steps failed\)" "$work/log.txt"; then
+        last_line_at=$SECONDS
+      fi
+      if [ -n "$last_line_at" ] && [ $((SECONDS - last_line_at)) -gt "$exit_within" ] &&
+        kill -0 $gpid 2>/dev/null; then
+        fail "the player did not exit within $exit_within s of its last line"
+      fi
+    fi
+    if [ "$(grep -c "$marks" "$work/log.txt")" -gt "$done_lines" ]; then
+      line=$(grep "$marks" "$work/log.txt" | sed -n "$((done_lines + 1))p")
+      done_lines=$((done_lines + 1))
+      set -- $line
+      if [ "$2" = key ]; then
+        xdotool "key$3" "$4"
+      else
+        photo "$shots" "$3"
+        taken=$((taken + 1))
+      fi
+    fi
+    sleep 0.05
+  done
+  local status
+  wait $gpid; status=$?
+  grep "^\[$tag\]" "$work/log.txt" | grep -v "$marks"
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
 # The scripts of two real games side by side (coop_lobby, coop_rejoin): the arguments
 # GAME JOIN_CODE_HELPER [SCREENSHOT_FOLDER] as $game, $join_code and $copies, the host's and the
 # joiner's pids in $hpid and $jpid, their logs, and a display with room for both windows.
