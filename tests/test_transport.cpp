@@ -773,6 +773,33 @@ TEST_F(Rejoin, APartnerWhoLeftIsNotWaitedFor) {
     EXPECT_FALSE(comes_back(hello_with(host.rejoin_token())));
 }
 
+// What the partner's game queued while the old link hung (a partition: writes stalled until the
+// keep-alive gave up) is no part of his return: his hello is the new connection's first message.
+TEST_F(Rejoin, MessagesLeftFromALostSessionDoNotGoBeforeTheHello) {
+    lose_partner();
+    // A session that ends with the sender's queue full: a host that never reads cuts it off.
+    NetworkHost deaf(no_ping_timings());
+    deaf.start();
+    ASSERT_TRUE(wait_until([&] { return deaf.listening(); }));
+    NetworkClient again(timings);
+    again.connect(loopback_code(deaf.port()));
+    ASSERT_TRUE(wait_until([&] { return again.connected(); }));
+    const std::string pad(10000, 'x');
+    for (int i = 0; i < 3000; ++i) again.send({{"type", "input"}, {"n", i}, {"pad", pad}});
+    ASSERT_TRUE(wait_until([&] { return !again.connected(); }, 10000ms));
+    ASSERT_TRUE(log.contains("file de reception pleine"));
+
+    again.connect(loopback_code(host.port()));
+    ASSERT_TRUE(wait_until([&] { return !again.connecting(); }));
+    ASSERT_TRUE(again.connected());
+    again.send(hello_with(host.rejoin_token()));
+    EXPECT_TRUE(wait_until([&] { return host.connected(); }));
+    EXPECT_FALSE(log.contains("le premier message n'est pas un hello"));
+    const auto got = collect(host, 1);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0]["type"], "hello");
+}
+
 TEST(Messages, TheRejoinFieldsAreReadWithinTheirBounds) {
     using mirelune::HelloMsg;
     using mirelune::StartMsg;
