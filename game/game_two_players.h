@@ -18,7 +18,8 @@ namespace mirelune {
 class GameTwoPlayers : public Game {
   public:
     GameTwoPlayers(int width = 1280, int height = 720,
-                   const std::optional<std::string>& map_code = std::string(DEFAULT_MAP));
+                   const std::optional<std::string>& map_code = std::string(DEFAULT_MAP),
+                   uint64_t world_seed = new_world_seed(), World_mode mode = World_mode::solo);
     ~GameTwoPlayers() override;
 
     // Window pixels kept between a player and the edge of the shared view.
