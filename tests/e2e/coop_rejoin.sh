@@ -8,6 +8,8 @@
 # Usage: coop_rejoin.sh <game binary> <join-code helper> [screenshot folder]
 # Skips (exit 77) where no X server can be started. E2E_DISPLAY uses a running X server instead.
 set -u
+# In French, whatever the machine's language: the windows are found by their French captions.
+export LANGUAGE=fr
 [ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
 game="$(realpath "$1")"
 join_code="$(realpath "$2")"

@@ -5,6 +5,8 @@
 # moves the player with the new key. Runs on a copy of the game directory so
 # the build's own settings stay untouched. Skips (77) without an X server.
 set -u
+# In English, whatever the machine's language: the saved file names it.
+export LANGUAGE=en
 game_dir="$1"
 work="$(mktemp -d)"
 xpid=""; gpid=""
@@ -62,7 +64,8 @@ expected='{
     "MOVE DOWN": 115,
     "MOVE LEFT": 113,
     "MOVE RIGHT": 100
-  }
+  },
+  "language": "en"
 }'
 [ -f "$work/game/settings.json" ] || fail "no settings.json after RESUME"
 saved_as_expected() { [ "$(cat "$work/game/settings.json"; printf x)" = "${expected}x" ]; }
