@@ -13,6 +13,8 @@
 # the LAN address the host shows.
 # Usage: coop_lobby.sh <game binary> <join-code helper> [screenshot folder]
 # Skips (exit 77) where no X server can be started.
+# In French, whatever the machine's language: the windows are found by their French captions.
+export LANGUAGE=fr
 [ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
 game="$(realpath "$1")"
 join_code="$(realpath "$2")"

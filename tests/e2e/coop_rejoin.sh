@@ -7,6 +7,8 @@
 # Traffic stays on loopback: the code typed is made for 127.0.0.1.
 # Usage: coop_rejoin.sh <game binary> <join-code helper> [screenshot folder]
 # Skips (exit 77) where no X server can be started. E2E_DISPLAY uses a running X server instead.
+# In French, whatever the machine's language: the windows are found by their French captions.
+export LANGUAGE=fr
 [ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
 game="$(realpath "$1")"
 join_code="$(realpath "$2")"
