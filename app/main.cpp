@@ -12,6 +12,7 @@
 #include "engine/window.h"
 #include "game/replay_game.h"
 #include "ui/settings_location.h"
+#include "ui/translation.h"
 
 int main(int argc, char** argv) {
     using namespace mirelune;
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
             return status;
         }
         settings_manager::log_settings_path();
+        // The stored language, or the system's on a first start.
+        translation::use(translation::startup_language());
         const auto [dw, dh] = Window::desktop_size();
         auto factory = make_game_screen_factory();
         std::unique_ptr<Screen> first;

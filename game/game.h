@@ -66,8 +66,11 @@ Image build_damage_flash(int width, int height);
 
 class Game : public Screen {
   public:
+    // The game on `selected_map`, its world's generator seeded with `world_seed` (a replay
+    // gives its file's) under the rules of `mode`.
     Game(int screen_width = 1280, int screen_height = 720,
-         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
+         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP),
+         uint64_t world_seed = new_world_seed(), World_mode mode = World_mode::solo);
     ~Game() override;
 
     // One frame of the loop (the limiter wait is done by Screen::run): the ticks of the rules
@@ -353,6 +356,9 @@ class Game : public Screen {
     InputSnapshot frame_input;
 
   protected:
+    // The body of the constructor, on the data tables it loaded first (the world needs them).
+    Game(const std::optional<std::string>& selected_map, uint64_t world_seed, World_mode mode,
+         std::shared_ptr<const Data_tables> tables);
     // Draws each window-sized overlay once, one before each of the second to fourth frames,
     // so that none costs a frame of play when it first shows.
     void _prepare_overlays();

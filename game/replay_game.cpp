@@ -7,16 +7,15 @@
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "game/remote_player.h"
+#include "ui/translation.h"
 #include "world/world_hash.h"
 
 namespace mirelune {
 namespace {
 
-// The map to build the game on, with the world's seed set to the file's first: the base class
-// is built before the body of the replay's constructor runs.
-std::string seeded_map(const Replay_reader& reader) {
-    set_next_world_seed(reader.header().seed);
-    return reader.header().map;
+// A co-op host's file holds a game played under the co-op rules.
+World_mode mode_of(const Replay_header& h) {
+    return h.mode == record_mode_key(Record_mode::coop_host) ? World_mode::coop : World_mode::solo;
 }
 
 }  // namespace
@@ -29,16 +28,17 @@ std::optional<std::string> Replay_game::refusal(const Replay_reader& r) {
 }
 
 Replay_game::Replay_game(Replay_reader r, int leave_to_)
-    : GameTwoPlayers(1280, 720, seeded_map(r)), reader(std::move(r)), leave_to(leave_to_) {
+    : GameTwoPlayers(1280, 720, r.header().map, r.header().seed, mode_of(r.header())),
+      reader(std::move(r)),
+      leave_to(leave_to_) {
     tag_font_ = Font::load(game_path("assets/font/rubik.ttf"), 20);
     // Two players kept one view of the window they played in, whatever this one is.
     const Replay_header& h = reader.header();
     world->shared_view =
         Shared_view::of_screen(h.screen_w, h.screen_h, map_renderer->zoom(), VIEW_MARGIN);
-    if (h.mode == record_mode_key(Record_mode::coop_host)) {
-        // The host's game: the co-op rules, the partner in slot 1 where his messages put him,
-        // shown in his own outfit as the host saw him.
-        world->mode = World_mode::coop;
+    if (world->mode == World_mode::coop) {
+        // The host's game: the partner in slot 1 where his messages put him, shown in his own
+        // outfit as the host saw him.
         world->shared_view.reset();
         tutorial._finished = true;
         const Vec2 at = world->partner_start();
@@ -197,7 +197,7 @@ void Replay_game::_draw_replay_tag() const {
     Canvas& canvas = Window::instance().canvas();
     std::string tag = "REPLAY";
     if (speed > 1) tag += "  x" + std::to_string(speed);
-    if (viewer_paused) tag += "  PAUSE";
+    if (viewer_paused) tag += "  " + tr("PAUSE");
     const Rect box(screen_width / 2 - 80, 8, 160, 30);
     canvas.draw_rect(box, Color(0, 0, 0, 160), 0, 6);
     draw_text_centered(tag_font_, tag, Color(230, 60, 60), box.centerx(), box.centery());

@@ -54,6 +54,24 @@ World::World(const TmxMap& map, const std::string& map_path, uint64_t world_seed
     if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
 }
 
+World::World(const TmxMap& map, const std::string& map_path,
+             std::shared_ptr<const Data_tables> tables, const World_setup& setup)
+    : World(map, map_path, setup.seed, setup.slots) {
+    mode = setup.mode;
+    map_code = setup.map_code;
+    // (The map reader's own search is not in the rules' libraries.)
+    const auto start_at = std::find_if(map.objects.begin(), map.objects.end(),
+                                       [](const TmxObject& o) { return o.name == "player"; });
+    const TmxObject* start = start_at == map.objects.end() ? nullptr : &*start_at;
+    if (!start) throw AssetError(map_path, "no object named \"player\"");
+    make_player(0, Vec2{start->x, start->y}, setup.sprite_scale,
+                std::shared_ptr<const Weapons_table>(tables, &tables->weapons));
+    tool_position = tool_spawner[static_cast<size_t>(
+        rng.randint(0, static_cast<int>(tool_spawner.size()) - 1))];
+    make_directors(*tables, setup.sprite_scale);
+    zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
+}
+
 World::~World() = default;
 
 // ---------------------------------------------------------------- the players' slots

@@ -139,6 +139,8 @@ follow_driver() {  # tag: PAD, COUCH
 # joiner's pids in $hpid and $jpid, their logs, and a display with room for both windows.
 begin_two_games() {  # game join-code-helper [screenshot-folder]
   [ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
+  # In French, whatever the machine's language: the windows are found by their French captions.
+  export LANGUAGE=fr
   game="$(realpath "$1")"
   join_code="$(realpath "$2")"
   copies="${3:+$(realpath -m "$3")}"

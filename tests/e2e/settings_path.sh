@@ -4,6 +4,8 @@
 # check the saved file (which replaces the deep one), then check that the next game
 # moves the player with the new key. Runs from a game directory of its own so
 # the build's own settings stay untouched. Skips (77) without an X server.
+# In English, whatever the machine's language: the saved file names it.
+export LANGUAGE=en
 game_dir="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
 e2e_begin compare
@@ -53,7 +55,8 @@ expected='{
     "MOVE DOWN": 115,
     "MOVE LEFT": 113,
     "MOVE RIGHT": 100
-  }
+  },
+  "language": "en"
 }'
 [ -f "$work/game/settings.json" ] || fail "no settings.json after RESUME"
 saved_as_expected() { [ "$(cat "$work/game/settings.json"; printf x)" = "${expected}x" ]; }
