@@ -34,7 +34,8 @@ hpid=$!
 hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
 sleep 1.5
 click 640 320                                   # Host (window height // 2 - 40)
-window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
+hlobby=$(window_of $hpid 'Salon Host') || fail "the host lobby did not open"
+why=$(titles_in_utf8 "$hlobby" "Mirelune – Salon Host") || fail "the lobby's title: $why"
 wait_log "$work/host.log" "serveur WS demarre sur le port" || fail "no host port in the log"
 port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
 wait_log "$work/host.log" "en ecoute sur ws://0.0.0.0:$port" || fail "the host does not listen"

@@ -19,7 +19,7 @@ focused=""
 done_lines=0
 while kill -0 $gpid 2>/dev/null || [ "$done_lines" -lt "$(grep -c '^\[COUCH\] \(shot\|key\)' "$work/log.txt")" ]; do
   if [ -z "$focused" ]; then
-    wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1)
+    wid=$(windows_titled '^Mirelune$' | head -1)
     if [ -n "$wid" ]; then
       # The keys go to the window under the pointer (no window manager gives the focus).
       xdotool mousemove 640 360 windowfocus "$wid" 2>/dev/null
