@@ -1,7 +1,6 @@
 // Starting and stopping SDL and its image, font and audio parts.
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
-
 #include <langinfo.h>
 
 #include <clocale>
