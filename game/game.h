@@ -341,7 +341,7 @@ class Game : public Screen {
     Image tool_sprite;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
-    mutable Image _flash_surf;  // its alpha is set as it is drawn
+    Image _flash_surf;  // the size of the bands drawn, as fills, at the flash's strength
     int _damage_flash_alpha = 0;
     Tutorial tutorial;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
