@@ -73,7 +73,10 @@ void Game::frame() {
         // over the network does not pause: the partner plays on.
         if (!network && _pause_asked(frame_input) && running && !game_over) pause();
     }
-    if (draw_enabled) {
+    bool present = draw_enabled;
+    if (draw_enabled && paused && !game_over) {
+        present = _draw_paused_picture();
+    } else if (draw_enabled) {
         draw_frame();
         draw_overlays();
     }
@@ -81,7 +84,7 @@ void Game::frame() {
     _pad_feedback();
     if (leave) _leave_to_menu();
     if (replay && !leave) _play_again();
-    if (draw_enabled) {
+    if (present) {
         Window::instance().present();
         ++_frames_drawn;
     }
