@@ -115,8 +115,8 @@ class GameFixture : public ::testing::Test {
                                               const std::string& type = "german",
                                               double scale = 0) {
         auto z = std::make_shared<Zombie_entity>(
-            x, y, hp, 0.0, Zombie_target{game->player.get(), &game->player->health}, nullptr, type,
-            nullptr, scale > 0 ? scale : game->info.sprite_scale);
+            x, y, hp, 0.0, Zombie_target{game->player.get(), &game->player->health}, nullptr,
+            game->world->clock, type, nullptr, scale > 0 ? scale : game->info.sprite_scale);
         game->zombies->zombies.push_back(z);
         game->group->add(z);
         return z;
