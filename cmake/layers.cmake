@@ -24,7 +24,7 @@ add_custom_target(mirelune_layers ALL DEPENDS "${LAYER_STAMP}")
 # The engine's files that need no SDL: the world's rules build on these alone (mirelune_base),
 # so a program of the rules links no window, picture, sound or events.
 set(MIRELUNE_ENGINE_BASE clock data_tables frame_stats json_file log paths random rect sprite
-  sprite_order tick_clock tmx_values utf8)
+  sprite_order tick_clock tmx_map tmx_values utf8)
 set(MIRELUNE_ENGINE_BASE_SOURCES "")
 foreach(unit ${MIRELUNE_ENGINE_BASE})
   list(APPEND MIRELUNE_ENGINE_BASE_SOURCES "${CMAKE_SOURCE_DIR}/engine/${unit}.cpp")

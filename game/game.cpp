@@ -43,7 +43,7 @@ std::string map_path_of(const MapInfo& info) {
 Game::Game(int requested_w, int requested_h, const std::optional<std::string>& requested_map)
     : info(map_info(requested_map)),
       // The map and the world built from it.
-      tmx(std::make_unique<TmxMap>(TmxMap::load(map_path_of(info)))),
+      tmx(std::make_unique<TmxImageMap>(TmxImageMap::load(map_path_of(info)))),
       // Slot 1 stays empty unless a second player joins on this screen.
       world(std::make_unique<World>(*tmx, map_path_of(info), new_world_seed(), 2)),
       player(world->players[0]),

@@ -25,7 +25,7 @@
 #include "engine/sprite.h"
 #include "engine/sprite_order.h"
 #include "engine/tick_clock.h"
-#include "engine/tmx.h"
+#include "engine/tmx_map.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
