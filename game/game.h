@@ -307,7 +307,7 @@ class Game : public Screen {
     int screen_width = 0, screen_height = 0;
     MapInfo info;
     std::unique_ptr<Sound> sound;
-    std::unique_ptr<TmxMap> tmx;
+    std::unique_ptr<TmxImageMap> tmx;
     // The world: the map's world model, the players, zombies, bullets, power-ups, heart and
     // round, the rules' one generator (power-ups, perks, the extractor's spot, the lost perk)
     // and their tick clock (one tick a step, every rules timer reads it).

@@ -141,8 +141,8 @@ class WorldPlacements {
                                               const std::string& type = "german",
                                               double scale = 0) {
         auto z = std::make_shared<Zombie_entity>(
-            x, y, hp, 0.0, Zombie_target{&player(), &player().health}, nullptr, type, nullptr,
-            scale > 0 ? scale : sprite_scale());
+            x, y, hp, 0.0, Zombie_target{&player(), &player().health}, nullptr, w().clock, type,
+            nullptr, scale > 0 ? scale : sprite_scale());
         w().zombies->zombies.push_back(z);
         w().sprites.add(z);
         return z;
