@@ -45,14 +45,12 @@ bool Game::record_to(const std::string& path) {
 void Game::_record_tick() {
     if (!recorder || recorder->finished()) return;
     const int64_t tick = world->clock.tick;
-    // Every slot's command; an empty slot's says nobody plays it.
+    // Every slot's command; an empty slot's says nobody plays it, however it came to be empty
+    // (a player left out between ticks leaves on the next one the file holds).
     std::vector<PlayerCommand> commands(static_cast<size_t>(world->slot_count()));
     for (size_t i = 0; i < commands.size(); ++i) {
-        if (i < _commands.size()) {
-            commands[i] = _commands[i];
-        } else {
-            commands[i].absent = !world->has_player(static_cast<int>(i));
-        }
+        if (i < _commands.size()) commands[i] = _commands[i];
+        if (!world->has_player(static_cast<int>(i))) commands[i].absent = true;
     }
     recorder->add_link_acts(tick, _link_acts);
     _link_acts.clear();
