@@ -10,14 +10,7 @@
 namespace mirelune {
 
 Replay_end Game::replay_end(Replay_end_reason why) const {
-    return Replay_end{world->clock.tick, why, round.round, kill_counter, player->inventory->points,
-                      world_hash(*world)};
-}
-
-std::string replay_end_line(const Replay_end& e) {
-    return "Fin de partie au tick " + std::to_string(e.tick) + " : round " +
-           std::to_string(e.round) + ", " + std::to_string(e.kills) + " kills, " +
-           std::to_string(e.points) + " points, empreinte " + hash_text(e.hash);
+    return world_replay_end(*world, why);
 }
 
 Replay_header Game::replay_header() const {

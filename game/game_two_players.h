@@ -23,7 +23,7 @@ class GameTwoPlayers : public Game {
     ~GameTwoPlayers() override;
 
     // Window pixels kept between a player and the edge of the shared view.
-    static constexpr int VIEW_MARGIN = 48;
+    static constexpr int VIEW_MARGIN = SHARED_VIEW_MARGIN;
     static constexpr const char* UNPLUGGED_TEXT = "Manette du joueur 2 débranchée";
     static constexpr const char* PLUG_BACK_TEXT =
         "Rebranchez-la (ou appuyez sur Start sur une autre)";
