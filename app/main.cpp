@@ -11,6 +11,7 @@
 #include "engine/window.h"
 #include "game/replay_game.h"
 #include "ui/settings_location.h"
+#include "ui/translation.h"
 
 int main(int argc, char** argv) {
     using namespace mirelune;
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
             return verify_replay(*launch.replay, std::cout, std::cerr);
         if (!init_media()) return 1;
         settings_manager::log_settings_path();
+        // The stored language, or the system's on a first start.
+        translation::use(translation::startup_language());
         const auto [dw, dh] = Window::desktop_size();
         auto factory = make_game_screen_factory();
         std::unique_ptr<Screen> first;

@@ -10,6 +10,7 @@
 #include "engine/random.h"
 #include "engine/tmx_values.h"
 #include "engine/window.h"
+#include "game/remote_player.h"
 #include "game/sprite_pictures.h"
 #include "pickups/bonus.h"
 #include "ui/settings_manager.h"
@@ -108,6 +109,11 @@ Game::Game(const std::optional<std::string>& requested_map, uint64_t world_seed,
     map_renderer->set_zoom(info.zoom);
     group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer, world->sprites);
     group->set_pictures([this](const Sprite& s) { return pictures.picture(s); });
+    // Players (the partner's avatar included) stay in sight under canopies and roofs.
+    group->set_seen_through([](const Sprite& s) {
+        return dynamic_cast<const Player*>(&s) != nullptr ||
+               dynamic_cast<const RemotePlayer*>(&s) != nullptr;
+    });
 
     // Movement follows the stored bindings, read once per game.
     controls = Controls{

@@ -7,6 +7,7 @@
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "game/remote_player.h"
+#include "ui/translation.h"
 #include "world/world_hash.h"
 
 namespace mirelune {
@@ -126,7 +127,7 @@ void Replay_game::_draw_replay_tag() const {
     Canvas& canvas = Window::instance().canvas();
     std::string tag = "REPLAY";
     if (speed > 1) tag += "  x" + std::to_string(speed);
-    if (viewer_paused) tag += "  PAUSE";
+    if (viewer_paused) tag += "  " + tr("PAUSE");
     const Rect box(screen_width / 2 - 80, 8, 160, 30);
     canvas.draw_rect(box, Color(0, 0, 0, 160), 0, 6);
     draw_text_centered(tag_font_, tag, Color(230, 60, 60), box.centerx(), box.centery());

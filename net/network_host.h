@@ -1,10 +1,21 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "net/network_manager.h"
 
 namespace mirelune {
+
+// Connections the host holds before it takes one (in the HTTP upgrade, or waiting for a
+// returning partner's first message): at most this many, and a quarter of the process's
+// descriptors. A newcomer past the bound closes the oldest of the address that holds the most.
+inline constexpr std::size_t MAX_PENDING_CONNECTIONS = 256;
+// A returning partner's first message is a "hello" of a few hundred bytes.
+inline constexpr std::size_t MAX_FIRST_MESSAGE_SIZE = 16 * 1024;
+
+// Raises the soft limit of open descriptors to the hard one; the soft limit now in force.
+std::size_t raise_descriptor_limit();
 
 // The server side: listens on all interfaces and serves one client at a time.
 class NetworkHost : public NetworkManager {

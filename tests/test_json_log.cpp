@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "engine/errors.h"
@@ -283,6 +284,36 @@ TEST(Log, OneFlushedLinePerCallAndNestedCaptures) {
     EXPECT_FALSE(outer.contains("fourth"));
     outer.clear();
     EXPECT_TRUE(outer.lines().empty());
+}
+
+// A stranger who knocks thousands of times a second gets a few lines, then one count a window.
+TEST(Log, RepeatedLinesOfAKindAreCountedOncePastTheirBurst) {
+    set_log_window_for_tests(std::chrono::milliseconds(200));
+    LogCapture log;
+    for (int i = 0; i < 5000; ++i) {
+        log_limited("[NET] refus", "[NET] refus depuis 127.0.0.1:" + std::to_string(i));
+        if (i % 2 == 0) log_limited("[NET] autre", "[NET] autre " + std::to_string(i));
+    }
+    std::vector<std::string> lines = log.lines();
+    const auto count = [&](const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("[NET] refus depuis"), LOG_BURST);
+    EXPECT_EQ(count("[NET] autre "), LOG_BURST) << "each kind has its own count";
+    EXPECT_EQ(count("de plus"), 0);
+    // Once the window is over, the next line of any kind brings the counts with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    log_line("[GAME] rien a voir");
+    lines = log.lines();
+    EXPECT_EQ(count("[NET] refus ... et 4995 de plus en 200 ms"), 1);
+    EXPECT_EQ(count("[NET] autre ... et 2495 de plus en 200 ms"), 1);
+    EXPECT_EQ(lines.back(), "[GAME] rien a voir");
+    // A new window begins with a new burst.
+    log_limited("[NET] refus", "[NET] refus depuis 127.0.0.1:1");
+    EXPECT_EQ(log.lines().back(), "[NET] refus depuis 127.0.0.1:1");
+    set_log_window_for_tests(std::chrono::milliseconds(0));
 }
 
 TEST(Log, AsciiFallbackReplacesEachCharacterOnce) {

@@ -13,7 +13,7 @@
 
 #include "game/game_two_players.h"
 #include "game/replay_game.h"
-#include "tests/game_fixture.h"
+#include "support/game_fixture.h"
 #include "tests/support/virtual_pad.h"
 #include "world/replay_file.h"
 #include "world/world_hash.h"
