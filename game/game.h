@@ -37,6 +37,7 @@
 #include "ui/tutorial.h"
 #include "world/player_command.h"
 #include "world/replay_file.h"
+#include "world/replay_run.h"
 #include "world/world.h"
 #include "world/zombie_separation.h"
 
@@ -57,9 +58,6 @@ struct DeathRecord {
     std::string type;
     double ss = 1.0;
 };
-
-// A game's end as a log line: tick, round, kills, points and world hash.
-std::string replay_end_line(const Replay_end& e);
 
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);

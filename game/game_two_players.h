@@ -24,7 +24,7 @@ class GameTwoPlayers : public Game {
     ~GameTwoPlayers() override;
 
     // Window pixels kept between a player and the edge of the shared view.
-    static constexpr int VIEW_MARGIN = 48;
+    static constexpr int VIEW_MARGIN = SHARED_VIEW_MARGIN;
     static constexpr const char* UNPLUGGED_TEXT = N_("Manette du joueur 2 débranchée");
     static constexpr const char* PLUG_BACK_TEXT =
         N_("Rebranchez-la (ou appuyez sur Start sur une autre)");

@@ -214,10 +214,10 @@ void World::Event_cues::stop_bonus() {
 // ---------------------------------------------------------------- the tick
 
 std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands) {
-    begin_tick();
     if (!game_over) {
         // A slot's presence follows its command: that is how a replay brings a second player
-        // in and out on the tick he came and went.
+        // in and out on the tick he came and went. It comes before the clock moves on, where a
+        // screen between ticks brings him in or leaves him out.
         for (int i = 1; i < slot_count() && i < static_cast<int>(commands.size()); ++i) {
             if (commands[size_t(i)].absent && has_player(i))
                 remove_player(i);
@@ -225,6 +225,7 @@ std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands)
                 join_player(i);
         }
     }
+    begin_tick();
     // Over a network the world goes on after the game's end, under both players' eyes.
     if (!game_over || mode == World_mode::coop) {
         for (const auto& p : players)
