@@ -697,7 +697,7 @@ bool Canvas::blend_colour_direct(const SDL_Rect& vis, Color col) {
     const SDL_PixelFormat* f = screen->format;
     if (f->BytesPerPixel != 4 || f->Rmask != 0xff0000u || f->Gmask != 0xff00u || f->Bmask != 0xffu)
         return false;
-    SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_}, area;
+    SDL_Rect clip = clip_ ? to_sdl(*clip_) : SDL_Rect{0, 0, w_, h_}, area;
     SDL_RenderFlush(ren_);  // what was drawn before lands first
     if (!SDL_IntersectRect(&vis, &clip, &area)) return true;
     for (int y = area.y; y < area.y + area.h; ++y)

@@ -396,7 +396,7 @@ TEST_F(MapRendererDraw, SpritesDrawnZoomedBetweenTheLayersBelowAndAbove) {
 TEST_F(MapRendererDraw, SeenThroughSpritesShowFaintlyUnderTheLayersAbove) {
     const int W = 40;
     // An opaque canopy tile above the sprites' layer at cell (4, 1).
-    const TmxMap map = TmxMap::load(
+    const TmxImageMap map = TmxImageMap::load(
         write_map(dir, W, 30, {Layer{"", G_RED, {}}, Layer{"", 0, {{1 * W + 4, G_GREEN}}}}));
     MapRenderer r(map, 160, 120);
     r.set_zoom(2);

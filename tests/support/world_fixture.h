@@ -225,7 +225,7 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
   protected:
     TempDir dir;
     std::shared_ptr<const Data_tables> tables;
-    std::unique_ptr<TmxMap> map;
+    std::unique_ptr<TmxImageMap> map;
     std::unique_ptr<World> world;
     // Every event the world gave since it was built, in order.
     std::vector<World_event> events;
@@ -233,7 +233,7 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
     void SetUp() override {
         const std::string path = write_small_map(dir);
         tables = Data_tables::load();
-        map = std::make_unique<TmxMap>(TmxMap::load(path));
+        map = std::make_unique<TmxImageMap>(TmxImageMap::load(path));
         world = std::make_unique<World>(*map, path, 7, 2);
         world->map_code = "small";
         const TmxObject* start = map->find_object_by_name("player");
