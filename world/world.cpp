@@ -83,8 +83,7 @@ Player& World::make_player(int slot_index, Vec2 start, double sprite_scale,
     weapons_ = weapons;
     sprite_scale_ = sprite_scale;
     if (slot_index == 0) start_point_ = start;
-    at = std::make_shared<Player>(start.x, start.y, cues_, sprite_scale, std::move(weapons));
-    at->inventory->clock = &clock;
+    at = std::make_shared<Player>(start.x, start.y, cues_, clock, sprite_scale, std::move(weapons));
     Player_slot& s = slot(slot_index);
     s = Player_slot{};
     s.prev_health = at->health;
@@ -177,8 +176,7 @@ void World::retarget_zombies() {
 }
 
 void World::make_directors(const Data_tables& tables, double sprite_scale) {
-    zombies = std::make_unique<Zombies_global>(&cues_);
-    zombies->clock = &clock;
+    zombies = std::make_unique<Zombies_global>(&cues_, clock);
     zombies->spawners = spawners;
     zombies->update_spawner_number();
     zombies->set_nav_data(nav);
@@ -216,10 +214,10 @@ void World::Event_cues::stop_bonus() {
 // ---------------------------------------------------------------- the tick
 
 std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands) {
-    begin_tick();
     if (!game_over) {
         // A slot's presence follows its command: that is how a replay brings a second player
-        // in and out on the tick he came and went.
+        // in and out on the tick he came and went. It comes before the clock moves on, where a
+        // screen between ticks brings him in or leaves him out.
         for (int i = 1; i < slot_count() && i < static_cast<int>(commands.size()); ++i) {
             if (commands[size_t(i)].absent && has_player(i))
                 remove_player(i);
@@ -227,6 +225,7 @@ std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands)
                 join_player(i);
         }
     }
+    begin_tick();
     // Over a network the world goes on after the game's end, under both players' eyes.
     if (!game_over || mode == World_mode::coop) {
         for (const auto& p : players)

@@ -14,7 +14,7 @@ set -u
 
 e2e_begin() {  # extra tools...
   local tool
-  for tool in Xvfb xdotool import convert "$@"; do
+  for tool in Xvfb xdotool xprop import convert "$@"; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   work="$(mktemp -d)"
@@ -107,7 +107,7 @@ follow_driver() {  # tag: PAD, COUCH
   taken=0
   while kill -0 $gpid 2>/dev/null || [ "$done_lines" -lt "$(grep -c "$marks" "$work/log.txt")" ]; do
     if [ -n "${follow_focus:-}" ] && [ -z "$focused" ]; then
-      wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1)
+      wid=$(windows_titled '^Mirelune$' | head -1)
       if [ -n "$wid" ]; then
         xdotool mousemove 640 360 windowfocus "$wid" 2>/dev/null
         focused=yes
@@ -168,7 +168,8 @@ open_host_lobby() {
   hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
   sleep 1.5
   click 640 320                                   # Host (window height // 2 - 40)
-  window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
+  hlobby=$(window_of $hpid 'Salon Host') || fail "the host lobby did not open"
+  why=$(titles_in_utf8 "$hlobby" "Mirelune – Salon Host") || fail "the lobby's title: $why"
   wait_log "$work/host.log" "serveur WS demarre sur le port" || fail "no host port in the log"
   port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
 }
@@ -247,13 +248,33 @@ not_blank() {  # png
   awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }'
 }
 
+# The game's windows (of one process when a pid is given) whose title matches, read from
+# _NET_WM_NAME: the game writes its titles in UTF-8, which xdotool's own --name cannot match.
+windows_titled() {  # title-regex [pid]
+  local w title
+  for w in $(if [ -n "${2:-}" ]; then xdotool search --all --pid "$2"; else xdotool search --class .; fi 2>/dev/null); do
+    title=$(LC_ALL=C.UTF-8 xprop -id "$w" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+    [ -n "$title" ] && grep -qE -- "$1" <<<"$title" && echo "$w"
+  done
+}
+
+# Every window-manager property of a window holds its title in UTF-8: prints the first that
+# does not, and fails.
+titles_in_utf8() {  # window title
+  local prop shown
+  for prop in WM_NAME _NET_WM_NAME; do
+    shown=$(LC_ALL=C.UTF-8 xprop -id "$1" "$prop" 2>/dev/null)
+    case "$shown" in *"= \"$2\""*) ;; *) echo "$prop reads: $shown"; return 1 ;; esac
+  done
+}
+
 # Finds a game's window by its pid and title, moves it to (x, y) and waits until it stands
 # there, then prints it. Under load, the window first found as a game starts can be gone by
 # the time it is moved (xdotool's BadWindow), and the game's real window stays where it was.
 place_window() {  # pid title-regex x y
   local w pos
   for _ in $(seq 100); do
-    for w in $(xdotool search --all --pid "$1" --name "$2" 2>/dev/null); do
+    for w in $(windows_titled "$2" "$1"); do
       xdotool windowmove "$w" "$3" "$4" 2>/dev/null || continue
       pos=$(xdotool getwindowgeometry "$w" 2>/dev/null |
         sed -n 's/.*Position: \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\).*/\1 \2/p')
@@ -268,7 +289,7 @@ place_window() {  # pid title-regex x y
 window_named() {  # title-regex
   local w=""
   for _ in $(seq 100); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -1)
+    w=$(windows_titled "$1" | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done
@@ -279,7 +300,7 @@ window_named() {  # title-regex
 window_of() {  # pid title-regex
   local w=""
   for _ in $(seq 100); do
-    w=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1)
+    w=$(windows_titled "$2" "$1" | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done

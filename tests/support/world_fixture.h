@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/data_tables.h"
+#include "engine/tmx.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
 
@@ -138,8 +139,8 @@ class WorldPlacements {
                                               const std::string& type = "german",
                                               double scale = 0) {
         auto z = std::make_shared<Zombie_entity>(
-            x, y, hp, 0.0, Zombie_target{&player(), &player().health}, nullptr, type, nullptr,
-            scale > 0 ? scale : sprite_scale());
+            x, y, hp, 0.0, Zombie_target{&player(), &player().health}, nullptr, w().clock, type,
+            nullptr, scale > 0 ? scale : sprite_scale());
         w().zombies->zombies.push_back(z);
         w().sprites.add(z);
         return z;
@@ -222,7 +223,7 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
   protected:
     TempDir dir;
     std::shared_ptr<const Data_tables> tables;
-    std::unique_ptr<TmxMap> map;
+    std::unique_ptr<TmxImageMap> map;
     std::unique_ptr<World> world;
     // Every event the world gave since it was built, in order.
     std::vector<World_event> events;
@@ -230,7 +231,7 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
     void SetUp() override {
         const std::string path = write_small_map(dir);
         tables = Data_tables::load();
-        map = std::make_unique<TmxMap>(TmxMap::load(path));
+        map = std::make_unique<TmxImageMap>(TmxImageMap::load(path));
         world = std::make_unique<World>(*map, path, tables,
                                         World_setup{7, World_mode::solo, 2, SCALE, "small"});
         world->start();
