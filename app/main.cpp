@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/screen_flow.h"
 #include "engine/errors.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/window.h"
 #include "game/replay_game.h"
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
             return status;
         }
         settings_manager::log_settings_path();
+        // What a game killed while saving left behind.
+        for (const char* file : {"settings.json", "records.json"})
+            remove_stale_temporaries(settings_manager::settings_dir(), file);
         const auto [dw, dh] = Window::desktop_size();
         auto factory = make_game_screen_factory();
         std::unique_ptr<Screen> first;
