@@ -636,9 +636,10 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
     void open_rejoin_window() {
         rejoin_until_ = now() + host_.timings().rejoin_window.count();
-        host_._awaiting_rejoin = true;
+        // The line first: whoever sees the flag finds it in the log.
         _log("[NET][HOST] partenaire perdu : il peut revenir pendant " +
              std::to_string(host_.timings().rejoin_window.count() / 1000) + " s");
+        host_._awaiting_rejoin = true;
         watch_rejoin_window();
     }
 

@@ -933,13 +933,16 @@ TEST_F(Rejoin, MessagesLeftFromALostSessionDoNotGoBeforeTheHello) {
     NetworkHost deaf(no_ping_timings());
     deaf.start();
     ASSERT_TRUE(wait_until([&] { return deaf.listening(); }));
-    NetworkClient again(timings);
+    // Plain text, so that the messages fill the socket's buffers; no keep-alive to end it first.
+    NetTimings plain = no_ping_timings();
+    plain.offer_deflate = false;
+    NetworkClient again(plain);
     again.connect(loopback_code(deaf.port()));
     ASSERT_TRUE(wait_until([&] { return again.connected(); }));
     const std::string pad(10000, 'x');
     for (int i = 0; i < 3000; ++i) again.send({{"type", "input"}, {"n", i}, {"pad", pad}});
+    ASSERT_TRUE(wait_until([&] { return log.contains("file de reception pleine"); }, 10000ms));
     ASSERT_TRUE(wait_until([&] { return !again.connected(); }, 10000ms));
-    ASSERT_TRUE(log.contains("file de reception pleine"));
 
     again.connect(loopback_code(host.port()));
     ASSERT_TRUE(wait_until([&] { return !again.connecting(); }));
