@@ -68,6 +68,8 @@ struct Play_config {
     std::string record;
     // 2: a second scripted player joins at the start on a pad and plays beside the first.
     int players = 1;
+    // Every frame drawn as the real game draws it (the memory benchmark's long games).
+    bool draw = false;
 };
 
 struct Play_report {
