@@ -36,13 +36,6 @@ void set_game_clock(Clock* c) {
     g_clock.store(c, std::memory_order_release);
 }
 
-int64_t Tick_clock::tick_at(int64_t ms) {
-    int64_t t = ms * TICKS_PER_SECOND / 1000;
-    while (ms_of(t + 1) <= ms) ++t;
-    while (t > 0 && ms_of(t) > ms) --t;
-    return t;
-}
-
 int Tick_pacer::due(int64_t now_ms) {
     if (!started_) {
         started_ = true;

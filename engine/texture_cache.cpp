@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #endif
 
+#include "engine/sdl_rect.h"
+
 namespace mirelune {
 
 void Canvas::attach(SDL_Renderer* ren, int w, int h) {
@@ -319,7 +321,7 @@ bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t al
         it = m.emplace(key, r).first;
     }
     SDL_RenderFlush(ren_);  // what was drawn before lands first
-    SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_};
+    SDL_Rect clip = clip_ ? to_sdl(*clip_) : SDL_Rect{0, 0, w_, h_};
     if (clip.w <= 0 || clip.h <= 0) return true;
     if (alpha < 255 && dst.w == img.width() && dst.h == img.height() &&
         TextureCache::blend_runs(it->second, screen, dst, clip, alpha))
@@ -573,7 +575,7 @@ bool Canvas::draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rec
     const int zx = dst.w / img.width(), zy = dst.h / img.height();
     SDL_Rect bounds{0, 0, w_, h_};
     if (clip_) {
-        SDL_Rect c = clip_->sdl();
+        SDL_Rect c = to_sdl(*clip_);
         if (!SDL_IntersectRect(&bounds, &c, &bounds)) return true;
     }
     SDL_Rect vis;
@@ -703,7 +705,7 @@ bool Canvas::blend_colour_direct(const SDL_Rect& vis, Color col) {
     const SDL_PixelFormat* f = screen->format;
     if (f->BytesPerPixel != 4 || f->Rmask != 0xff0000u || f->Gmask != 0xff00u || f->Bmask != 0xffu)
         return false;
-    SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_}, area;
+    SDL_Rect clip = clip_ ? to_sdl(*clip_) : SDL_Rect{0, 0, w_, h_}, area;
     SDL_RenderFlush(ren_);  // what was drawn before lands first
     if (!SDL_IntersectRect(&vis, &clip, &area)) return true;
     for (int y = area.y; y < area.y + area.h; ++y)
@@ -712,7 +714,7 @@ bool Canvas::blend_colour_direct(const SDL_Rect& vis, Color col) {
 }
 
 bool Canvas::fill_translucent(const Rect& r, Color col) {
-    SDL_Rect bounds{0, 0, w_, h_}, want = r.sdl(), vis;
+    SDL_Rect bounds{0, 0, w_, h_}, want = to_sdl(r), vis;
     if (!SDL_IntersectRect(&want, &bounds, &vis)) return true;
     if (blend_colour_direct(vis, col)) return true;
     auto& c = *cache_;

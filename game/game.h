@@ -37,6 +37,7 @@
 #include "ui/tutorial.h"
 #include "world/player_command.h"
 #include "world/replay_file.h"
+#include "world/replay_run.h"
 #include "world/world.h"
 #include "world/zombie_separation.h"
 
@@ -58,16 +59,16 @@ struct DeathRecord {
     double ss = 1.0;
 };
 
-// A game's end as a log line: tick, round, kills, points and world hash.
-std::string replay_end_line(const Replay_end& e);
-
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
 
 class Game : public Screen {
   public:
+    // The game on `selected_map`, its world's generator seeded with `world_seed` (a replay
+    // gives its file's) under the rules of `mode`.
     Game(int screen_width = 1280, int screen_height = 720,
-         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
+         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP),
+         uint64_t world_seed = new_world_seed(), World_mode mode = World_mode::solo);
     ~Game() override;
 
     // One frame of the loop (the limiter wait is done by Screen::run): the ticks of the rules
@@ -304,7 +305,7 @@ class Game : public Screen {
     int screen_width = 0, screen_height = 0;
     MapInfo info;
     std::unique_ptr<Sound> sound;
-    std::unique_ptr<TmxMap> tmx;
+    std::unique_ptr<TmxImageMap> tmx;
     // The world: the map's world model, the players, zombies, bullets, power-ups, heart and
     // round, the rules' one generator (power-ups, perks, the extractor's spot, the lost perk)
     // and their tick clock (one tick a step, every rules timer reads it).
@@ -370,6 +371,9 @@ class Game : public Screen {
     InputSnapshot frame_input;
 
   protected:
+    // The body of the constructor, on the data tables it loaded first (the world needs them).
+    Game(const std::optional<std::string>& selected_map, uint64_t world_seed, World_mode mode,
+         std::shared_ptr<const Data_tables> tables);
     // Draws each window-sized overlay once, one before each of the second to fourth frames,
     // so that none costs a frame of play when it first shows.
     void _prepare_overlays();

@@ -62,7 +62,9 @@ void Game::frame() {
         // What a tick left spent (bullets, finished death animations) is drawn once, where it
         // stopped: it goes after the picture, or before the next tick of the same frame.
         if (i > 0) _drop_spent();
-        const bool recording = recorder && !game_over;
+        // A game that ended between ticks (player 2 left out while player 1 waits dead) still
+        // records the tick that carries it, and the file's end after it.
+        const bool recording = recorder && !recorder->finished();
         step_tick();
         if (recording) _record_tick();
         _record_if_over();

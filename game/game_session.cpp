@@ -6,6 +6,7 @@
 #include "ui/button.h"
 #include "ui/settings_manager.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -62,14 +63,15 @@ void Game::_play_again() {
 void Game::_draw_over_extras() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
-    if (offers_replay()) _draw_over_button(replay_button(), "Rejouer");
+    if (offers_replay()) _draw_over_button(replay_button(), tr("Rejouer"));
     if (frame_input.pad_active) draw_focus_outline(canvas, _over_focused_button());
     if (!recorded) return;
     // Under the buttons, so that every line above keeps its place.
-    draw_text_centered(record_font_, "Meilleur round : " + std::to_string(best_round),
+    draw_text_centered(record_font_,
+                       tr_fill("Meilleur round : {round}", {{"round", std::to_string(best_round)}}),
                        Color(230, 230, 230), sw / 2, sh / 2 + 172);
     if (new_record)
-        draw_text_centered(record_font_, "Nouveau record !", RECORD_GOLD, sw / 2, sh / 2 + 206);
+        draw_text_centered(record_font_, tr("Nouveau record !"), RECORD_GOLD, sw / 2, sh / 2 + 206);
 }
 
 // ---- pause ----------------------------------------------------------------------
@@ -188,14 +190,14 @@ void Game::draw_pause() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
     canvas.draw_rect(Rect(0, 0, sw, sh), Color(0, 0, 0, 160));
-    draw_text_centered(over_title_font_, "PAUSE", PAUSE_TEXT, sw / 2, sh / 2 - 110);
-    const char* labels[] = {"Reprendre", "Menu principal"};
+    draw_text_centered(over_title_font_, tr("PAUSE"), PAUSE_TEXT, sw / 2, sh / 2 - 110);
+    const char* labels[] = {N_("Reprendre"), N_("Menu principal")};
     for (int i = 0; i < 2; ++i) {
         const Rect button = pause_button(i);
         const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
         canvas.draw_rect(button, hover ? Color(70, 70, 70) : Color(30, 30, 30), 0, 8);
         canvas.draw_rect(button, PAUSE_TEXT, 2, 8);
-        draw_text_centered(over_button_font_, labels[i], PAUSE_TEXT, button.centerx(),
+        draw_text_centered(over_button_font_, tr(labels[i]), PAUSE_TEXT, button.centerx(),
                            button.centery());
     }
     if (frame_input.pad_active) draw_focus_outline(canvas, pause_button(_pause_focus.index));

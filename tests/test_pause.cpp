@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "ui/records_store.h"
 #include "world/world_hash.h"
 
