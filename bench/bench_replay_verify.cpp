@@ -31,7 +31,8 @@ const std::string& couch_file() {
         cfg.players = 2;
         cfg.unplug = true;
         cfg.max_frames = 60000;
-        cfg.record = (std::filesystem::temp_directory_path() / "mirelune_bench_verify.mrep").string();
+        cfg.record =
+            (std::filesystem::temp_directory_path() / "mirelune_bench_verify.mrep").string();
         playtest::play(cfg, clock, input);
         return cfg.record;
     }();

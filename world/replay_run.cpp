@@ -5,8 +5,12 @@
 namespace mirelune {
 
 Replay_end world_replay_end(const World& world, Replay_end_reason why) {
-    return Replay_end{world.clock.tick,   why, world.round.round, world.kill_counter,
-                      world.player(0).inventory->points, world_hash(world)};
+    return Replay_end{world.clock.tick,
+                      why,
+                      world.round.round,
+                      world.kill_counter,
+                      world.player(0).inventory->points,
+                      world_hash(world)};
 }
 
 std::string replay_end_line(const Replay_end& e) {
