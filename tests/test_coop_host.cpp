@@ -56,6 +56,8 @@ TEST_F(CoopHost, FirstWaveHuntsBothPlayers) {
     EXPECT_DOUBLE_EQ(host->remote_player->position.x, start->x + 48);
     EXPECT_DOUBLE_EQ(host->remote_player->position.y, start->y);
     EXPECT_TRUE(host->group->has(host->remote_player.get()));
+    EXPECT_FALSE(host->world->sprites.has(host->remote_player.get()))
+        << "the partner as shown is no object of the world's rules";
 }
 
 TEST_F(CoopHost, StateEveryThirdFrameAndInputTheOtherWay) {
