@@ -218,7 +218,8 @@ void GameMultiplayer::_check_partner_gone() {
         _stranded_since = -1;
         return;
     }
-    const int64_t now = now_ms();
+    // On the world's clock: a game that stalls (a window dragged) does not end while it stands.
+    const int64_t now = world_ms();
     if (_stranded_since < 0) _stranded_since = now;
     if (now - _stranded_since < PARTNER_GONE_GAME_OVER_MS) return;
     if (host()) {
@@ -261,7 +262,7 @@ std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
     }
     lines.push_back(host() ? tr("Player 2 has left the game") : tr("The host has left the game"));
     if (_stranded_since >= 0 && !game_over) {
-        const int64_t left = PARTNER_GONE_GAME_OVER_MS - (now_ms() - _stranded_since);
+        const int64_t left = PARTNER_GONE_GAME_OVER_MS - (world_ms() - _stranded_since);
         const std::string seconds = std::to_string(std::max<int64_t>(1, (left + 999) / 1000));
         lines.push_back(host() ? tr_fill("Nobody is left to play: game over in {seconds} s",
                                          {{"seconds", seconds}})

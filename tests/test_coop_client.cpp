@@ -431,6 +431,7 @@ TEST_F(CoopClient, HostWhoQuitsEndsTheClientsGameAndTheClientIsToldWhy) {
     test::expect_partner_panel_reads(*client);
 
     fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    pass_ms(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
     client_frame();
     ASSERT_TRUE(client->game_over);
     EXPECT_EQ(client->round.round, 4);
