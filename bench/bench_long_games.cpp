@@ -3,11 +3,11 @@
 // the real game draws it. The resident memory after each game, in MiB, and how far the last
 // stands above the first: what games leave behind them.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "engine/clock.h"
 #include "engine/input.h"
