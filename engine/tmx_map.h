@@ -66,7 +66,7 @@ struct TmxMap {
     int tilewidth = 0, tileheight = 0;
     bool infinite = false;
     std::string render_order = "right-down";
-    TmxProperties properties;  // the map's own custom properties
+    TmxProperties properties;               // the map's own custom properties
     std::vector<TmxTileset> tilesets;       // by firstgid
     std::vector<TmxTileLayer> tile_layers;  // document order, groups flattened, bottom first
     std::vector<TmxObject> objects;         // every object layer, file order
