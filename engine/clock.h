@@ -41,15 +41,19 @@ inline int64_t now_ms() {
     return game_clock().ticks_ms();
 }
 
-// Waits so that successive calls are at least 1000/fps ms apart. Disabled
-// globally in tests (frames then run back to back).
+// Waits for the next of a row of deadlines 1000/fps ms apart, so that frames come at exactly
+// fps a second however late each sleep wakes; after a frame longer than a whole period the row
+// starts again from that frame (no burst to catch up). Disabled globally in tests (frames then
+// run back to back).
 class FrameLimiter {
   public:
     void wait(int fps = 60);
     static void set_enabled(bool on);
 
   private:
-    uint64_t last_ = 0;
+    uint64_t origin_ns_ = 0;  // the row's first deadline
+    uint64_t frames_ = 0;     // deadlines since it
+    int fps_ = 0;
 };
 
 }  // namespace mirelune

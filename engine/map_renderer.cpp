@@ -581,20 +581,42 @@ SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer)
 SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer, Sprite_order& order)
     : renderer_(renderer), layer_(default_layer), order_(&order) {}
 
+void SpriteGroup::draw_sprite(Canvas& canvas, const Sprite& s, const Image& image) {
+    const int zoom = renderer_.zoom();
+    const auto [x, y] = renderer_.to_screen(s.rect.x, s.rect.y);
+    const Rect dst(x, y, image.width() * zoom, image.height() * zoom);
+    if (dst.right() <= 0 || dst.bottom() <= 0 || dst.x >= canvas.width() ||
+        dst.y >= canvas.height())
+        return;
+    canvas.blit_scaled(image, dst);
+}
+
+const Image& SpriteGroup::faint_copy(const Image& image) {
+    for (const Faint& f : faint_)
+        if (f.id == image.id() && f.version == image.content_version()) return f.image;
+    // Walk frames come and go with the weapon and the facing: start over past a bound.
+    static constexpr size_t MAX_FAINT = 64;
+    if (faint_.size() >= MAX_FAINT) faint_.clear();
+    Image copy = image.copy();
+    copy.set_alpha(SEEN_THROUGH_ALPHA);
+    faint_.push_back(Faint{image.id(), image.content_version(), std::move(copy)});
+    return faint_.back().image;
+}
+
 void SpriteGroup::draw(Canvas& canvas) {
     renderer_.draw_layers(canvas, 0, layer_);
-    const int zoom = renderer_.zoom();
     for (const auto& s : order_->sprites()) {
         const Image* image = pictures_ ? pictures_(*s) : nullptr;
-        if (!image || !*image) continue;
-        const auto [x, y] = renderer_.to_screen(s->rect.x, s->rect.y);
-        const Rect dst(x, y, image->width() * zoom, image->height() * zoom);
-        if (dst.right() <= 0 || dst.bottom() <= 0 || dst.x >= canvas.width() ||
-            dst.y >= canvas.height())
-            continue;
-        canvas.blit_scaled(*image, dst);
+        if (image && *image) draw_sprite(canvas, *s, *image);
     }
-    renderer_.draw_layers(canvas, layer_ + 1, renderer_.tile_layer_count() - 1);
+    const int last = renderer_.tile_layer_count() - 1;
+    renderer_.draw_layers(canvas, layer_ + 1, last);
+    if (!seen_through_ || layer_ + 1 > last) return;
+    for (const auto& s : order_->sprites()) {
+        if (!seen_through_(*s)) continue;
+        const Image* image = pictures_ ? pictures_(*s) : nullptr;
+        if (image && *image) draw_sprite(canvas, *s, faint_copy(*image));
+    }
 }
 
 }  // namespace mirelune

@@ -393,4 +393,40 @@ TEST_F(MapRendererDraw, SpritesDrawnZoomedBetweenTheLayersBelowAndAbove) {
     EXPECT_TRUE(ColorNear(px(72, 17), Color(255, 128, 128)));  // over the ground beside it
 }
 
+TEST_F(MapRendererDraw, SeenThroughSpritesShowFaintlyUnderTheLayersAbove) {
+    const int W = 40;
+    // An opaque canopy tile above the sprites' layer at cell (4, 1).
+    const TmxImageMap map = TmxImageMap::load(
+        write_map(dir, W, 30, {Layer{"", G_RED, {}}, Layer{"", 0, {{1 * W + 4, G_GREEN}}}}));
+    MapRenderer r(map, 160, 120);
+    r.set_zoom(2);
+    r.center(0, 0);
+    SpriteGroup g(r, 0);
+    std::map<const Sprite*, Image> pictures;
+    g.set_pictures([&](const Sprite& s) { return &pictures.at(&s); });
+    const auto sprite = [&](double x, double y, Color c) {
+        auto s = std::make_shared<Sprite>();
+        Image& image = pictures[s.get()] = Image::create(4, 4, false);
+        image.fill(c);
+        s->width = s->height = 4;
+        s->position = {x, y};
+        s->sync_rect();
+        g.add(s);
+        return s;
+    };
+    auto player = sprite(32, 8, BLUE);    // under the canopy
+    auto zombie = sprite(36, 8, YELLOW);  // under it too, not seen through
+    auto open = sprite(8, 8, BLUE);       // in the open
+    g.set_seen_through([&](const Sprite& s) { return &s != zombie.get(); });
+    for (int pass = 0; pass < 2; ++pass) {  // the second from the faint copies kept
+        SCOPED_TRACE(pass);
+        canvas->fill(BLACK);
+        g.draw(*canvas);
+        const int a = SpriteGroup::SEEN_THROUGH_ALPHA;
+        EXPECT_TRUE(ColorNear(px(65, 17), Color(0, 255 - a, a)));  // blue at 110 over green
+        EXPECT_EQ(px(73, 17), GREEN);                              // the zombie stays hidden
+        EXPECT_EQ(px(17, 17), BLUE);  // uncovered: the faint copy lands on his own colour
+    }
+}
+
 }  // namespace

@@ -13,7 +13,7 @@
 #include "engine/random.h"
 #include "game/game_multiplayer.h"
 #include "net/network_manager.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace mirelune::test {
 
