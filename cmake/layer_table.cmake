@@ -25,7 +25,5 @@ set(MIRELUNE_FORBIDDEN_RULES
 set(MIRELUNE_FORBIDDEN_actors ${MIRELUNE_FORBIDDEN_RULES})
 set(MIRELUNE_FORBIDDEN_pickups ${MIRELUNE_FORBIDDEN_RULES})
 set(MIRELUNE_FORBIDDEN_world ${MIRELUNE_FORBIDDEN_RULES})
-# The engine's files the rules link (mirelune_base, layers.cmake) are held to the same list but
-# for the wall clock, which is theirs.
+# The engine's files the rules link (mirelune_base, layers.cmake) are held to the same list.
 set(MIRELUNE_FORBIDDEN_base ${MIRELUNE_FORBIDDEN_RULES})
-list(REMOVE_ITEM MIRELUNE_FORBIDDEN_base engine/clock.h)

@@ -20,8 +20,8 @@ add_custom_command(OUTPUT "${LAYER_STAMP}"
   COMMENT "Checking the include layers"
   VERBATIM)
 # The engine's files that need no SDL: the world's rules build on these alone (mirelune_base),
-# so a program of the rules links no window, picture, sound or events.
-set(MIRELUNE_ENGINE_BASE clock data_tables frame_stats json_file log paths random rect sprite
+# so a program of the rules links no window, picture, sound, events, nor the wall clock.
+set(MIRELUNE_ENGINE_BASE data_tables frame_stats json_file log paths random rect sprite
   sprite_order tick_clock tmx_map tmx_values utf8)
 set(MIRELUNE_ENGINE_BASE_SOURCES "")
 foreach(unit ${MIRELUNE_ENGINE_BASE})

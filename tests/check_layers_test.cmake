@@ -83,10 +83,10 @@ file(WRITE "${deps_tree}/actors/macro.cpp"
   "#define PICTURE <engine/window.h>\n#include PICTURE\n#include \"engine/clock.h\"\n")
 file(WRITE "${deps_tree}/pickups/outside.cpp" "#include \"tests/helper.h\"\n")
 file(WRITE "${deps_tree}/world/clean.cpp" "#include \"engine/rect.h\"\n#include <SDL2/SDL_rect.h>\n")
-# The SDL-free engine is held to the rules' list, but for the wall clock.
+# The SDL-free engine is held to the rules' list.
 file(WRITE "${deps_tree}/engine/image.h" "#pragma once\n#include <SDL2/SDL_video.h>\n")
 file(WRITE "${deps_tree}/engine/tmx_map.cpp" "#include \"engine/clock.h\"\n#include \"engine/image.h\"\n")
-file(WRITE "${deps_tree}/engine/tick_clock.cpp" "#include \"engine/clock.h\"\n")
+file(WRITE "${deps_tree}/engine/tick_clock.cpp" "#include \"engine/rect.h\"\n")
 
 # check_deps(file out [list]): the list is the file's folder's unless named.
 function(check_deps file out)
@@ -115,7 +115,7 @@ set(cases
   "world/events.h=world/ may not include <SDL2/SDL_events.h>, through world/events.h -> engine/chain.h"
   "actors/macro.cpp=actors/ may not include engine/window.h|actors/ may not include engine/clock.h"
   "pickups/outside.cpp=pickups/ may not include game/ (game/game.h), through pickups/outside.cpp -> tests/helper.h -> game/game.h"
-  "engine/tmx_map.cpp:base=mirelune_base may not include <SDL2/SDL_video.h>, through engine/tmx_map.cpp -> engine/image.h")
+  "engine/tmx_map.cpp:base=mirelune_base may not include <SDL2/SDL_video.h>, through engine/tmx_map.cpp -> engine/image.h|mirelune_base may not include engine/clock.h")
 foreach(c IN LISTS cases)
   string(REGEX REPLACE "=.*" "" file "${c}")
   string(REGEX REPLACE "^[^=]*=" "" wanted "${c}")
