@@ -346,7 +346,7 @@ bool has_thread(const std::string& name) {
 struct Pair {
     NetworkHost host;
     NetworkClient client;
-    explicit Pair(NetTimings t = fast_timings()) : host(t), client(t) {
+    explicit Pair(const NetTimings& t = fast_timings()) : host(t), client(t) {
         host.start();
         wait_until([&] { return host.listening(); });
         client.connect(loopback_code(host.port()));
