@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/screen.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -51,8 +52,8 @@ Size compute_menu_size(Size desktop);
 std::unique_ptr<Screen> build_next_screen(Screen& finished, Size menu_size, ScreenFactory& factory);
 
 // What the main menu says when a co-op game could not start because the partner had gone.
-inline constexpr const char* NOTICE_CLIENT_GONE = "Le joueur 2 a quitt\xC3\xA9 la partie.";
-inline constexpr const char* NOTICE_HOST_GONE = "Le host a quitt\xC3\xA9 la partie.";
+inline constexpr const char* NOTICE_CLIENT_GONE = N_("Le joueur 2 a quitt\xC3\xA9 la partie.");
+inline constexpr const char* NOTICE_HOST_GONE = N_("Le host a quitt\xC3\xA9 la partie.");
 
 // Runs screens from the main menu (or from `first`) until one leaves -1.
 void run_screen_loop(ScreenFactory& factory, Size desktop, std::unique_ptr<Screen> first = nullptr);

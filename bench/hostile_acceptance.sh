@@ -44,7 +44,7 @@ wait_line() {  # file text [tenths]
 }
 click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
 window_up() {  # pid
-  for _ in $(seq 100); do xdotool search --pid "$1" --name Mirelune >/dev/null 2>&1 && return 0; sleep 0.1; done
+  for _ in $(seq 100); do xdotool search --pid "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
 

@@ -24,7 +24,7 @@ enum class Chunk_making { first_sight, worker };
 
 class MapRenderer {
   public:
-    MapRenderer(const TmxMap& map, int screen_w, int screen_h,
+    MapRenderer(const TmxImageMap& map, int screen_w, int screen_h,
                 Chunk_making making = Chunk_making::first_sight);
     ~MapRenderer();
     MapRenderer(const MapRenderer&) = delete;
@@ -37,7 +37,7 @@ class MapRenderer {
     // Centres the view on a map point; the view is held inside the map when the
     // map is larger than the view.
     void center(double x, double y);
-    const TmxMap& map() const { return map_; }
+    const TmxImageMap& map() const { return map_; }
     int map_pixel_width() const;
     int map_pixel_height() const;
     // Top-left of the map in map pixels: 0, 0 except for infinite maps whose
@@ -55,7 +55,7 @@ class MapRenderer {
 
   private:
     struct Baked;
-    const TmxMap& map_;
+    const TmxImageMap& map_;
     int screen_w_, screen_h_;
     int zoom_ = 1;
     Rect view_;
@@ -76,11 +76,23 @@ class SpriteGroup {
     // Insertion order; a sprite added again after removal goes to the end;
     // adding one already present does nothing.
     void add(std::shared_ptr<Sprite> s) { order_->add(std::move(s)); }
-    void remove(const Sprite* s) { order_->remove(s); }
-    bool has(const Sprite* s) const { return order_->has(s); }
-    void clear() { order_->clear(); }
+    // A sprite the screen shows but the world does not hold (the co-op partner, the client's
+    // view of the host's zombies): drawn after the world's, never moved by its rules.
+    void show(std::shared_ptr<Sprite> s) { shown_.add(std::move(s)); }
+    // Out of whichever list holds it.
+    void remove(const Sprite* s) {
+        order_->remove(s);
+        shown_.remove(s);
+    }
+    bool has(const Sprite* s) const { return order_->has(s) || shown_.has(s); }
+    void clear() {
+        order_->clear();
+        shown_.clear();
+    }
+    // The world's sprites (or the group's own), then those only shown.
     const std::vector<std::shared_ptr<Sprite>>& sprites() const { return order_->sprites(); }
-    size_t size() const { return order_->size(); }
+    const std::vector<std::shared_ptr<Sprite>>& shown() const { return shown_.sprites(); }
+    size_t size() const { return order_->size() + shown_.size(); }
 
     // update() of every sprite in order (a sprite removed meanwhile is skipped).
     void update() { order_->update(); }
@@ -88,6 +100,13 @@ class SpriteGroup {
     // What to draw for a sprite (null: nothing); the sprites hold no pictures of their own.
     using Picture = std::function<const Image*(const Sprite&)>;
     void set_pictures(Picture pictures) { pictures_ = std::move(pictures); }
+    // Sprites drawn a second time, faint, over the layers above them, so that a player under
+    // a canopy or a roof stays in sight; where nothing covers him the faint copy lands on his
+    // own pixels and changes nothing.
+    using Filter = std::function<bool(const Sprite&)>;
+    void set_seen_through(Filter seen_through) { seen_through_ = std::move(seen_through); }
+    // Opacity of that second copy.
+    static constexpr uint8_t SEEN_THROUGH_ALPHA = 110;
     // Layers 0..layer, the sprites (their picture scaled by the zoom, black as colour
     // key already on the image), then the layers above.
     void draw(Canvas& canvas);
@@ -100,7 +119,18 @@ class SpriteGroup {
     int layer_;
     Sprite_order own_;
     Sprite_order* order_;
+    Sprite_order shown_;
     Picture pictures_;
+    Filter seen_through_;
+    // The faint copies, by picture (its pixels and their version); a handful of walk frames.
+    struct Faint {
+        const void* id;
+        uint64_t version;
+        Image image;
+    };
+    std::vector<Faint> faint_;
+    const Image& faint_copy(const Image& image);
+    void draw_sprite(Canvas& canvas, const Sprite& s, const Image& image);
 };
 
 }  // namespace mirelune

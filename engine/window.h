@@ -49,6 +49,9 @@ class Canvas {
     SDL_Texture* texture_for(const Image& img);
     // Number of textures held by the cache (dead images are dropped as it grows).
     size_t texture_cache_size() const;
+    // Drops at once the textures (and the copies made for drawing) of images that no longer
+    // exist: once a screen is left, a whole map's worth.
+    void drop_dead_textures();
     // The part `src` of an image without a colour key nor an opacity of its own, scaled into
     // `dst` as a plain copy (no blending), straight onto the window's surface: the pixels SDL's
     // own scaled copy of the image's texture would give, at the cost of copying them. Software
@@ -75,6 +78,8 @@ class Canvas {
     SDL_Texture* faded_texture_for(const Image& img);
     bool draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst);
     bool fill_translucent(const Rect& r, Color c);
+    // One colour blended over the visible part `vis` of the window's surface.
+    bool blend_colour_direct(const SDL_Rect& vis, Color c);
     // A colour-keyed opaque image straight onto the window's surface, blended at `alpha`.
     bool blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t alpha = 255);
     bool scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect& dst, bool blend);

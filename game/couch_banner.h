@@ -7,6 +7,7 @@
 #include "engine/font.h"
 #include "engine/rect.h"
 #include "engine/window.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -14,8 +15,8 @@ class Couch_banner {
   public:
     static constexpr int64_t SHOWN_MS = 4000;
     static constexpr int TOP = 84;
-    static constexpr const char* JOINED = "Joueur 2 a rejoint";
-    static constexpr const char* HOW_TO_JOIN = "Une autre manette ? Start pour jouer à deux";
+    static constexpr const char* JOINED = N_("Joueur 2 a rejoint");
+    static constexpr const char* HOW_TO_JOIN = N_("Une autre manette ? Start pour jouer à deux");
 
     // `text` from `now_ms` on (the game's clock: a pause holds it).
     void show(std::string text, int64_t now_ms);

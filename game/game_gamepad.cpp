@@ -9,6 +9,7 @@
 #include "game/command_mappers.h"
 #include "game/game.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -96,7 +97,7 @@ void Game::_draw_start_hold_ring() const {
                          cy + static_cast<int>(std::lround(R * std::sin(a1))), Color(255, 230, 80),
                          4);
     }
-    world_text_centred(canvas, text_cache_, legend_font_, "MENU", Color(230, 230, 230), cx,
+    world_text_centred(canvas, text_cache_, legend_font_, tr("MENU"), Color(230, 230, 230), cx,
                        cy + R + 14);
 }
 

@@ -8,6 +8,7 @@
 #include "ui/focus.h"
 #include "ui/palette.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 namespace {
@@ -76,39 +77,43 @@ void Game::draw_hud() const {
     if (tool_is_recup) canvas.blit(_hud_tool_img, 23, tool_y + 3);
 
     if (show_buy_prompt) draw_buy_zone_prompt(buy_prompt_weapon, buy_prompt_price);
-    if (show_tool_prompt) _draw_prompt("[E]  Pick up extractor");
+    if (show_tool_prompt) _draw_prompt(tr("[E]  Pick up extractor"));
     if (show_perks_prompt) _draw_prompt(perks_prompt_text());
 }
 
 std::string Game::perks_prompt_text() const {
     const Inventory& inv = *player->inventory;
-    if (!inv.extractor_tool) return "You need an extractor";
+    if (!inv.extractor_tool) return tr("You need an extractor");
     if (inv._extracting) {
         const int64_t elapsed = world_ms() - inv._extract_start;
         const int64_t remaining = std::max<int64_t>(0, 5 - elapsed / 1000);
-        return "Extracting...  " + std::to_string(remaining) + "s";
+        return tr_fill("Extracting...  {remaining}s", {{"remaining", std::to_string(remaining)}});
     }
-    return "[E]  Extract perk";
+    return tr("[E]  Extract perk");
 }
 
 void Game::_draw_prompt(const std::string& text) const {
     world_text_centred(Window::instance().canvas(), text_cache_, prompt_font_,
-                       frame_input.pad_active ? pad_prompt_text(text) : text, COPPER,
-                       screen_width / 2, screen_height / 2 + screen_height / 5);
+                       frame_input.pad_active ? pad_names(text) : text, COPPER, screen_width / 2,
+                       screen_height / 2 + screen_height / 5);
 }
 
 std::string Game::buy_prompt_text(const std::string& weapon_name, int price) const {
-    if (buy_prompt_mode == "full") return weapon_name + "  \u2014  ammo full";
-    if (buy_prompt_mode == "ammo") return "[E]  Restock ammo  " + weapon_name + "  \u2014  500 pts";
+    if (buy_prompt_mode == "full")
+        return tr_fill("{weapon_name}  \u2014  ammo full", {{"weapon_name", weapon_name}});
+    if (buy_prompt_mode == "ammo")
+        return tr_fill("[E]  Restock ammo  {weapon_name}  \u2014  500 pts",
+                       {{"weapon_name", weapon_name}});
     if (buy_prompt_mode == "replace")
-        return "[E]  Replace weapon with  " + weapon_name + "  \u2014  " + std::to_string(price) +
-               " pts";
-    return "[E]  Buy  " + weapon_name + "  \u2014  " + std::to_string(price) + " pts";
+        return tr_fill("[E]  Replace weapon with  {weapon_name}  \u2014  {weapon_price} pts",
+                       {{"weapon_name", weapon_name}, {"weapon_price", std::to_string(price)}});
+    return tr_fill("[E]  Buy  {weapon_name}  \u2014  {weapon_price} pts",
+                   {{"weapon_name", weapon_name}, {"weapon_price", std::to_string(price)}});
 }
 
 void Game::draw_buy_zone_prompt(const std::string& weapon_name, int price) const {
     std::string text = buy_prompt_text(weapon_name, price);
-    if (frame_input.pad_active) text = pad_prompt_text(text);
+    if (frame_input.pad_active) text = pad_names(text);
     const WorldText img(text_cache_, prompt_font_, text, COPPER);
     img.draw(Window::instance().canvas(), screen_width / 2 - img.width() / 2,
              screen_height / 2 + screen_height / 5);
@@ -118,14 +123,14 @@ std::vector<Rect> Game::banner_keep_clear() const {
     std::vector<Rect> out;
     const int line = screen_height / 2 + screen_height / 5;
     const auto prompt = [&](const std::string& text, bool top_on_line) {
-        const std::string shown = frame_input.pad_active ? pad_prompt_text(text) : text;
+        const std::string shown = frame_input.pad_active ? pad_names(text) : text;
         const auto [w, h] = prompt_font_.text_size(shown);
         const int e = prompt_font_.outline_width();
         const int top = top_on_line ? line : line - h / 2;
         out.emplace_back(screen_width / 2 - w / 2 - e, top - e, w + 2 * e, h + 2 * e);
     };
     if (show_buy_prompt) prompt(buy_prompt_text(buy_prompt_weapon, buy_prompt_price), true);
-    if (show_tool_prompt) prompt("[E]  Pick up extractor", false);
+    if (show_tool_prompt) prompt(tr("[E]  Pick up extractor"), false);
     if (show_perks_prompt) prompt(perks_prompt_text(), false);
     if (Weapon* w = player->weapon) {
         const Rect area = weapon_hud.area(*w, screen_width, screen_height, frame_input.pad_active);
@@ -185,14 +190,15 @@ void Game::draw_debug_info(std::pair<int, int> c) const {
         canvas.draw_rect(to_screen(z.rect), Color(255, 220, 0), 1);
     for (const Rect& r : world->buy_zone_collid)
         canvas.draw_rect(to_screen(r), Color(255, 140, 0), 1);
-    const std::pair<const char*, Color> legend[] = {{"Collision mur", Color(220, 50, 50)},
-                                                    {"Buy zone (proximite)", Color(255, 220, 0)},
-                                                    {"Buy zone (collision)", Color(255, 140, 0)}};
+    const std::pair<const char*, Color> legend[] = {
+        {N_("Collision mur"), Color(220, 50, 50)},
+        {N_("Buy zone (proximite)"), Color(255, 220, 0)},
+        {N_("Buy zone (collision)"), Color(255, 140, 0)}};
     // On black like the lines above, so the legend reads over any floor; it goes under those
     // lines, where it fits any window and leaves the HUD's corners clear.
     const int legend_top = 10 + static_cast<int>(lines.size()) * 22 + 8;
     for (int j = 0; j < 3; ++j) {
-        canvas.blit(legend_font_.render(legend[j].first, legend[j].second, black), 10,
+        canvas.blit(legend_font_.render(tr(legend[j].first), legend[j].second, black), 10,
                     legend_top + j * 22);
     }
 }
@@ -227,12 +233,15 @@ void Game::draw_game_over() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
     canvas.draw_rect(Rect(0, 0, sw, sh), Color(80, 0, 0, 180));
-    draw_text_centered(over_title_font_, "GAME OVER", HUD_RED, sw / 2, sh / 2 - 110);
-    draw_text_centered(over_round_font_, "Round reached : " + std::to_string(round.round),
+    draw_text_centered(over_title_font_, tr("GAME OVER"), HUD_RED, sw / 2, sh / 2 - 110);
+    draw_text_centered(over_round_font_,
+                       tr_fill("Round reached : {round}", {{"round", std::to_string(round.round)}}),
                        Color(230, 230, 230), sw / 2, sh / 2 - 20);
-    draw_text_centered(over_kills_font_, "Zombies killed : " + std::to_string(kill_counter), COPPER,
-                       sw / 2, sh / 2 + 30);
-    _draw_over_button(game_over_button(), "Back to menu");
+    draw_text_centered(
+        over_kills_font_,
+        tr_fill("Zombies killed : {kills}", {{"kills", std::to_string(kill_counter)}}), COPPER,
+        sw / 2, sh / 2 + 30);
+    _draw_over_button(game_over_button(), tr("Back to menu"));
     _draw_over_extras();
 }
 
@@ -248,9 +257,9 @@ void Game::_draw_over_button(const Rect& button, const std::string& label) const
 void Game::_draw_waiting_for_teammate() const {
     Canvas& canvas = Window::instance().canvas();
     canvas.draw_rect(Rect(0, 0, screen_width, screen_height), Color(0, 0, 0, 140));
-    draw_text_centered(wait_big_font_, "You are dead", Color(220, 60, 60), screen_width / 2,
+    draw_text_centered(wait_big_font_, tr("You are dead"), Color(220, 60, 60), screen_width / 2,
                        screen_height / 2 - 20);
-    draw_text_centered(wait_small_font_, "Waiting for the next round...", Color(200, 200, 200),
+    draw_text_centered(wait_small_font_, tr("Waiting for the next round..."), Color(200, 200, 200),
                        screen_width / 2, screen_height / 2 + 30);
 }
 

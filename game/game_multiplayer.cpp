@@ -13,6 +13,7 @@
 #include "net/network_host.h"
 #include "ui/palette.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 namespace {
@@ -26,11 +27,10 @@ constexpr int HUD_RIGHT_MARGIN = 20;
 
 GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<NetworkManager> net,
                                  bool role, const std::optional<std::string>& requested_map)
-    : Game(screen_w, screen_h, requested_map) {
+    : Game(screen_w, screen_h, requested_map, new_world_seed(), World_mode::coop) {
     network = std::move(net);
     is_host = role;
     next_screen = 6;
-    world->mode = World_mode::coop;
     // A co-op game shows no tutorial.
     tutorial._finished = true;
     tables = CoopTables::from(data_tables->weapons, data_tables->perks);
@@ -41,7 +41,7 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     const Vec2 partner_at = world->partner_start();
     remote_player = std::make_shared<RemotePlayer>(partner_at.x, partner_at.y, info.sprite_scale,
                                                    partner_player_number(host()));
-    group->add(remote_player);
+    group->show(remote_player);
     if (!host()) remote_player->timeline = &_state_timeline;
     // On the host the partner is the world's slot 1, where his machine says he stands: the
     // zombies hunt and strike him there, and his death and return are the world's rules.
@@ -80,8 +80,9 @@ int GameMultiplayer::_ticks_due() {
 void GameMultiplayer::step_tick() {
     ++_tick;
     stepped_ = false;
-    // The host's world moves its clock on as it steps.
-    if (!host()) world->clock.advance();
+    // The host's world moves its clock on as it steps; the client's begins its tick here (the
+    // clock, the bullets spent in the last one).
+    if (!host()) world->begin_tick();
 
     if (_remote_player_active && !net_connected()) {
         // He leaves the picture; the world keeps his body where he last stood, a target the
@@ -121,6 +122,8 @@ void GameMultiplayer::step_tick() {
         for (const World_event& e : world->step(_commands)) _on_event(e);
         stepped_ = true;
         _handle_events();
+        // The partner as shown glides on (the world does not hold him).
+        if (group->has(remote_player.get())) remote_player->update();
         _growl();
         _decay_damage_flash();
     } else {
@@ -215,7 +218,8 @@ void GameMultiplayer::_check_partner_gone() {
         _stranded_since = -1;
         return;
     }
-    const int64_t now = now_ms();
+    // On the world's clock: a game that stalls (a window dragged) does not end while it stands.
+    const int64_t now = world_ms();
     if (_stranded_since < 0) _stranded_since = now;
     if (now - _stranded_since < PARTNER_GONE_GAME_OVER_MS) return;
     if (host()) {
@@ -233,40 +237,43 @@ std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
     if (_rejoin_possible()) {
         if (host() && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
             lines.push_back(frame_input.pad_active
-                                ? "Player 2 lost the connection (hold Start: menu)"
-                                : "Player 2 lost the connection (Escape: menu)");
+                                ? tr("Player 2 lost the connection (hold Start: menu)")
+                                : tr("Player 2 lost the connection (Escape: menu)"));
             return lines;
         }
         if (host()) {
-            lines.push_back("Player 2 lost the connection");
-            lines.push_back("He can come back for a while: you play on");
+            lines.push_back(tr("Player 2 lost the connection"));
+            lines.push_back(tr("He can come back for a while: you play on"));
         } else {
-            lines.push_back("Connexion perdue — reconnexion…");
-            lines.push_back("Trying again every " + std::to_string(REJOIN_RETRY_MS / 1000) +
-                            " s (" + std::to_string(_rejoin.seconds_left(now_ms())) + " s left)");
+            lines.push_back(tr("Connexion perdue — reconnexion…"));
+            lines.push_back(tr_fill("Trying again every {every} s ({left} s left)",
+                                    {{"every", std::to_string(REJOIN_RETRY_MS / 1000)},
+                                     {"left", std::to_string(_rejoin.seconds_left(now_ms()))}}));
         }
-        lines.push_back(frame_input.pad_active ? "Hold Start for 1 s to return to the menu"
-                                               : "Press Escape to return to the menu");
+        lines.push_back(frame_input.pad_active ? tr("Hold Start for 1 s to return to the menu")
+                                               : tr("Press Escape to return to the menu"));
         return lines;
     }
     const bool playing_on = _stranded_since < 0 && !game_over;
     if (playing_on && now_ms() - _partner_lost_at >= PARTNER_PANEL_FULL_MS) {
-        lines.push_back(frame_input.pad_active ? "Player 2 has left (hold Start: menu)"
-                                               : "Player 2 has left (Escape: menu)");
+        lines.push_back(frame_input.pad_active ? tr("Player 2 has left (hold Start: menu)")
+                                               : tr("Player 2 has left (Escape: menu)"));
         return lines;
     }
-    lines.push_back(host() ? "Player 2 has left the game" : "The host has left the game");
+    lines.push_back(host() ? tr("Player 2 has left the game") : tr("The host has left the game"));
     if (_stranded_since >= 0 && !game_over) {
-        const int64_t left = PARTNER_GONE_GAME_OVER_MS - (now_ms() - _stranded_since);
+        const int64_t left = PARTNER_GONE_GAME_OVER_MS - (world_ms() - _stranded_since);
         const std::string seconds = std::to_string(std::max<int64_t>(1, (left + 999) / 1000));
-        lines.push_back((host() ? "Nobody is left to play" : "Nobody runs the world any more") +
-                        std::string(": game over in ") + seconds + " s");
+        lines.push_back(host() ? tr_fill("Nobody is left to play: game over in {seconds} s",
+                                         {{"seconds", seconds}})
+                               : tr_fill("Nobody runs the world any more: game over in {seconds} s",
+                                         {{"seconds", seconds}}));
     } else if (!game_over) {
-        lines.push_back("You play on alone");
+        lines.push_back(tr("You play on alone"));
     }
     // Start held for a second stands for Escape (game_gamepad.cpp).
-    lines.push_back(frame_input.pad_active ? "Hold Start for 1 s to return to the menu"
-                                           : "Press Escape to return to the menu");
+    lines.push_back(frame_input.pad_active ? tr("Hold Start for 1 s to return to the menu")
+                                           : tr("Press Escape to return to the menu"));
     return lines;
 }
 
@@ -362,7 +369,6 @@ StateMsg GameMultiplayer::_build_state() {
     }
     s.host_health = player->health;
     s.client_health = world->has_player(1) ? world->player(1).health : remote_player->health;
-    world->number_zombies();  // a no-op after a tick; a zombie put there by hand gets one
     s.zombies.reserve(zombies->zombies.size());
     for (const auto& z : zombies->zombies) {
         s.zombies.push_back(
@@ -394,8 +400,8 @@ std::string GameMultiplayer::_find_bonus_key(const Bonus& item) const {
 
 std::string GameMultiplayer::partner_panel_text(int64_t partner_health) const {
     // The panel is about the partner: his role beside his health.
-    const std::string role = host() ? "Player 2" : "Player 1 (host)";
-    return role + "  HP : " + std::to_string(std::max<int64_t>(0, partner_health));
+    const std::string role = host() ? tr("Player 2") : tr("Player 1 (host)");
+    return role + tr("  HP : ") + std::to_string(std::max<int64_t>(0, partner_health));
 }
 
 void GameMultiplayer::draw_hud() const {
@@ -406,7 +412,7 @@ void GameMultiplayer::draw_hud() const {
     label.draw(canvas, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
     // The client is back only once the host has answered its return.
     const bool online = net_connected() && (host() || _remote_player_active);
-    const Image& link = text_cache_.get(_coop_hud_font, online ? "Online" : "Disconnected",
+    const Image& link = text_cache_.get(_coop_hud_font, online ? tr("Online") : tr("Disconnected"),
                                         online ? ONLINE_GREEN : OFFLINE_RED);
     canvas.blit(link, screen_width - HUD_RIGHT_MARGIN - link.width(), 48);
     _draw_perk_notification();
@@ -432,7 +438,8 @@ void GameMultiplayer::_on_perk_extracted(int perks_id, bool added) {
 void GameMultiplayer::_show_perk_notification(int perks_id) {
     const PerkRow* row = data_tables->perks.find(perks_id);
     const std::string name = row && row->name ? *row->name : "unknown";
-    _perk_notif_text = "Perk \"" + name + "\" has been added to your inventory!";
+    _perk_notif_text =
+        tr_fill("Perk \"{name}\" has been added to your inventory!", {{"name", name}});
     _perk_notif_timer = now_ms();
 }
 

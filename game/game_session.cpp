@@ -6,6 +6,7 @@
 #include "ui/button.h"
 #include "ui/settings_manager.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -62,14 +63,15 @@ void Game::_play_again() {
 void Game::_draw_over_extras() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
-    if (offers_replay()) _draw_over_button(replay_button(), "Rejouer");
+    if (offers_replay()) _draw_over_button(replay_button(), tr("Rejouer"));
     if (frame_input.pad_active) draw_focus_outline(canvas, _over_focused_button());
     if (!recorded) return;
     // Under the buttons, so that every line above keeps its place.
-    draw_text_centered(record_font_, "Meilleur round : " + std::to_string(best_round),
+    draw_text_centered(record_font_,
+                       tr_fill("Meilleur round : {round}", {{"round", std::to_string(best_round)}}),
                        Color(230, 230, 230), sw / 2, sh / 2 + 172);
     if (new_record)
-        draw_text_centered(record_font_, "Nouveau record !", RECORD_GOLD, sw / 2, sh / 2 + 206);
+        draw_text_centered(record_font_, tr("Nouveau record !"), RECORD_GOLD, sw / 2, sh / 2 + 206);
 }
 
 // ---- pause ----------------------------------------------------------------------
@@ -85,6 +87,7 @@ void Game::pause() {
 void Game::resume() {
     if (!paused) return;
     paused = false;
+    _pause_shot = Image();
     // The tutorial's closing banner counts on the wall clock: it shows as long as it would have.
     tutorial._done_timer += now_ms() - _paused_at;
     sound->resume_all();
@@ -158,18 +161,43 @@ void Game::_paused_input() {
     if (chosen == 1) _leave_to_menu();
 }
 
+bool Game::_draw_paused_picture() {
+    Canvas& canvas = Window::instance().canvas();
+    constexpr int64_t KEEP_ALIVE_MS = 1000;
+    const double ring = _start_ring_shown() ? _start_hold_progress() : 0.0;
+    const Pause_look look{
+        frame_input.mouse_x, frame_input.mouse_y, _pause_focus.index, static_cast<int>(ring * 1000),
+        canvas.width(),      canvas.height(),     _pause_variant(),   frame_input.pad_active};
+    const int64_t now = now_ms();
+    const bool shot_fits = _pause_shot && _pause_shot.width() == canvas.width() &&
+                           _pause_shot.height() == canvas.height();
+    if (shot_fits && look == _pause_shown && now - _pause_drawn_at < KEEP_ALIVE_MS) return false;
+    if (shot_fits) {
+        canvas.blit(_pause_shot, 0, 0);
+        if (ring > 0) _draw_start_hold_ring();
+    } else {
+        draw_frame();
+        // Start's ring is kept out of the picture: it goes with the hold.
+        if (ring <= 0) _pause_shot = canvas.read_pixels();
+    }
+    draw_overlays();
+    _pause_shown = look;
+    _pause_drawn_at = now;
+    return true;
+}
+
 void Game::draw_pause() const {
     Canvas& canvas = Window::instance().canvas();
     const int sw = screen_width, sh = screen_height;
     canvas.draw_rect(Rect(0, 0, sw, sh), Color(0, 0, 0, 160));
-    draw_text_centered(over_title_font_, "PAUSE", PAUSE_TEXT, sw / 2, sh / 2 - 110);
-    const char* labels[] = {"Reprendre", "Menu principal"};
+    draw_text_centered(over_title_font_, tr("PAUSE"), PAUSE_TEXT, sw / 2, sh / 2 - 110);
+    const char* labels[] = {N_("Reprendre"), N_("Menu principal")};
     for (int i = 0; i < 2; ++i) {
         const Rect button = pause_button(i);
         const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
         canvas.draw_rect(button, hover ? Color(70, 70, 70) : Color(30, 30, 30), 0, 8);
         canvas.draw_rect(button, PAUSE_TEXT, 2, 8);
-        draw_text_centered(over_button_font_, labels[i], PAUSE_TEXT, button.centerx(),
+        draw_text_centered(over_button_font_, tr(labels[i]), PAUSE_TEXT, button.centerx(),
                            button.centery());
     }
     if (frame_input.pad_active) draw_focus_outline(canvas, pause_button(_pause_focus.index));

@@ -12,11 +12,13 @@
 #include "game/second_player_hud.h"
 #include "ui/palette.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
-GameTwoPlayers::GameTwoPlayers(int width, int height, const std::optional<std::string>& map_code)
-    : Game(width, height, map_code),
+GameTwoPlayers::GameTwoPlayers(int width, int height, const std::optional<std::string>& map_code,
+                               uint64_t world_seed, World_mode mode)
+    : Game(width, height, map_code, world_seed, mode),
       player2(world->players[1]),
       p2_label_font_(Font::default_font(28)),
       p2_small_font_(Font::default_font(24)) {
@@ -62,7 +64,7 @@ void GameTwoPlayers::_read_couch(bool may_join) {
         bool pad_came = !told_how_to_join_ && frame_input.first_pad >= 0;
         for (const InputEvent& e : frame_input.pad_events)
             pad_came |= e.type == EventType::PadAdded && e.pad != couch.player1_pad();
-        if (pad_came) banner.show(Couch_banner::HOW_TO_JOIN, world_ms());
+        if (pad_came) banner.show(tr(Couch_banner::HOW_TO_JOIN), world_ms());
         told_how_to_join_ |= pad_came;
     }
     if (out.join) {
@@ -212,7 +214,7 @@ void GameTwoPlayers::_on_event(const World_event& e) {
             joined_once = true;
             // The tutorial is one player's: two play on their own.
             tutorial._finished = true;
-            banner.show(Couch_banner::JOINED, world_ms());
+            banner.show(tr(Couch_banner::JOINED), world_ms());
             return;
         case K::player_left:
             pictures.partner = nullptr;
@@ -281,23 +283,26 @@ void GameTwoPlayers::_draw_player2() const {
     if (seat.show_buy_prompt)
         prompt = buy_prompt_text(seat.buy_prompt_weapon, seat.buy_prompt_price);
     if (seat.show_buy_prompt && seat.buy_prompt_mode == "full")
-        prompt = seat.buy_prompt_weapon + "  \u2014  ammo full";
+        prompt =
+            tr_fill("{weapon_name}  \u2014  ammo full", {{"weapon_name", seat.buy_prompt_weapon}});
     if (seat.show_buy_prompt && seat.buy_prompt_mode == "ammo")
-        prompt = "[E]  Restock ammo  " + seat.buy_prompt_weapon + "  \u2014  500 pts";
-    if (seat.show_tool_prompt) prompt = "[E]  Pick up extractor";
+        prompt = tr_fill("[E]  Restock ammo  {weapon_name}  \u2014  500 pts",
+                         {{"weapon_name", seat.buy_prompt_weapon}});
+    if (seat.show_tool_prompt) prompt = tr("[E]  Pick up extractor");
     if (seat.show_perks_prompt)
-        prompt = player2->inventory->extractor_tool ? "[E]  Extract perk" : "You need an extractor";
+        prompt = player2->inventory->extractor_tool ? tr("[E]  Extract perk")
+                                                    : tr("You need an extractor");
     if (const Weapon* w = player2->weapon; prompt.empty() && w && !seat.dead) {
         if (w->reloading)
-            prompt = Weapon_hud::RELOADING_TEXT;
+            prompt = tr(Weapon_hud::RELOADING_TEXT);
         else if (w->current_ammo == 0)
-            prompt = Weapon_hud::EMPTY_TEXT;
+            prompt = tr(Weapon_hud::EMPTY_TEXT);
     }
-    if (seat.dead) prompt = "Player 2  \u2014  waiting for the next round";
+    if (seat.dead) prompt = tr("Player 2  \u2014  waiting for the next round");
     if (game_over) prompt.clear();
     if (!prompt.empty()) {
         // Over his head, kept whole on the window when he stands by its edge.
-        const std::string shown = pad_prompt_text(prompt);
+        const std::string shown = pad_names(prompt);
         const int half = p2_small_font_.text_size(shown).first / 2 + 12;
         const int x = std::clamp(cx, half, std::max(half, screen_width - half));
         world_text_centred(canvas, text_cache_, p2_small_font_, shown, PLAYER2_BLUE, x,
@@ -321,7 +326,7 @@ void GameTwoPlayers::_draw_player2() const {
                          Color(220, 20, 20, static_cast<uint8_t>(seat2.flash)), 3, 6);
     if (player_dead && !game_over) {
         const WorldText t(text_cache_, p2_small_font_,
-                          "Player 1  \u2014  waiting for the next round", COPPER);
+                          tr("Player 1  \u2014  waiting for the next round"), COPPER);
         t.draw(canvas, 20, screen_height - 300);  // above his HUD's slots
     }
     if (debug) {
@@ -356,16 +361,16 @@ void GameTwoPlayers::draw_pause() const {
 void GameTwoPlayers::_draw_unplugged() const {
     Canvas& canvas = Window::instance().canvas();
     canvas.draw_rect(Rect(0, 0, screen_width, screen_height), Color(0, 0, 0, 170));
-    draw_text_centered(wait_big_font_, UNPLUGGED_TEXT, PLAYER2_BLUE, screen_width / 2,
+    draw_text_centered(wait_big_font_, tr(UNPLUGGED_TEXT), PLAYER2_BLUE, screen_width / 2,
                        screen_height / 2 - 70);
-    draw_text_centered(wait_small_font_, PLUG_BACK_TEXT, Color(220, 220, 220), screen_width / 2,
+    draw_text_centered(wait_small_font_, tr(PLUG_BACK_TEXT), Color(220, 220, 220), screen_width / 2,
                        screen_height / 2 - 10);
     const Rect button = leave_out_button();
     const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
     canvas.draw_rect(button, hover ? Color(40, 60, 100) : Color(20, 30, 55), 0, 8);
     canvas.draw_rect(button, PLAYER2_BLUE, 2, 8);
-    draw_text_centered(over_button_font_, LEAVE_OUT_TEXT, Color(230, 230, 230), button.centerx(),
-                       button.centery());
+    draw_text_centered(over_button_font_, tr(LEAVE_OUT_TEXT), Color(230, 230, 230),
+                       button.centerx(), button.centery());
 }
 
 }  // namespace mirelune

@@ -11,6 +11,7 @@
 #include "game/couch_banner.h"
 #include "game/couch_pads.h"
 #include "game/game.h"
+#include "ui/translation.h"
 #include "world/shared_view.h"
 
 namespace mirelune {
@@ -18,15 +19,16 @@ namespace mirelune {
 class GameTwoPlayers : public Game {
   public:
     GameTwoPlayers(int width = 1280, int height = 720,
-                   const std::optional<std::string>& map_code = std::string(DEFAULT_MAP));
+                   const std::optional<std::string>& map_code = std::string(DEFAULT_MAP),
+                   uint64_t world_seed = new_world_seed(), World_mode mode = World_mode::solo);
     ~GameTwoPlayers() override;
 
     // Window pixels kept between a player and the edge of the shared view.
-    static constexpr int VIEW_MARGIN = 48;
-    static constexpr const char* UNPLUGGED_TEXT = "Manette du joueur 2 débranchée";
+    static constexpr int VIEW_MARGIN = SHARED_VIEW_MARGIN;
+    static constexpr const char* UNPLUGGED_TEXT = N_("Manette du joueur 2 débranchée");
     static constexpr const char* PLUG_BACK_TEXT =
-        "Rebranchez-la (ou appuyez sur Start sur une autre)";
-    static constexpr const char* LEAVE_OUT_TEXT = "Continuer sans le joueur 2";
+        N_("Rebranchez-la (ou appuyez sur Start sur une autre)");
+    static constexpr const char* LEAVE_OUT_TEXT = N_("Continuer sans le joueur 2");
 
     // A second player plays on this screen (a co-op host's replay holds its partner in slot 1).
     bool two_players() const { return player2 != nullptr && world->plays_here(1); }
@@ -60,6 +62,7 @@ class GameTwoPlayers : public Game {
     Record_mode record_mode() const override;
     void _paused_input() override;
     void draw_pause() const override;
+    int _pause_variant() const override { return waiting_for_pad_ ? 1 : 0; }
     void _read_pad() override;
     void _pad_feedback() override;
     void draw_hud() const override;

@@ -5,6 +5,7 @@
 
 #include "ui/palette.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -20,7 +21,7 @@ Rect draw_second_player_hud(Canvas& canvas, TextCache& cache, const Second_playe
         left = std::min(left, right - t.width());
         y += t.height() + gap_after;
     };
-    line(fonts.label, "Player 2", 6);
+    line(fonts.label, tr("Player 2"), 6);
 
     // Health bar: player 1's, with player 2's colour as its rim.
     const Rect bar(right - SECOND_HUD_BAR_W, y, SECOND_HUD_BAR_W, SECOND_HUD_BAR_H);
@@ -36,7 +37,7 @@ Rect draw_second_player_hud(Canvas& canvas, TextCache& cache, const Second_playe
     y = bar.bottom() + 6;
 
     if (hud.dead) {
-        line(fonts.small, "Waiting for the next round", 4);
+        line(fonts.small, tr("Waiting for the next round"), 4);
     } else if (!hud.weapon.empty()) {
         line(fonts.small,
              hud.weapon + "  " + std::to_string(hud.ammo) + " / " + std::to_string(hud.reserve), 4);

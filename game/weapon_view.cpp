@@ -9,6 +9,7 @@
 #include "engine/image_cache.h"
 #include "engine/paths.h"
 #include "engine/window.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 namespace {
@@ -23,8 +24,8 @@ double deg2rad(double d) {
 }
 }  // namespace
 
-const char* const Weapon_hud::RELOADING_TEXT = "RELOADING...";
-const char* const Weapon_hud::EMPTY_TEXT = "MAGAZINE EMPTY  \u2014  press R";
+const char* const Weapon_hud::RELOADING_TEXT = N_("RELOADING...");
+const char* const Weapon_hud::EMPTY_TEXT = N_("MAGAZINE EMPTY  \u2014  press R");
 
 std::pair<int, int> rotated_size(int w, int h, double degrees) {
     // Same box as Image::rotated, quarter turns exact.
@@ -98,14 +99,14 @@ Rect Weapon_hud::area(const Weapon& weapon, int sw, int sh, bool pad_prompts) {
         return Rect(sw / 2 - w / 2 - e, centre_y - h / 2 - e, w + 2 * e, h + 2 * e);
     };
     if (weapon.reloading) {
-        const Rect text = text_box(RELOADING_TEXT, sh - 75);
+        const Rect text = text_box(tr(RELOADING_TEXT), sh - 75);
         const int top = std::min(text.top(), sh - 55), bottom = std::max(text.bottom(), sh - 43);
         const int left = std::min(text.left(), sw / 2 - BAR_W / 2);
         const int right = std::max(text.right(), sw / 2 - BAR_W / 2 + BAR_W);
         return Rect(left, top, right - left, bottom - top);
     }
     if (weapon.current_ammo == 0)
-        return text_box(pad_prompts ? pad_prompt_text(EMPTY_TEXT) : EMPTY_TEXT, sh - 65);
+        return text_box(pad_prompts ? pad_names(tr(EMPTY_TEXT)) : tr(EMPTY_TEXT), sh - 65);
     return Rect();
 }
 
@@ -122,13 +123,13 @@ void Weapon_hud::draw(Canvas& surface, const Weapon& weapon, bool pad_prompts) {
         // centring the image centres the text.
         if (!reloading_img_)
             reloading_img_ =
-                font().render_outlined(RELOADING_TEXT, BAR_FILL, font().outline_width());
+                font().render_outlined(tr(RELOADING_TEXT), BAR_FILL, font().outline_width());
         surface.blit(reloading_img_, sw / 2 - reloading_img_.width() / 2,
                      sh - 75 - reloading_img_.height() / 2);
     } else if (weapon.current_ammo == 0) {
         Image& img = pad_prompts ? empty_pad_img_ : empty_img_;
         if (!img)
-            img = font().render_outlined(pad_prompts ? pad_prompt_text(EMPTY_TEXT) : EMPTY_TEXT,
+            img = font().render_outlined(pad_prompts ? pad_names(tr(EMPTY_TEXT)) : tr(EMPTY_TEXT),
                                          EMPTY_RED, font().outline_width());
         surface.blit(img, sw / 2 - img.width() / 2, sh - 65 - img.height() / 2);
     }

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <thread>
 
-#include "coop_fixture.h"
 #include "engine/log.h"
 #include "game/replay_game.h"
 #include "net/codec_xor.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
+#include "support/coop_fixture.h"
 #include "ui/records_store.h"
 #include "world/replay_file.h"
 #include "world/world_hash.h"
@@ -56,6 +56,8 @@ TEST_F(CoopHost, FirstWaveHuntsBothPlayers) {
     EXPECT_DOUBLE_EQ(host->remote_player->position.x, start->x + 48);
     EXPECT_DOUBLE_EQ(host->remote_player->position.y, start->y);
     EXPECT_TRUE(host->group->has(host->remote_player.get()));
+    EXPECT_FALSE(host->world->sprites.has(host->remote_player.get()))
+        << "the partner as shown is no object of the world's rules";
 }
 
 TEST_F(CoopHost, StateEveryThirdFrameAndInputTheOtherWay) {
@@ -458,6 +460,7 @@ TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     test::expect_partner_panel_reads(*host, true);
     EXPECT_LT(host->_partner_gone_panel().h * 2, full_height);
     fake.clock.advance(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    pass_ms(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
     host_frame();
     EXPECT_FALSE(host->game_over);
     // Should he die, the whole panel is back with the count-down.
@@ -486,11 +489,15 @@ TEST_F(CoopHost, DeadHostWhoseClientQuitsGetsTheGameOverAndIsToldWhy) {
     test::save_screen("coop_host_dead_partner_gone");
     test::expect_partner_panel_reads(*host);  // over the waiting overlay
 
-    fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS - 100);
+    // The count-down is the world's: the wall clock alone (a stall) does not end the game.
+    fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    pass_ms(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS - 200);
     host_frame();
     EXPECT_FALSE(host->game_over);
     EXPECT_EQ(host->_partner_gone_lines().at(1), "Nobody is left to play: game over in 1 s");
-    fake.clock.advance(100);
+    pass_ms(200);
     host_frame();
     ASSERT_TRUE(host->game_over);
     EXPECT_EQ(host->_partner_gone_lines(),
@@ -521,13 +528,9 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
     auto host_net = std::make_shared<NetworkHost>();
     auto client_net = std::make_shared<NetworkClient>();
     host_net->start();
-    const auto wait = [](const std::function<bool()>& pred) {
-        for (int i = 0; i < 1500 && !pred(); ++i) std::this_thread::sleep_for(2ms);
-        return pred();
-    };
-    ASSERT_TRUE(wait([&] { return host_net->listening(); }));
+    ASSERT_TRUE(test::wait_until([&] { return host_net->listening(); }));
     client_net->connect(CodecXOR::encode("127.0.0.1", host_net->port()));
-    ASSERT_TRUE(wait([&] { return host_net->connected() && client_net->connected(); }));
+    ASSERT_TRUE(test::wait_until([&] { return host_net->connected() && client_net->connected(); }));
 
     GameMultiplayer host(1280, 720, host_net, true, "gdt");
     GameMultiplayer client(1280, 720, client_net, false, "gdt");
@@ -547,13 +550,13 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
     // Within the few frames that the last state is behind.
     EXPECT_NEAR(client._visual_zombies[0]->position.x, host.zombies->zombies[0]->position.x, 3.0);
     client_net->stop();
-    EXPECT_TRUE(wait([&] { return !host_net->connected(); }));
+    EXPECT_TRUE(test::wait_until([&] { return !host_net->connected(); }));
     host.frame();
     EXPECT_FALSE(host._remote_player_active);
     // Nobody takes the partner's place in a game under way, not even with the same code.
-    EXPECT_TRUE(wait([&] { return !host_net->listening(); }));
+    EXPECT_TRUE(test::wait_until([&] { return !host_net->listening(); }));
     client_net->connect(CodecXOR::encode("127.0.0.1", host_net->port()));
-    EXPECT_TRUE(wait([&] { return !client_net->connecting(); }));
+    EXPECT_TRUE(test::wait_until([&] { return !client_net->connecting(); }));
     EXPECT_FALSE(client_net->connected());
     host_net->stop();
 }

@@ -215,7 +215,7 @@ TEST_F(ReplayGame, ChangedFilesEndWithOneClearLineOrACleanEarlyEnd) {
 TEST_F(ReplayGame, TheViewerPausesSpeedsUpAndLeaves) {
     play_by_hand();
     Replay_game r(Replay_reader::open(file), 2);
-    ASSERT_FALSE(r.problem.size()) << r.problem;
+    ASSERT_FALSE(r.problem().size()) << r.problem();
     r.start();
     const auto tick = [&] { return r.world->clock.tick; };
     step(r, 10);
@@ -274,9 +274,9 @@ TEST_F(ReplayGame, AReplayPlaysToTheSameGameOverAndCountsNoRecord) {
     r.draw_enabled = false;
     r.start();
     r.speed = Replay_game::MAX_SPEED;
-    for (int f = 0; f < 60 * 600 && !r.ended; ++f) step(r);
+    for (int f = 0; f < 60 * 600 && !r.ended(); ++f) step(r);
     EXPECT_TRUE(r.game_over);
-    EXPECT_TRUE(r.problem.empty()) << r.problem;
+    EXPECT_TRUE(r.problem().empty()) << r.problem();
     EXPECT_EQ(r.round.round, round);
     EXPECT_EQ(r.kill_counter, kills);
     EXPECT_EQ(slurp(dir.file("records.json")), records);  // watching is not playing

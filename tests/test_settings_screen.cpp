@@ -16,6 +16,7 @@
 #include "ui/map.h"
 #include "ui/settings.h"
 #include "ui/settings_manager.h"
+#include "ui/translation.h"
 
 using namespace mirelune;
 namespace fs = std::filesystem;
@@ -26,7 +27,12 @@ namespace {
 
 class SettingsScreen : public ::testing::Test {
   protected:
-    void SetUp() override { test::setup(); }
+    // In English, whatever the machine's language.
+    void SetUp() override {
+        test::setup();
+        translation::use("en");
+    }
+    void TearDown() override { translation::use(""); }
 
     void settings(const std::string& json) { dir.write("settings.json", json); }
     std::string saved() const {
@@ -298,6 +304,20 @@ TEST_F(SettingsScreen, WaitingFieldSurvivesOtherTabs) {
     EXPECT_TRUE(saved_exists());
 }
 
+TEST_F(SettingsScreen, TheLanguageRowSwitchesAtOnceAndIsSaved) {
+    Settings s(1280, 720);
+    click(s, TAB_X, tab_y(1));
+    idle(s, 10);
+    ASSERT_EQ(s.data[1][1].label, "LANGUAGE");
+    EXPECT_EQ(s.languages.at(static_cast<size_t>(s.data[1][1].value)).code, "en");
+    click(s, CONTROL_LEFT + 10, row_y(1));
+    EXPECT_EQ(translation::current(), "fr");
+    EXPECT_EQ(tr("Back"), "Retour");  // the very next frame draws in French
+    idle(s, 10);
+    key(s, SDLK_ESCAPE);
+    EXPECT_EQ(settings_manager::load().at("language"), "fr");
+}
+
 TEST_F(SettingsScreen, ResumeWritesTheWrittenFormOfTheStore) {
     settings(R"({"master_volume": 60, "theme": "dark", "controls": {"MOVE LEFT": 97}})");
     Settings s(1280, 720);
@@ -323,8 +343,15 @@ TEST_F(SettingsScreen, ResumeWritesTheWrittenFormOfTheStore) {
               "    \"MOVE DOWN\": 115,\n"
               "    \"MOVE LEFT\": 97,\n"
               "    \"MOVE RIGHT\": 100\n"
-              "  }\n"
+              "  },\n"
+              "  \"language\": \"en\"\n"
               "}");
+    // The five keys come first, as an older reader wants them, and read back whole.
+    const ojson back = settings_manager::load();
+    EXPECT_EQ(back.at("master_volume"), 60);
+    EXPECT_EQ(back.at("fullscreen"), true);
+    EXPECT_EQ(settings_manager::get_control("MOVE LEFT"), 97);
+    EXPECT_EQ(back.at("language"), "en");
     if (test::mixer_running()) {
         EXPECT_EQ(Mix_VolumeMusic(-1), int(0.60 * MIX_MAX_VOLUME));
     }

@@ -34,6 +34,7 @@
 #include "net/messages.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
+#include "support/test_support.h"
 
 extern char** environ;
 
@@ -46,6 +47,7 @@ using mirelune::Message;
 using mirelune::NetTimings;
 using mirelune::NetworkClient;
 using mirelune::NetworkHost;
+using mirelune::test::wait_until;
 
 NetTimings fast_timings() {
     NetTimings t;
@@ -61,15 +63,6 @@ NetTimings no_ping_timings() {
     NetTimings t = fast_timings();
     t.ping_interval = 60000ms;
     return t;
-}
-
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 std::string loopback_code(int port) {

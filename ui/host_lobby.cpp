@@ -11,8 +11,12 @@
 #include "net/messages.h"
 #include "net/network_host.h"
 #include "net/wire.h"
+#include "ui/translation.h"
 
 namespace mirelune {
+
+static_assert(std::string_view(PLAYER_2_NAME) == "Joueur 2",
+              "the catalogues hold the default name");
 
 // ---- host lobby ---------------------------------------------------------------
 
@@ -20,7 +24,7 @@ HostLobby::HostLobby(int /*screen_width*/, int /*screen_height*/, std::shared_pt
     : host_(host ? std::move(host) : std::make_shared<NetworkHost>()) {
     next_screen = 4;
     is_host = true;
-    Window& win = open_screen_window(CAPTION);
+    Window& win = open_screen_window(tr(CAPTION));
     width = win.width();
     height = win.height();
     win.canvas().fill(C_BG);
@@ -102,7 +106,7 @@ void HostLobby::track_client() {
 }
 
 void HostLobby::show_notice(const std::string& text) {
-    _notice = text;
+    _notice = tr(text);
     _notice_since = now_ms();
 }
 
@@ -113,8 +117,9 @@ void HostLobby::draw(int mx, int my) {
     const int cx = sw / 2;
 
     c.fill(C_BG);
-    lobby::text_top_centred(c, tc, fonts_.title, "SALON", C_ACCENT, cx, 40);
-    lobby::text_top_centred(c, tc, fonts_.label, "CODE DE CONNEXION", C_TEXT_DIM, cx, sh / 2 - 220);
+    lobby::text_top_centred(c, tc, fonts_.title, tr("SALON"), C_ACCENT, cx, 40);
+    lobby::text_top_centred(c, tc, fonts_.label, tr("CODE DE CONNEXION"), C_TEXT_DIM, cx,
+                            sh / 2 - 220);
 
     const Rect box(cx - 300, sh / 2 - 192, 600, 70);
     c.draw_rect(box, C_BOX_BG, 0, 8);
@@ -122,26 +127,29 @@ void HostLobby::draw(int mx, int my) {
     lobby::text_centred(c, tc, fonts_.code, _code, C_TEXT, box);
 
     // 5 px above its first place, so that its descenders keep clear of "JOUEURS".
-    lobby::text_top_centred(c, tc, fonts_.label, "Communiquez ce code au joueur distant",
+    lobby::text_top_centred(c, tc, fonts_.label, tr("Communiquez ce code au joueur distant"),
                             C_TEXT_DIM, cx, sh / 2 - 115);
 
     const int top = sh / 2 - 60;
-    const lobby::PlayerRow me{PLAYER_1_NAME, C_TEXT, C_ONLINE, "HOST", C_ACCENT};
+    const lobby::PlayerRow me{tr(PLAYER_1_NAME), C_TEXT, C_ONLINE, tr("HOST"), C_ACCENT};
+    // The greeting's name is the peer's own, shown as sent; only the default is ours.
+    const std::string shown_name =
+        _client_name == PLAYER_2_NAME ? tr(N_("Joueur 2")) : _client_name;
     const lobby::PlayerRow peer =
-        _client_ready ? lobby::PlayerRow{_client_name, C_TEXT, C_ONLINE, "PR\xC3\x8AT", C_ONLINE}
-                      : lobby::PlayerRow{_client_name, C_TEXT_DIM, lobby::DOT_GREY, "\xE2\x80\xA6",
-                                         C_TEXT_DIM};
+        _client_ready
+            ? lobby::PlayerRow{shown_name, C_TEXT, C_ONLINE, tr("PR\xC3\x8AT"), C_ONLINE}
+            : lobby::PlayerRow{shown_name, C_TEXT_DIM, lobby::DOT_GREY, "\xE2\x80\xA6", C_TEXT_DIM};
     lobby::draw_player_table(c, tc, fonts_, sw, top, me, peer);
 
     if (!_client_ready && !_notice.empty())
         lobby::text_top_centred(c, tc, fonts_.status, _notice, lobby::ERROR_RED, cx, top + 164);
     else if (!_client_ready)
         lobby::text_top_centred(c, tc, fonts_.status,
-                                "En attente du joueur 2" + lobby::dots(_anim_dot), C_TEXT_DIM, cx,
-                                top + 164);
+                                tr("En attente du joueur 2") + lobby::dots(_anim_dot), C_TEXT_DIM,
+                                cx, top + 164);
 
     c.draw_rect(start_rect, _client_ready ? C_ACCENT : lobby::BUTTON_DISABLED, 0, 10);
-    lobby::text_centred(c, tc, fonts_.body, "START",
+    lobby::text_centred(c, tc, fonts_.body, tr("START"),
                         _client_ready ? lobby::LABEL_BLACK : C_TEXT_DIM, start_rect);
     lobby::draw_back_button(c, tc, fonts_, back_rect, mx, my);
 }

@@ -13,6 +13,7 @@
 #include "ui/focus.h"
 #include "ui/lobby_widgets.h"
 #include "ui/screen.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -20,8 +21,8 @@ class NetworkHost;
 
 class HostLobby : public Screen {
   public:
-    static constexpr const char* PLAYER_1_NAME = "Joueur 1 (vous)";
-    static constexpr const char* CAPTION = "Mirelune \xE2\x80\x93 Salon Host";
+    static constexpr const char* PLAYER_1_NAME = N_("Joueur 1 (vous)");
+    static constexpr const char* CAPTION = N_("Mirelune \xE2\x80\x93 Salon Host");
 
     // The sizes do not decide the window (see open_screen_window). A test may
     // hand in a transport of its own (short timings); it is started here.

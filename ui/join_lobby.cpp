@@ -12,8 +12,37 @@
 #include "net/messages.h"
 #include "net/network_client.h"
 #include "ui/join_text.h"
+#include "ui/translation.h"
 
 namespace mirelune {
+
+namespace {
+// The transport's failure texts are its own, in French without accents; shown, they are
+// translated, with what follows a known opening (a character, a system message) kept as given.
+std::string shown_error(const std::string& text) {
+    static constexpr std::pair<const char*, const char*> OPENINGS[] = {
+        {"Code invalide : ", N_("Code invalide : {detail}")},
+        {"Erreur reseau : ", N_("Erreur reseau : {detail}")},
+        {"Handshake WS echoue : ", N_("Handshake WS echoue : {detail}")},
+        {"URI invalide : ", N_("URI invalide : {detail}")},
+    };
+    // The texts the lobby and the join code give whole.
+    static constexpr const char* WHOLE[] = {
+        N_("Code vide."),
+        N_("Code invalide : nombre trop grand pour \xC3\xAAtre converti"),
+        N_("Connexion refusee - verifiez le code."),
+        N_("Connexion expiree - verifiez que vous etes sur le meme reseau."),
+    };
+    for (const char* w : WHOLE)
+        if (text == w) return tr(w);
+    for (const auto& [opening, msgid] : OPENINGS) {
+        const std::string_view o(opening);
+        if (text.compare(0, o.size(), o) == 0)
+            return tr_fill(msgid, {{"detail", text.substr(o.size())}});
+    }
+    return tr(text);
+}
+}  // namespace
 
 namespace {
 
@@ -33,7 +62,7 @@ JoinLobby::JoinLobby(int /*screen_width*/, int /*screen_height*/,
     : client_(client ? std::move(client) : std::make_shared<NetworkClient>()) {
     next_screen = 5;
     is_host = false;
-    Window& win = open_screen_window(CAPTION);
+    Window& win = open_screen_window(tr(CAPTION));
     width = win.width();
     height = win.height();
     win.canvas().fill(C_BG);
@@ -200,24 +229,26 @@ void JoinLobby::draw(int mx, int my) {
     const int cx = sw / 2;
 
     c.fill(C_BG);
-    lobby::text_top_centred(c, tc, fonts_.title, "REJOINDRE", C_ACCENT, cx, 40);
-    lobby::text_top_centred(c, tc, fonts_.label, "CODE DE CONNEXION", C_TEXT_DIM, cx, sh / 2 - 130);
+    lobby::text_top_centred(c, tc, fonts_.title, tr("REJOINDRE"), C_ACCENT, cx, 40);
+    lobby::text_top_centred(c, tc, fonts_.label, tr("CODE DE CONNEXION"), C_TEXT_DIM, cx,
+                            sh / 2 - 130);
     draw_field(c);
 
     const bool enabled = can_connect();
     c.draw_rect(connect_rect, enabled ? C_ACCENT : lobby::BUTTON_DISABLED, 0, 8);
-    lobby::text_centred(c, tc, fonts_.body, "CONNECTER", enabled ? lobby::LABEL_BLACK : C_TEXT_DIM,
-                        connect_rect);
+    lobby::text_centred(c, tc, fonts_.body, tr("CONNECTER"),
+                        enabled ? lobby::LABEL_BLACK : C_TEXT_DIM, connect_rect);
 
-    lobby::text_top_centred(c, tc, fonts_.status, _status_msg, _status_color, cx, sh / 2 + 55);
+    lobby::text_top_centred(c, tc, fonts_.status, shown_error(_status_msg), _status_color, cx,
+                            sh / 2 + 55);
 
     if (_connected) {
         const int top = sh / 2 + 110;
-        const lobby::PlayerRow host{_host_name, C_TEXT, C_ONLINE, "HOST", C_ACCENT};
-        const lobby::PlayerRow me{PLAYER_NAME, C_TEXT, C_ONLINE, "PR\xC3\x8AT", C_ONLINE};
+        const lobby::PlayerRow host{tr(_host_name), C_TEXT, C_ONLINE, tr("HOST"), C_ACCENT};
+        const lobby::PlayerRow me{tr(PLAYER_NAME), C_TEXT, C_ONLINE, tr("PR\xC3\x8AT"), C_ONLINE};
         lobby::draw_player_table(c, tc, fonts_, sw, top, host, me);
         lobby::text_top_centred(c, tc, fonts_.status,
-                                "En attente du lancement par le host" + lobby::dots(_anim_dot),
+                                tr("En attente du lancement par le host") + lobby::dots(_anim_dot),
                                 C_TEXT_DIM, cx, top + 150);  // clear of Retour
     }
     lobby::draw_back_button(c, tc, fonts_, back_rect, mx, my);

@@ -14,6 +14,7 @@
 #include "ui/focus.h"
 #include "ui/host_lobby.h"
 #include "ui/screen.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -21,12 +22,12 @@ class NetworkClient;
 
 class JoinLobby : public Screen {
   public:
-    static constexpr const char* PLAYER_NAME = "Joueur 2 (vous)";
-    static constexpr const char* CAPTION = "Mirelune \xE2\x80\x93 Rejoindre une partie";
-    static constexpr const char* STATUS_ENTER = "Entrez le code fourni par le host";
-    static constexpr const char* STATUS_CONNECTING = "Connexion en cours\xE2\x80\xA6";
-    static constexpr const char* STATUS_CONNECTED = "Connect\xC3\xA9 au salon !";
-    static constexpr const char* STATUS_HOST_LEFT = "Le host a quitt\xC3\xA9 le salon.";
+    static constexpr const char* PLAYER_NAME = N_("Joueur 2 (vous)");
+    static constexpr const char* CAPTION = N_("Mirelune \xE2\x80\x93 Rejoindre une partie");
+    static constexpr const char* STATUS_ENTER = N_("Entrez le code fourni par le host");
+    static constexpr const char* STATUS_CONNECTING = N_("Connexion en cours\xE2\x80\xA6");
+    static constexpr const char* STATUS_CONNECTED = N_("Connect\xC3\xA9 au salon !");
+    static constexpr const char* STATUS_HOST_LEFT = N_("Le host a quitt\xC3\xA9 le salon.");
 
     // The sizes do not decide the window (see open_screen_window). A test may
     // hand in a transport of its own (short timings); it is not connected here.
@@ -55,7 +56,7 @@ class JoinLobby : public Screen {
     bool _connecting = false;
     bool _connected = false;
     bool _hello_sent = false;
-    std::string _host_name = "Joueur 1 (host)";
+    std::string _host_name = N_("Joueur 1 (host)");
     // The code field (typed on the keyboard or pasted), CONNECTER, Retour.
     FocusRing focus;
 

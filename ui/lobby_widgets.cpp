@@ -2,6 +2,7 @@
 
 #include "engine/paths.h"
 #include "net/wire.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -48,7 +49,7 @@ void draw_row(Canvas& c, TextCache& cache, const Fonts& fonts, const Rect& row,
 void draw_player_table(Canvas& c, TextCache& cache, const Fonts& fonts, int sw, int top,
                        const PlayerRow& first, const PlayerRow& second) {
     const int left = sw / 2 - TABLE_W / 2;
-    c.blit(cache.get(fonts.label, "JOUEURS", C_TEXT_DIM), left, top - 28);
+    c.blit(cache.get(fonts.label, tr("JOUEURS"), C_TEXT_DIM), left, top - 28);
     c.draw_line(left, top - 6, left + TABLE_W, top - 6, C_SEP);
     draw_row(c, cache, fonts, Rect(left, top, TABLE_W, ROW_H), first);
     draw_row(c, cache, fonts, Rect(left, top + ROW_STEP, TABLE_W, ROW_H), second);
@@ -63,7 +64,7 @@ Rect back_rect(int sw, int sh) {
 void draw_back_button(Canvas& c, TextCache& cache, const Fonts& fonts, const Rect& r, int mx,
                       int my) {
     c.draw_rect(r, r.collidepoint(mx, my) ? BACK_HOVER : BACK_FILL, 0, 8);
-    text_centred(c, cache, fonts.label, "Retour", C_TEXT_DIM, r);
+    text_centred(c, cache, fonts.label, tr("Retour"), C_TEXT_DIM, r);
 }
 
 std::string dots(int anim_dot) {

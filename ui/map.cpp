@@ -11,6 +11,7 @@
 #include "net/network_manager.h"
 #include "ui/records_store.h"
 #include "ui/replay_store.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -25,7 +26,7 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
 
     title_font = Font::load(game_path("assets/font/rubik.ttf"), 100);
     button_font = Font::load(game_path("assets/font/rubik.ttf"), 36);
-    title_ = title_font.render("Maps", MENU_WHITE);
+    title_ = title_font.render(tr("Maps"), MENU_WHITE);
     // Only the first centre follows the window; the other two are fixed rows,
     // so on a tall display the first button can overlap the second.
     const int centres[] = {height / 2 - 90, 420, 520};
@@ -38,15 +39,17 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
     const Record_mode mode = network ? Record_mode::coop_host : Record_mode::solo;
     for (const Button& b : buttons) {
         const int best = records.get(b.action, mode).best_round;
-        best_labels.push_back(
-            best > 0 ? label_font.render("Record : round " + std::to_string(best), MENU_WHITE)
-                     : Image());
+        best_labels.push_back(best > 0
+                                  ? label_font.render(tr_fill("Record : round {round}",
+                                                              {{"round", std::to_string(best)}}),
+                                                      MENU_WHITE)
+                                  : Image());
     }
     if (!network) {
         if (const std::optional<std::string> last = Replay_store().latest()) {
             last_replay = *last;
             replay_font_ = Font::load(game_path("assets/font/rubik.ttf"), 26);
-            Button b(REPLAY_LABEL, 620, "replay", replay_font_, MENU_WHITE, win.canvas());
+            Button b(tr(REPLAY_LABEL), 620, "replay", replay_font_, MENU_WHITE, win.canvas());
             // A line, wider and lower than a map's button, for the longer label.
             b.rect = Rect(0, 0, 420, 50);
             b.rect.set_center(width / 2, 620);

@@ -12,13 +12,14 @@
 #include "ui/button.h"
 #include "ui/focus.h"
 #include "ui/screen.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
 class Map : public Screen {
   public:
     // What the host lobby says when the joiner left while the host was choosing a map.
-    static constexpr const char* NOTICE_JOINER_LEFT = "Le joueur 2 a quitt\xC3\xA9 le salon.";
+    static constexpr const char* NOTICE_JOINER_LEFT = N_("Le joueur 2 a quitt\xC3\xA9 le salon.");
 
     // The sizes do not decide the window (see open_screen_window).
     Map(int screen_width, int screen_height, std::shared_ptr<NetworkManager> network = nullptr,
@@ -37,7 +38,7 @@ class Map : public Screen {
 
     // "Revoir la dernière partie", under the maps, while a single-player game has been recorded;
     // it plays `last_replay` (screen code 8). The pad's focus goes to it after the maps.
-    static constexpr const char* REPLAY_LABEL = "Revoir la derni\xC3\xA8re partie";
+    static constexpr const char* REPLAY_LABEL = N_("Revoir la derni\xC3\xA8re partie");
     std::optional<Button> replay_button;
     std::string last_replay;
     int focus_count() const { return int(buttons.size()) + (replay_button ? 1 : 0); }

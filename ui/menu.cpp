@@ -5,6 +5,7 @@
 #include "engine/input.h"
 #include "engine/paths.h"
 #include "ui/settings_manager.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -16,8 +17,9 @@ struct MenuEntry {
     int code;
 };
 constexpr MenuEntry MENU_BUTTONS[] = {
-    {"Maps", "map", -130, 2},         {"Host", "host", -40, 4},  {"Join", "join", 50, 5},
-    {"Settings", "settings", 140, 3}, {"Quit", "quit", 230, -1},
+    {N_("Maps"), "map", -130, 2},  {N_("Host"), "host", -40, 4},
+    {N_("Join"), "join", 50, 5},   {N_("Settings"), "settings", 140, 3},
+    {N_("Quit"), "quit", 230, -1},
 };
 
 int code_for(const std::string& action) {
@@ -40,7 +42,7 @@ Menu::Menu(int /*screen_width*/, int /*screen_height*/) {
     title_ = title_font.render("MIRELUNE", MENU_WHITE);
     const int cy = height / 2;
     for (const auto& e : MENU_BUTTONS)
-        buttons.emplace_back(e.label, cy + e.offset, e.action, button_font, MENU_WHITE,
+        buttons.emplace_back(tr(e.label), cy + e.offset, e.action, button_font, MENU_WHITE,
                              win.canvas());
 
     // A new bank loads the menu track, which stops whatever was playing, so
@@ -94,7 +96,7 @@ void Menu::frame() {
 }
 
 void Menu::show_notice(const std::string& text) {
-    _notice = text;
+    _notice = tr(text);
     _notice_since = now_ms();
     if (!notice_font_) notice_font_ = Font::load(game_path("assets/font/rubik.ttf"), 26);
     notice_img_ = notice_font_.render(_notice, MENU_WHITE);

@@ -8,6 +8,7 @@
 #include "engine/paths.h"
 #include "ui/settings_manager.h"
 #include "ui/text_draw.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
@@ -34,18 +35,18 @@ void preview_volume(int value) {
 }  // namespace
 
 const std::vector<std::string>& Settings::TABS() {
-    static const std::vector<std::string> tabs = {"AUDIO", "VIDEO", "CONTROLS"};
+    static const std::vector<std::string> tabs = {N_("AUDIO"), N_("VIDEO"), N_("CONTROLS")};
     return tabs;
 }
 
 const std::vector<std::vector<OptionRow>>& Settings::SETTINGS_DATA() {
     static const std::vector<std::vector<OptionRow>> rows = {
-        {{"slider", "MASTER VOLUME", 25, 0, false}},
-        {{"toggle", "FULLSCREEN", 0, 0, false}},
-        {{"keybind", "MOVE UP", 0, SDLK_z, false},
-         {"keybind", "MOVE DOWN", 0, SDLK_s, false},
-         {"keybind", "MOVE LEFT", 0, SDLK_q, false},
-         {"keybind", "MOVE RIGHT", 0, SDLK_d, false}},
+        {{"slider", N_("MASTER VOLUME"), 25, 0, false}},
+        {{"toggle", N_("FULLSCREEN"), 0, 0, false}, {"choice", N_("LANGUAGE"), 0, 0, false}},
+        {{"keybind", N_("MOVE UP"), 0, SDLK_z, false},
+         {"keybind", N_("MOVE DOWN"), 0, SDLK_s, false},
+         {"keybind", N_("MOVE LEFT"), 0, SDLK_q, false},
+         {"keybind", N_("MOVE RIGHT"), 0, SDLK_d, false}},
     };
     return rows;
 }
@@ -67,6 +68,7 @@ Settings::Settings(int /*screen_width*/, int /*screen_height*/) {
     }
 
     data = SETTINGS_DATA();  // a copy: the defaults stay as they are
+    languages = translation::available();
     _load_from_file();
     drop_queued_presses();
 }
@@ -182,6 +184,8 @@ void Settings::_handle_click(int mx, int my) {
                 _slider_drag = i;
                 drag_tab_ = current_tab;
             }
+        } else if (opt.type == "choice") {
+            if (ctrl.collidepoint(mx, my)) _step_language(opt, 1);
         } else if (opt.type == "keybind") {
             if (ctrl.collidepoint(mx, my)) {
                 for (auto& r : rows) r.listening = false;
@@ -204,6 +208,14 @@ void Settings::_handle_slider_drag(int mx, int /*my*/) {
 void Settings::_nudge_slider(OptionRow& row, int delta) {
     row.value = std::clamp(row.value + delta, 0, 100);
     if (row.label == "MASTER VOLUME") preview_volume(row.value);
+}
+
+void Settings::_step_language(OptionRow& row, int delta) {
+    const int n = static_cast<int>(languages.size());
+    if (n == 0) return;
+    row.value = ((row.value + delta) % n + n) % n;
+    // At once: every text of the screen is drawn anew in the chosen language.
+    translation::use(languages[static_cast<size_t>(row.value)].code);
 }
 
 bool Settings::_handle_key(SDL_Keycode key) {
@@ -243,6 +255,10 @@ ojson Settings::_settings_object() const {
     for (const OptionRow& row : data[2])
         if (row.type == "keybind") controls[row.label] = static_cast<int>(row.key);
     out["controls"] = controls;
+    // After the five keys, which an older reader takes as they were.
+    const OptionRow* lang = find_row("LANGUAGE");
+    if (lang && lang->value >= 0 && lang->value < static_cast<int>(languages.size()))
+        out["language"] = languages[static_cast<size_t>(lang->value)].code;
     return out;
 }
 
@@ -260,6 +276,11 @@ void Settings::_load_from_file() {
     if (OptionRow* fs = find_row("FULLSCREEN")) {
         const auto it = s.find("fullscreen");
         if (it != s.end() && it->is_boolean()) fs->value = it->get<bool>() ? 1 : 0;
+    }
+    if (OptionRow* lang = find_row("LANGUAGE")) {
+        // The language in use, which the stored one (or the system's) chose at start.
+        for (size_t i = 0; i < languages.size(); ++i)
+            if (languages[i].code == translation::current()) lang->value = static_cast<int>(i);
     }
     const auto controls = s.find("controls");
     if (controls == s.end() || !controls->is_object()) return;
@@ -294,13 +315,13 @@ void Settings::draw(int mx, int my) {
                             : r.collidepoint(mx, my) ? C_TAB_HOVER
                                                      : C_TAB_IDLE);
         if (selected) canvas.fill_rect(Rect(r.x, r.y, 4, r.h), Color(255, 255, 255));
-        text_at(font_big_, TABS()[i], C_TEXT, r.x + 20, r.centery());
+        text_at(font_big_, tr(TABS()[i]), C_TEXT, r.x + 20, r.centery());
     }
 
     const Rect resume = _resume_rect();
     const bool resume_hover = resume.collidepoint(mx, my);
     canvas.fill_rect(resume, resume_hover ? C_RED_HOVER : C_TAB_IDLE);
-    text_at(font_big_, "RESUME", resume_hover ? C_TEXT : C_RED, resume.x + 20, resume.centery());
+    text_at(font_big_, tr("Back"), resume_hover ? C_TEXT : C_RED, resume.x + 20, resume.centery());
 
     canvas.draw_line(OPT_PANEL_X - 20, 60, OPT_PANEL_X - 20, height - 60, C_SEP);
 
@@ -313,15 +334,15 @@ void Settings::draw_row(const OptionRow& row, const Rect& r, int mx, int my) {
     if (r.collidepoint(mx, my)) canvas.fill_rect(r, ROW_HOVER);
     canvas.draw_line(r.x, r.bottom() - 1, r.right() - 1, r.bottom() - 1, C_SEP);
     const Rect label = _label_rect(r);
-    text_at(font_label_, row.label, C_TEXT_DIM, label.x, label.centery());
+    text_at(font_label_, tr(row.label), C_TEXT_DIM, label.x, label.centery());
 
     const Rect c = _control_rect(r);
     if (row.type == "toggle") {
         const auto [on, off] = _toggle_halves(c);
         canvas.fill_rect(on, row.value ? C_OPT_ACTIVE : C_OPT_IDLE);
         canvas.fill_rect(off, row.value ? C_OPT_IDLE : C_OPT_ACTIVE);
-        text_centred(font_small_, "ON", C_TEXT, on);
-        text_centred(font_small_, "OFF", C_TEXT, off);
+        text_centred(font_small_, tr("ON"), C_TEXT, on);
+        text_centred(font_small_, tr("OFF"), C_TEXT, off);
     } else if (row.type == "slider") {
         canvas.draw_rect(c, C_SLIDER_BG, 0, 3);
         const int filled = static_cast<int>(c.w * row.value / 100.0);
@@ -329,10 +350,15 @@ void Settings::draw_row(const OptionRow& row, const Rect& r, int mx, int my) {
         canvas.draw_circle(c.x + filled, c.centery(), 8, KNOB_CLR);
         text_at(font_small_, std::to_string(row.value) + "%", C_TEXT_DIM, c.right() + 12,
                 c.centery());
+    } else if (row.type == "choice") {
+        canvas.draw_rect(c, C_OPT_IDLE, 0, 4);
+        const bool known = row.value >= 0 && row.value < static_cast<int>(languages.size());
+        const std::string name = known ? languages[static_cast<size_t>(row.value)].name : "?";
+        text_centred(font_small_, "<  " + name + "  >", C_TEXT, c);
     } else if (row.type == "keybind") {
         canvas.draw_rect(c, row.listening ? WAITING_CLR : C_OPT_IDLE, 0, 4);
         const std::string text =
-            row.listening ? "APPUIE SUR UNE TOUCHE..." : upper(SDL_GetKeyName(row.key));
+            row.listening ? tr("APPUIE SUR UNE TOUCHE...") : upper(SDL_GetKeyName(row.key));
         text_centred(font_small_, text, C_TEXT, c);
     }
 }

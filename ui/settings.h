@@ -15,13 +15,14 @@
 #include "ui/button.h"
 #include "ui/focus.h"
 #include "ui/screen.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
 struct OptionRow {
-    std::string type;   // "slider", "toggle" or "keybind"
+    std::string type;   // "slider", "toggle", "choice" or "keybind"
     std::string label;  // shown in the row; also names its store key
-    int value = 0;      // slider: 0..100; toggle: 0 (OFF) or 1 (ON)
+    int value = 0;      // slider: 0..100; toggle: 0 (OFF) or 1 (ON); choice: the index
     SDL_Keycode key = 0;
     bool listening = false;
 };
@@ -71,6 +72,8 @@ class Settings : public Screen {
     Rect _focus_rect() const;
     void _handle_pad(const FocusNav& nav);
     void _nudge_slider(OptionRow& row, int delta);
+    // The next (+1) or previous (-1) language, in use at once.
+    void _step_language(OptionRow& row, int delta);
     FocusRing focus;
 
     // Rows of the current tab, and a row by its label (nullptr when absent).
@@ -80,6 +83,7 @@ class Settings : public Screen {
 
     int width = 0, height = 0;  // the window's actual size
     std::vector<std::vector<OptionRow>> data;
+    std::vector<translation::Language> languages;  // the LANGUAGE row's choices
     int current_tab = 0;
     std::optional<int> _slider_drag;
     int _click_cd = 0;

@@ -29,6 +29,8 @@ void Settings::_handle_pad(const FocusNav& nav) {
     }
     if (nav.dx != 0 && row && row->type == "slider") {
         _nudge_slider(*row, nav.dx * SLIDER_STEP);
+    } else if (nav.dx != 0 && row && row->type == "choice") {
+        _step_language(*row, nav.dx);
     } else if (nav.dx != 0 && row && row->type == "toggle") {
         row->value = nav.dx < 0 ? 1 : 0;  // ON is the left half
     } else if (nav.step() != 0) {
@@ -39,6 +41,7 @@ void Settings::_handle_pad(const FocusNav& nav) {
         current_tab = focus.index;
     } else if (row) {
         if (row->type == "toggle") row->value = row->value ? 0 : 1;
+        if (row->type == "choice") _step_language(*row, 1);
         if (row->type == "keybind") {
             // The next key comes from the keyboard, as after a click.
             for (auto& r : rows) r.listening = false;

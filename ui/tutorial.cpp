@@ -6,25 +6,27 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
 #include "engine/gamepad.h"
 #include "engine/paths.h"
 #include "engine/tmx_values.h"
+#include "ui/translation.h"
 
 namespace mirelune {
 
 namespace {
 const std::array<std::string, 8> MESSAGES = {
-    "Shoot zombies using the LEFT MOUSE BUTTON  \u2014  kill 5 to continue",
-    "Head to the Uzi crate and press [E] to buy it",
-    "After having killed a total of 10 zombies, collect the green item off the ground",
-    "Find the hidden extractor tool somewhere on the map and press [E] to pick it up",
-    "Keep playing until the boss zombie appears...",
-    "A Boss has appeared!  Eliminate it to proceed",
-    "Use the extractor on the heart left by the boss \u2014 press [E] near it",
-    "A new Perk has been added to your inventory!  Explore its power and enjoy the game!",
+    N_("Shoot zombies using the LEFT MOUSE BUTTON  \u2014  kill 5 to continue"),
+    N_("Head to the Uzi crate and press [E] to buy it"),
+    N_("After having killed a total of 10 zombies, collect the green item off the ground"),
+    N_("Find the hidden extractor tool somewhere on the map and press [E] to pick it up"),
+    N_("Keep playing until the boss zombie appears..."),
+    N_("A Boss has appeared!  Eliminate it to proceed"),
+    N_("Use the extractor on the heart left by the boss \u2014 press [E] near it"),
+    N_("A new Perk has been added to your inventory!  Explore its power and enjoy the game!"),
 };
 const std::string NO_MESSAGE;
 
@@ -61,11 +63,14 @@ const std::string& Tutorial::message(int s) {
 }
 
 std::string Tutorial::text() const {
-    if (step != STEP_SHOOT) return pad_prompts ? pad_prompt_text(message(step)) : message(step);
-    const std::string how = pad_prompts ? "the LEFT STICK" : move_keys;
+    if (step != STEP_SHOOT) return shown(tr(message(step)));
+    const std::string how = pad_prompts ? tr("the LEFT STICK") : move_keys;
     // On a line of its own: one line would be too wide for the space between the HUD corners.
-    const std::string shoot = "Move with " + how + "\n" + message(STEP_SHOOT);
-    return pad_prompts ? pad_prompt_text(shoot) : shoot;
+    return shown(tr_fill("Move with {keys}", {{"keys", how}}) + "\n" + tr(message(STEP_SHOOT)));
+}
+
+std::string Tutorial::shown(std::string text) const {
+    return pad_prompts ? pad_names(std::move(text)) : text;
 }
 
 void Tutorial::set_move_keys(int up, int left, int down, int right) {

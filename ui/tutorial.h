@@ -9,7 +9,7 @@
 #include "engine/font.h"
 #include "engine/image.h"
 #include "engine/rect.h"
-#include "engine/tmx.h"
+#include "engine/tmx_map.h"
 #include "engine/window.h"
 
 namespace mirelune {
@@ -40,6 +40,8 @@ class Tutorial {
     // move (the bound keys, or the pad's stick while the pad is active), pad buttons named on
     // the pad. Lines are split by '\n'.
     std::string text() const;
+    // `text` with the pad's names for the keys while the pad plays.
+    std::string shown(std::string text) const;
     // The movement keys as bound (SDL key codes), named by the first message.
     void set_move_keys(int up, int left, int down, int right);
 
