@@ -3,11 +3,11 @@
 // the real game draws it. The resident memory after each game, in MiB, and how far the last
 // stands above the first: what games leave behind them.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -40,7 +40,7 @@ void BM_FiveLongGames(benchmark::State& state) {
             playtest::Play_config cfg;
             cfg.map = "gdt";
             cfg.rounds = rounds;
-            cfg.seed = uint64_t(g + 1);
+            cfg.seed = uint64_t(g) + 1;
             cfg.draw = true;
             const playtest::Play_report rep = playtest::play(cfg, clock, input);
             benchmark::DoNotOptimize(rep.final_hash);
