@@ -240,11 +240,10 @@ void Game::_update_bullets() {
     world->update_bullets();
 }
 
-// After drawing: a spent bullet is drawn once more where it stopped, then dropped, and so are
-// finished death animations.
+// After drawing: finished death animations are dropped (a spent bullet, drawn once more where
+// it stopped, leaves the world as its next tick begins).
 void Game::_drop_spent() {
     std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
-    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
 }
 
 void Game::_aim_weapon() {

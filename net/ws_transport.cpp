@@ -121,6 +121,21 @@ void configure(Ws& ws, beast::role_type role, const NetTimings& t, bool limit_ha
     }
 }
 
+// Before the opening handshake: compress messages with permessage-deflate where the peer offers
+// it too (a "state" is ~10 kB of JSON 20 times a second, and much like the one before); a peer
+// that does not gets plain text. Beast inflates into the message's buffer and fails a message
+// whose inflated size passes read_message_max, so a small compressed message cannot grow past
+// the bound in memory.
+void offer_compression(Ws& ws, const NetTimings& t) {
+    if (!t.offer_deflate) return;
+    websocket::permessage_deflate pmd;
+    pmd.server_enable = true;
+    pmd.client_enable = true;
+    pmd.compLevel = 6;
+    pmd.memLevel = 8;
+    ws.set_option(pmd);
+}
+
 }  // namespace
 
 // One open connection: a sender and a receiver on the loop, plus the keep-alive. Ends when
@@ -478,6 +493,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         p.ws = std::make_shared<Ws>(std::move(sock));
         p.deadline = std::make_shared<asio::steady_timer>(loop_.io);
         configure(*p.ws, beast::role_type::server, host_.timings(), true);
+        offer_compression(*p.ws, host_.timings());
         const std::uint64_t id = next_id_++;
         p.deadline->expires_after(host_.timings().gate_timeout);
         p.deadline->async_wait([self = shared_from_this(), id, t = p.deadline](error_code ec) {
@@ -620,9 +636,10 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
     void open_rejoin_window() {
         rejoin_until_ = now() + host_.timings().rejoin_window.count();
-        host_._awaiting_rejoin = true;
+        // The line first: whoever sees the flag finds it in the log.
         _log("[NET][HOST] partenaire perdu : il peut revenir pendant " +
              std::to_string(host_.timings().rejoin_window.count() / 1000) + " s");
+        host_._awaiting_rejoin = true;
         watch_rejoin_window();
     }
 
@@ -792,6 +809,7 @@ class ClientAttempt : public std::enable_shared_from_this<ClientAttempt> {
         }
         loop_.on_stop = [self = shared_from_this()] { self->cancel(); };
         configure(*ws_, beast::role_type::client, client_.timings(), false);
+        offer_compression(*ws_, client_.timings());
         open_timer_.expires_after(client_.timings().open_timeout);
         open_timer_.async_wait([self = shared_from_this()](error_code e) {
             if (e || !self->opening_) return;

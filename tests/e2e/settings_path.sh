@@ -19,10 +19,8 @@ python3 -c 'import sys; n = 100000; sys.stdout.write("{\"x\": " + "[" * n + "]" 
 cp "$work/deep.json" "$work/game/settings.json"
 use_display 1280x720
 
-"$work/game/mirelune" >"$work/log.txt" 2>&1 &
-gpid=$!
+start_game "$work/game/mirelune"
 click_settle=0.3
-window_named '^Mirelune$' >/dev/null || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1
 [ "$(grep -c '^\[SETTINGS\] settings.json ignor' "$work/log.txt")" = 1 ] \
   || fail "not one line about the deep settings file"
