@@ -24,7 +24,7 @@ enum class Chunk_making { first_sight, worker };
 
 class MapRenderer {
   public:
-    MapRenderer(const TmxMap& map, int screen_w, int screen_h,
+    MapRenderer(const TmxImageMap& map, int screen_w, int screen_h,
                 Chunk_making making = Chunk_making::first_sight);
     ~MapRenderer();
     MapRenderer(const MapRenderer&) = delete;
@@ -37,7 +37,7 @@ class MapRenderer {
     // Centres the view on a map point; the view is held inside the map when the
     // map is larger than the view.
     void center(double x, double y);
-    const TmxMap& map() const { return map_; }
+    const TmxImageMap& map() const { return map_; }
     int map_pixel_width() const;
     int map_pixel_height() const;
     // Top-left of the map in map pixels: 0, 0 except for infinite maps whose
@@ -55,7 +55,7 @@ class MapRenderer {
 
   private:
     struct Baked;
-    const TmxMap& map_;
+    const TmxImageMap& map_;
     int screen_w_, screen_h_;
     int zoom_ = 1;
     Rect view_;

@@ -54,7 +54,7 @@ Game::Game(const std::optional<std::string>& requested_map, uint64_t world_seed,
     : info(map_info(requested_map)),
       // The map and the world built from it; slot 1 stays empty unless a second player joins
       // on this screen.
-      tmx(std::make_unique<TmxMap>(TmxMap::load(map_path_of(info)))),
+      tmx(std::make_unique<TmxImageMap>(TmxImageMap::load(map_path_of(info)))),
       world(
           std::make_unique<World>(*tmx, map_path_of(info), tables,
                                   World_setup{world_seed, mode, 2, info.sprite_scale, info.code})),

@@ -62,6 +62,7 @@ class GameTwoPlayers : public Game {
     Record_mode record_mode() const override;
     void _paused_input() override;
     void draw_pause() const override;
+    int _pause_variant() const override { return waiting_for_pad_ ? 1 : 0; }
     void _read_pad() override;
     void _pad_feedback() override;
     void draw_hud() const override;

@@ -146,7 +146,7 @@ int verify_replay(const std::string& path, std::ostream& out, std::ostream& err)
     // The world alone, built as the game built it: no window, no sound, no pictures.
     const MapRow& row = *find_map(reader.header().map);
     const std::string map_path = game_path("assets/map/" + reader.header().map + "/map.tmx");
-    const TmxMap map = TmxMap::load(map_path);
+    const TmxImageMap map = TmxImageMap::load(map_path);
     World world(map, map_path, Data_tables::load(),
                 replay_world_setup(reader.header(), row.sprite_scale));
     prepare_replay_world(world, reader.header(), row.zoom);

@@ -7,9 +7,10 @@
 
 namespace mirelune {
 
-// Connections the host holds before it takes one (in the HTTP upgrade, or waiting for a
-// returning partner's first message): at most this many, and a quarter of the process's
-// descriptors. A newcomer past the bound closes the oldest of the address that holds the most.
+// Connections the host holds before it takes one: in the HTTP upgrade at most this many, and as
+// many again upgraded and waiting for a returning partner's first message; both together at most
+// a quarter of the process's descriptors. Past the bound a newcomer closes the oldest connection
+// at its stage of the address that holds the most there.
 inline constexpr std::size_t MAX_PENDING_CONNECTIONS = 256;
 // A returning partner's first message is a "hello" of a few hundred bytes.
 inline constexpr std::size_t MAX_FIRST_MESSAGE_SIZE = 16 * 1024;

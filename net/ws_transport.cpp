@@ -567,8 +567,8 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         drop(it);
     }
 
-    // The place goes to the newcomer: the oldest connection of the address that holds the most,
-    // so that a stranger's knocking closes his own connections before anyone else's.
+    // The place goes to the newcomer: a connection of the address that holds the most, so that
+    // a stranger's knocking closes his own connections before anyone else's.
     void evict_one() {
         std::map<std::string, std::size_t> held;
         for (const auto& entry : pending_) ++held[entry.second.address];
@@ -580,8 +580,19 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
                 most = n;
                 heaviest = address;
             }
+        // Of that address, the oldest still in its upgrade (a partner's takes a round trip),
+        // else the oldest.
+        auto victim = pending_.end();
         for (auto it = pending_.begin(); it != pending_.end(); ++it) {
             if (it->second.address != heaviest) continue;
+            if (victim == pending_.end()) victim = it;
+            if (!it->second.upgraded) {
+                victim = it;
+                break;
+            }
+        }
+        if (victim != pending_.end()) {
+            auto it = victim;
             log_limited("[NET][HOST] connexion en attente fermee",
                         "[NET][HOST] connexion en attente fermee depuis " + it->second.peer +
                             " : " + std::to_string(pending_.size()) +

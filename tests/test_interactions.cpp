@@ -155,13 +155,7 @@ TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
         {{"Glock 17", "MP5", "P90"}, "replace", 1000},
     };
     for (const Case& c : cases) {
-        set_slots(c.slots);
-        for (auto& w : inv().weapons_inventory)
-            if (w && w->name == "Uzi") {
-                w->current_ammo -= c.fired;
-                w->magazine -= c.spares_used;
-            }
-        stand_at_crate(UZI);
+        stand_at_crate_holding(UZI, c.slots, c.fired, c.spares_used);
         step();
         EXPECT_TRUE(slot().show_buy_prompt) << c.mode;
         EXPECT_EQ(slot().buy_prompt_weapon, "Uzi");
@@ -219,13 +213,7 @@ TEST_F(Interactions, NearMeansThirtyPixelsOnEachAxis) {
 }
 
 TEST_F(Interactions, OneEPressBuysPicksUpTheToolAndStartsTheExtraction) {
-    set_slots({"Glock 17", "", ""});
-    inv().points = 1000;
-    stand_at_crate(UZI);
-    const Vec2 at = player().position;
-    world->tool_position.x = at.x + 20;
-    world->tool_position.y = at.y - 10;
-    lay_heart(at.x - 25, at.y + 5, 2);
+    crate_tool_and_heart_in_reach(UZI, 1000);
     step();
     ASSERT_TRUE(slot().show_buy_prompt);
     ASSERT_TRUE(slot().show_tool_prompt);

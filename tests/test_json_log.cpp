@@ -198,6 +198,28 @@ std::vector<std::string> names_in(const std::string& dir) {
 }
 }  // namespace
 
+// A link in the file's place leads nowhere: the read refuses it, the save replaces the link by the
+// file and leaves its target as it was.
+TEST(WriteTextFile, ALinkInTheFilesPlaceIsNeitherReadNorWrittenThrough) {
+    TempDir tmp;
+    const std::string target = tmp.write("elsewhere/mine.json", "{\"a\": 1}");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const std::string path = tmp.file("settings.json");
+    std::filesystem::create_symlink(target, path);
+    const BoundedJson read = read_json_file_bounded(path, 1024, 8);
+    EXPECT_FALSE(read.value);
+    EXPECT_EQ(read.refusal, JsonRefusal::unreadable);
+    EXPECT_EQ(read.error, ELOOP);
+    EXPECT_EQ(read_json_file_bounded(tmp.file("none.json"), 1024, 8).error, ENOENT);
+    std::string err;
+    ASSERT_TRUE(write_text_file(path, "{}", &err)) << err;
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(slurp(path), "{}");
+    EXPECT_EQ(slurp(target), "{\"a\": 1}");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0640));
+}
+
 // The only copy is never truncated: a temporary that cannot be made or written
 // fails the save, and the old file stays whole with nothing left beside it.
 TEST(WriteTextFile, AFailedTemporaryKeepsTheOldFileWhole) {

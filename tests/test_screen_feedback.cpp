@@ -87,13 +87,7 @@ TEST_F(ScreenFeedback, BuyPromptTextsFollowTheCratesMode) {
         {{"Glock 17", "MP5", "P90"}, "[E]  Replace weapon with  Uzi  \u2014  1000 pts"},
     };
     for (const Case& c : cases) {
-        set_slots(c.slots);
-        for (auto& w : inv().weapons_inventory)
-            if (w && w->name == "Uzi") {
-                w->current_ammo -= c.fired;
-                w->magazine -= c.spares_used;
-            }
-        stand_at_crate(UZI);
+        stand_at_crate_holding(UZI, c.slots, c.fired, c.spares_used);
         step();
         ASSERT_TRUE(game->show_buy_prompt) << c.text;
         EXPECT_EQ(game->buy_prompt_text(game->buy_prompt_weapon, game->buy_prompt_price), c.text);
@@ -103,13 +97,7 @@ TEST_F(ScreenFeedback, BuyPromptTextsFollowTheCratesMode) {
 // The press that buys the Uzi moves the tutorial on; the heart's prompt asks for the extractor,
 // then counts the extraction down.
 TEST_F(ScreenFeedback, OneEPressBuysPicksUpTheToolAndStartsTheExtraction) {
-    set_slots({"Glock 17", "", ""});
-    inv().points = 1000;
-    stand_at_crate(UZI);
-    const Vec2 at = player().position;
-    game->tool_position.x = at.x + 20;
-    game->tool_position.y = at.y - 10;
-    lay_heart(at.x - 25, at.y + 5, 2);
+    crate_tool_and_heart_in_reach(UZI, 1000);
     game->tutorial.step = Tutorial::STEP_BUY_UZI;
     step();
     ASSERT_TRUE(game->show_perks_prompt);

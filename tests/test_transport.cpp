@@ -314,7 +314,7 @@ bool has_thread(const std::string& name) {
 struct Pair {
     NetworkHost host;
     NetworkClient client;
-    explicit Pair(NetTimings t = fast_timings()) : host(t), client(t) {
+    explicit Pair(const NetTimings& t = fast_timings()) : host(t), client(t) {
         host.start();
         wait_until([&] { return host.listening(); });
         client.connect(loopback_code(host.port()));
@@ -1120,7 +1120,7 @@ TEST(Transport, ConnectionsInTheUpgradeAreBoundedAndTheNewestIsServed) {
     ASSERT_TRUE(wait_until([&] { return host.listening(); }));
     rlimit r{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
-    const size_t bound = std::min<size_t>(mirelune::MAX_PENDING_CONNECTIONS, r.rlim_cur / 4);
+    const size_t bound = std::min<size_t>(mirelune::MAX_PENDING_CONNECTIONS, r.rlim_cur / 8);
     const size_t n = bound + 40;
     std::vector<int> fds;
     for (size_t i = 0; i < n; ++i) {

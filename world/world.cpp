@@ -83,8 +83,7 @@ Player& World::make_player(int slot_index, Vec2 start, double sprite_scale,
     weapons_ = weapons;
     sprite_scale_ = sprite_scale;
     if (slot_index == 0) start_point_ = start;
-    at = std::make_shared<Player>(start.x, start.y, cues_, sprite_scale, std::move(weapons));
-    at->inventory->clock = &clock;
+    at = std::make_shared<Player>(start.x, start.y, cues_, clock, sprite_scale, std::move(weapons));
     Player_slot& s = slot(slot_index);
     s = Player_slot{};
     s.prev_health = at->health;
@@ -177,8 +176,7 @@ void World::retarget_zombies() {
 }
 
 void World::make_directors(const Data_tables& tables, double sprite_scale) {
-    zombies = std::make_unique<Zombies_global>(&cues_);
-    zombies->clock = &clock;
+    zombies = std::make_unique<Zombies_global>(&cues_, clock);
     zombies->spawners = spawners;
     zombies->update_spawner_number();
     zombies->set_nav_data(nav);

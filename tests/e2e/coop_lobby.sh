@@ -13,41 +13,16 @@
 # the LAN address the host shows.
 # Usage: coop_lobby.sh <game binary> <join-code helper> [screenshot folder]
 # Skips (exit 77) where no X server can be started.
-# In French, whatever the machine's language: the windows are found by their French captions.
-export LANGUAGE=fr
-[ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
-game="$(realpath "$1")"
-join_code="$(realpath "$2")"
-copies="${3:+$(realpath -m "$3")}"
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
-e2e_begin
-hpid="" jpid=""
-stop_on_exit hpid jpid
-logs="$work/host.log $work/join.log"
-# Room for both 1280 x 720 windows next to each other.
-use_display 2600x760
-cd "$work"
+begin_two_games "$@"
 
 # ---- the host
-"$game" >"$work/host.log" 2>&1 &
-hpid=$!
-hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
-sleep 1.5
-click 640 320                                   # Host (window height // 2 - 40)
-window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
-wait_log "$work/host.log" "serveur WS demarre sur le port" || fail "no host port in the log"
-port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
+open_host_lobby
 wait_log "$work/host.log" "en ecoute sur ws://0.0.0.0:$port" || fail "the host does not listen"
 echo "ok: host lobby, port $port"
 
 # ---- the joining game
-"$game" >"$work/join.log" 2>&1 &
-jpid=$!
-jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
-sleep 1.5
-click 1940 410                                  # Join (window height // 2 + 50)
-window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
-sleep 0.5
+open_join_lobby
 waiting_shown() {
   shot_sides lobbies_waiting
   has_colour "$work/lobbies_waiting_host.png" 600x70+340+168 255,255,255 || { why="no code shown"; return 1; }

@@ -7,20 +7,9 @@
 # Traffic stays on loopback: the code typed is made for 127.0.0.1.
 # Usage: coop_rejoin.sh <game binary> <join-code helper> [screenshot folder]
 # Skips (exit 77) where no X server can be started. E2E_DISPLAY uses a running X server instead.
-# In French, whatever the machine's language: the windows are found by their French captions.
-export LANGUAGE=fr
-[ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
-game="$(realpath "$1")"
-join_code="$(realpath "$2")"
-copies="${3:+$(realpath -m "$3")}"
 source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
-e2e_begin
-hpid="" jpid=""
-stop_on_exit hpid jpid
-logs="$work/host.log $work/join.log"
+begin_two_games "$@"
 log_lines=40
-use_display 2600x760
-cd "$work"
 
 # "Online" (green) or "Disconnected" (red) at the HUD's top right.
 both_online() {
@@ -33,22 +22,8 @@ both_online() {
 }
 
 # ---- host lobby, join lobby, start: a co-op game on "Varir Ur Idu Rizav"
-"$game" >"$work/host.log" 2>&1 &
-hpid=$!
-hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
-sleep 1.5
-click 640 320                                   # Host
-window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
-wait_count "$work/host.log" "serveur WS demarre sur le port" 1 || fail "no host port in the log"
-port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
-
-"$game" >"$work/join.log" 2>&1 &
-jpid=$!
-jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
-sleep 1.5
-click 1940 410                                  # Join
-window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
-sleep 0.5
+open_host_lobby
+open_join_lobby
 code=$("$join_code" 127.0.0.1 "$port") || fail "no code for port $port"
 xdotool mousemove 1940 150
 xdotool windowfocus "$jwin" 2>/dev/null

@@ -14,7 +14,7 @@ set -u
 
 e2e_begin() {  # extra tools...
   local tool
-  for tool in Xvfb xdotool import convert "$@"; do
+  for tool in Xvfb xdotool xprop import convert "$@"; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
   done
   work="$(mktemp -d)"
@@ -68,6 +68,114 @@ game_folder() {  # build's game dir [copy]: copy the executable too
   ln -s "$1/data" "$work/game/data"
   [ "${2:-}" = copy ] && cp "$1/mirelune" "$work/game/"
   return 0
+}
+
+# The scripts that photograph a C++ driver of the game's screen loop (pad_play, couch_play):
+# the arguments DRIVER GAME_DIR [SHOTS_DIR] as $player, $game_dir and $shots, the game folder
+# the driver plays from, and the display. SDL turns SIGTERM into a quit request, which a stuck
+# driver never reads: it is killed.
+begin_driver() {  # driver game-dir [shots-dir]
+  e2e_begin
+  player="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  game_dir="$(cd "$2" && pwd)"
+  shots="${3:-$work/shots}"
+  mkdir -p "$shots"
+  stop_on_exit -KILL gpid
+  use_display 1280x720
+  game_folder "$game_dir"
+}
+
+# Runs the driver from its game folder and does, in order, what it marks in its log, until it
+# has exited and every mark is done: "TAG shot NAME" is photographed into $shots, "TAG key
+# down|up KEY" typed (into the window under the pointer: no window manager gives the focus, so
+# with $follow_focus set the pointer moves onto the game's window as soon as it shows). With
+# $exit_within set, the driver must exit within that many seconds of its last line ("TAG all
+# steps done" or "TAG some steps failed"). Then prints its other lines and fails on a non-zero
+# status. Sets $taken, the pictures taken.
+follow_driver() {  # tag: PAD, COUCH
+  local tag="$1" marks="^\[$1\] \(shot\|key\)" done_lines=0 last_line_at="" focused="" wid line
+  "$player" "$work/game" >"$work/log.txt" 2>&1 &
+  gpid=$!
+  taken=0
+  while kill -0 $gpid 2>/dev/null || [ "$done_lines" -lt "$(grep -c "$marks" "$work/log.txt")" ]; do
+    if [ -n "${follow_focus:-}" ] && [ -z "$focused" ]; then
+      wid=$(windows_titled '^Mirelune$' | head -1)
+      if [ -n "$wid" ]; then
+        xdotool mousemove 640 360 windowfocus "$wid" 2>/dev/null
+        focused=yes
+      fi
+    fi
+    if [ -n "${exit_within:-}" ]; then
+      if [ -z "$last_line_at" ] &&
+        grep -q "^\[$tag\] \(all steps done\|some steps failed\)" "$work/log.txt"; then
+        last_line_at=$SECONDS
+      fi
+      if [ -n "$last_line_at" ] && [ $((SECONDS - last_line_at)) -gt "$exit_within" ] &&
+        kill -0 $gpid 2>/dev/null; then
+        fail "the player did not exit within $exit_within s of its last line"
+      fi
+    fi
+    if [ "$(grep -c "$marks" "$work/log.txt")" -gt "$done_lines" ]; then
+      line=$(grep "$marks" "$work/log.txt" | sed -n "$((done_lines + 1))p")
+      done_lines=$((done_lines + 1))
+      set -- $line
+      if [ "$2" = key ]; then
+        xdotool "key$3" "$4"
+      else
+        photo "$shots" "$3"
+        taken=$((taken + 1))
+      fi
+    fi
+    sleep 0.05
+  done
+  local status
+  wait $gpid; status=$?
+  grep "^\[$tag\]" "$work/log.txt" | grep -v "$marks"
+  [ "$status" -eq 0 ] || fail "exit status $status"
+}
+
+# The scripts of two real games side by side (coop_lobby, coop_rejoin): the arguments
+# GAME JOIN_CODE_HELPER [SCREENSHOT_FOLDER] as $game, $join_code and $copies, the host's and the
+# joiner's pids in $hpid and $jpid, their logs, and a display with room for both windows.
+begin_two_games() {  # game join-code-helper [screenshot-folder]
+  [ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
+  # In French, whatever the machine's language: the windows are found by their French captions.
+  export LANGUAGE=fr
+  game="$(realpath "$1")"
+  join_code="$(realpath "$2")"
+  copies="${3:+$(realpath -m "$3")}"
+  e2e_begin
+  hpid="" jpid=""
+  stop_on_exit hpid jpid
+  logs="$work/host.log $work/join.log"
+  use_display 2600x760
+  cd "$work" || exit 1
+}
+
+# The host's game on the left: its window placed, "Host" clicked, its lobby open, and its port
+# read from its log into $port. Sets $hpid and $hwin.
+open_host_lobby() {
+  "$game" >"$work/host.log" 2>&1 &
+  hpid=$!
+  hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
+  sleep 1.5
+  click 640 320                                   # Host (window height // 2 - 40)
+  hlobby=$(window_of $hpid 'Salon Host') || fail "the host lobby did not open"
+  why=$(titles_in_utf8 "$hlobby" "Mirelune – Salon Host") || fail "the lobby's title: $why"
+  wait_log "$work/host.log" "serveur WS demarre sur le port" || fail "no host port in the log"
+  port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
+}
+
+# The joining game on the right: its window placed, "Join" clicked, its lobby open. Sets $jpid
+# and $jwin.
+open_join_lobby() {
+  "$game" >"$work/join.log" 2>&1 &
+  jpid=$!
+  jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
+  sleep 1.5
+  click 1940 410                                  # Join (window height // 2 + 50)
+  window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
+  sleep 0.5
 }
 
 fail() {
@@ -132,13 +240,33 @@ not_blank() {  # png
   awk -v s="$sd" 'BEGIN { exit !(s > 0.02) }'
 }
 
+# The game's windows (of one process when a pid is given) whose title matches, read from
+# _NET_WM_NAME: the game writes its titles in UTF-8, which xdotool's own --name cannot match.
+windows_titled() {  # title-regex [pid]
+  local w title
+  for w in $(if [ -n "${2:-}" ]; then xdotool search --all --pid "$2"; else xdotool search --class .; fi 2>/dev/null); do
+    title=$(LC_ALL=C.UTF-8 xprop -id "$w" _NET_WM_NAME 2>/dev/null | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
+    [ -n "$title" ] && grep -qE -- "$1" <<<"$title" && echo "$w"
+  done
+}
+
+# Every window-manager property of a window holds its title in UTF-8: prints the first that
+# does not, and fails.
+titles_in_utf8() {  # window title
+  local prop shown
+  for prop in WM_NAME _NET_WM_NAME; do
+    shown=$(LC_ALL=C.UTF-8 xprop -id "$1" "$prop" 2>/dev/null)
+    case "$shown" in *"= \"$2\""*) ;; *) echo "$prop reads: $shown"; return 1 ;; esac
+  done
+}
+
 # Finds a game's window by its pid and title, moves it to (x, y) and waits until it stands
 # there, then prints it. Under load, the window first found as a game starts can be gone by
 # the time it is moved (xdotool's BadWindow), and the game's real window stays where it was.
 place_window() {  # pid title-regex x y
   local w pos
   for _ in $(seq 100); do
-    for w in $(xdotool search --all --pid "$1" --name "$2" 2>/dev/null); do
+    for w in $(windows_titled "$2" "$1"); do
       xdotool windowmove "$w" "$3" "$4" 2>/dev/null || continue
       pos=$(xdotool getwindowgeometry "$w" 2>/dev/null |
         sed -n 's/.*Position: \(-\{0,1\}[0-9]*\),\(-\{0,1\}[0-9]*\).*/\1 \2/p')
@@ -153,7 +281,7 @@ place_window() {  # pid title-regex x y
 window_named() {  # title-regex
   local w=""
   for _ in $(seq 100); do
-    w=$(xdotool search --name "$1" 2>/dev/null | head -1)
+    w=$(windows_titled "$1" | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done
@@ -164,7 +292,7 @@ window_named() {  # title-regex
 window_of() {  # pid title-regex
   local w=""
   for _ in $(seq 100); do
-    w=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1)
+    w=$(windows_titled "$2" "$1" | head -1)
     [ -n "$w" ] && { echo "$w"; return 0; }
     sleep 0.1
   done

@@ -1,7 +1,7 @@
 #pragma once
 // The rules on their own: a world built as a game builds its own (the shipped data tables, the
 // player at the map's start, the extractor on one of its spots, the directors, the first wave),
-// on a tiny map the test writes (or a shipped one), stepped one tick at a time on commands. And
+// on a tiny map the test writes, stepped one tick at a time on commands. And
 // the placements the world and game tests share (zombies out of the way, the player on open
 // floor or at a crate, a bullet at a point, the weapon slots, the heart on the map).
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "actors/search_queue.h"
 #include "engine/data_tables.h"
 #include "engine/errors.h"
-#include "engine/map_table.h"
 #include "engine/paths.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
@@ -142,8 +141,8 @@ class WorldPlacements {
                                               const std::string& type = "german",
                                               double scale = 0) {
         auto z = std::make_shared<Zombie_entity>(
-            x, y, hp, 0.0, Zombie_target{&player(), &player().health}, nullptr, type, nullptr,
-            scale > 0 ? scale : sprite_scale());
+            x, y, hp, 0.0, Zombie_target{&player(), &player().health}, nullptr, w().clock, type,
+            nullptr, scale > 0 ? scale : sprite_scale());
         w().zombies->zombies.push_back(z);
         w().sprites.add(z);
         return z;
@@ -161,6 +160,29 @@ class WorldPlacements {
         const int size = static_cast<int>(32 * sprite_scale());
         const int feet_h = static_cast<int>(12 * sprite_scale());
         put(player(), crate.centerx() - size / 2, crate.bottom() - (size - feet_h));
+    }
+    // The slots filled by name, the crate's own weapon (where held) short of `fired` rounds and
+    // `spares_used` spare magazines, and the player standing at that crate.
+    void stand_at_crate_holding(int weapon_id, const std::vector<std::string>& names, int fired = 0,
+                                int spares_used = 0) {
+        set_slots(names);
+        for (auto& weapon : inv().weapons_inventory)
+            if (weapon && weapon->id == weapon_id) {
+                weapon->current_ammo -= fired;
+                weapon->magazine -= spares_used;
+            }
+        stand_at_crate(weapon_id);
+    }
+    // The player at the crate of `weapon_id` with a free slot and its price, the extractor just
+    // to his right and the heart of perk 2 just to his left: one press reaches all three.
+    void crate_tool_and_heart_in_reach(int weapon_id, int price) {
+        set_slots({"Glock 17", "", ""});
+        inv().points = price;
+        stand_at_crate(weapon_id);
+        const Vec2 at = player().position;
+        w().tool_position.x = at.x + 20;
+        w().tool_position.y = at.y - 10;
+        lay_heart(at.x - 25, at.y + 5, 2);
     }
     static BuyZone make_zone(const Rect& r, int weapon_id) {
         TmxProperty p;
@@ -203,39 +225,32 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
   protected:
     TempDir dir;
     std::shared_ptr<const Data_tables> tables;
-    std::unique_ptr<TmxMap> map;
+    std::unique_ptr<TmxImageMap> map;
     std::unique_ptr<World> world;
     // Every event the world gave since it was built, in order.
     std::vector<World_event> events;
 
-    // "" for the small map, or a shipped map's code.
-    virtual std::string map_code() const { return ""; }
     void SetUp() override {
-        const std::string code = map_code();
-        const MapRow* row = code.empty() ? nullptr : find_map(code);
-        if (!code.empty() && !row) throw std::runtime_error("no map " + code);
-        const std::string path =
-            row ? game_path("assets/map/" + code + "/map.tmx") : write_small_map(dir);
-        scale_ = row ? row->sprite_scale : 1.0;
+        const std::string path = write_small_map(dir);
         tables = Data_tables::load();
-        map = std::make_unique<TmxMap>(TmxMap::load(path));
+        map = std::make_unique<TmxImageMap>(TmxImageMap::load(path));
         world = std::make_unique<World>(*map, path, 7, 2);
-        world->map_code = row ? code : "small";
+        world->map_code = "small";
         const TmxObject* start = map->find_object_by_name("player");
         if (!start) throw AssetError(path, "no object named \"player\"");
-        world->make_player(0, Vec2{start->x, start->y}, scale_,
+        world->make_player(0, Vec2{start->x, start->y}, SCALE,
                            std::shared_ptr<const Weapons_table>(tables, &tables->weapons));
         const std::vector<TmxObject>& spots = world->tool_spawner;
         world->tool_position =
             spots[static_cast<size_t>(world->rng.randint(0, static_cast<int>(spots.size()) - 1))];
-        world->make_directors(*tables, scale_);
+        world->make_directors(*tables, SCALE);
         world->zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
         world->start();
         gather();
     }
 
     World& w() override { return *world; }
-    double sprite_scale() override { return scale_; }
+    double sprite_scale() override { return SCALE; }
 
     // Ticks on `command` (the same each tick); the events of the last one.
     std::vector<World_event> step(const PlayerCommand& command = {}, int ticks = 1) {
@@ -284,8 +299,7 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
         return out;
     }
 
-  private:
-    double scale_ = 1.0;
+    static constexpr double SCALE = 1.0;  // the sprites', as on the first shipped map
 };
 
 }  // namespace mirelune::test

@@ -511,8 +511,8 @@ std::optional<int> walk_one_zombie(Game& g, ManualClock& clock, Vec2 from, Vec2 
     remove_wave(g);
     put(g.world->player(), to);
     auto z = std::make_shared<Zombie_entity>(from.x, from.y, g.world->zombies->hp, speed,
-                                             g.zombie_targets(), g.sound.get(), "german",
-                                             g.world->zombies->_nav, g.info.sprite_scale);
+                                             g.zombie_targets(), g.sound.get(), g.world->clock,
+                                             "german", g.world->zombies->_nav, g.info.sprite_scale);
     g.world->zombies->zombies.push_back(z);
     g.spawn_zombies();
     std::optional<int> reached;
