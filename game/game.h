@@ -239,10 +239,13 @@ class Game : public Screen {
     // A tick's input while paused: the overlay's buttons, Space, Pause and Start resume,
     // Escape leaves.
     virtual void _paused_input();
+    // The settings screen over the paused game, back to the pause when it is left.
+    void _open_settings();
     // Start went up before the hold that leaves (tracked on every poll it is given).
     bool _start_tapped(const InputSnapshot& in);
     bool _pause_key(SDL_Keycode key) const;
-    Rect pause_button(int i) const;  // 0 "Reprendre", 1 "Menu principal"
+    static constexpr int PAUSE_BUTTONS = 3;
+    Rect pause_button(int i) const;  // 0 "Reprendre", 1 "Settings", 2 "Menu principal"
     virtual void draw_pause() const;
     FocusRing _pause_focus;
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up

@@ -67,7 +67,9 @@ void put_word(std::string& bytes, size_t at, uint32_t v) {
 
 TEST(MoCatalogue, ReadsEntriesHeaderPluralsAndEitherByteOrder) {
     const std::vector<std::pair<std::string, std::string>> pairs = {
-        {"", "Language: fr\nX-Language-Name: Fran\xC3\xA7" "ais\n"},
+        {"",
+         "Language: fr\nX-Language-Name: Fran\xC3\xA7"
+         "ais\n"},
         {"Back", "Retour"},
         {"apple", std::string("pomme\0pommes", 12)},
         {"ctx\x04Open", "Ouvrir"},
@@ -83,7 +85,9 @@ TEST(MoCatalogue, ReadsEntriesHeaderPluralsAndEitherByteOrder) {
         EXPECT_FALSE(cat->find("untranslated"));  // an empty translation shows the source
         EXPECT_FALSE(cat->find("missing"));
         EXPECT_EQ(cat->header_field("Language"), "fr");
-        EXPECT_EQ(cat->header_field("X-Language-Name"), "Fran\xC3\xA7" "ais");
+        EXPECT_EQ(cat->header_field("X-Language-Name"),
+                  "Fran\xC3\xA7"
+                  "ais");
         EXPECT_EQ(cat->header_field("Absent"), "");
         // Moved, the catalogue still answers from its own bytes.
         Mo_catalogue moved = std::move(*cat);
@@ -144,7 +148,9 @@ TEST(MoCatalogue, TheBuiltCataloguesGiveEachLanguageItsTexts) {
     const auto en = Mo_catalogue::load(game_path("assets/locale/en.mo"));
     ASSERT_TRUE(fr);
     ASSERT_TRUE(en);
-    EXPECT_EQ(fr->header_field("X-Language-Name"), "Fran\xC3\xA7" "ais");
+    EXPECT_EQ(fr->header_field("X-Language-Name"),
+              "Fran\xC3\xA7"
+              "ais");
     EXPECT_EQ(en->header_field("X-Language-Name"), "English");
     // Each text in its own language stays as written, the other language completes it.
     EXPECT_EQ(en->find("Back to menu").value_or("?"), "Back to menu");
@@ -155,7 +161,8 @@ TEST(MoCatalogue, TheBuiltCataloguesGiveEachLanguageItsTexts) {
               "Revoir la derni\xC3\xA8re partie");
     // The transport's texts without accents get them in French.
     EXPECT_EQ(fr->find("Connexion refusee - verifiez le code.").value_or("?"),
-              "Connexion refus\xC3\xA9" "e - v\xC3\xA9rifiez le code.");
+              "Connexion refus\xC3\xA9"
+              "e - v\xC3\xA9rifiez le code.");
 }
 
 // Sets (or unsets, for nullptr) the locale variables for its lifetime.

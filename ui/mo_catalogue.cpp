@@ -38,7 +38,9 @@ class Reader {
 
 }  // namespace
 
-Mo_catalogue::Mo_catalogue(Mo_catalogue&& o) noexcept { *this = std::move(o); }
+Mo_catalogue::Mo_catalogue(Mo_catalogue&& o) noexcept {
+    *this = std::move(o);
+}
 
 Mo_catalogue& Mo_catalogue::operator=(Mo_catalogue&& o) noexcept {
     if (this == &o) return *this;
@@ -154,7 +156,8 @@ std::string Mo_catalogue::header_field(std::string_view name) const {
             line[name.size()] == ':') {
             line.remove_prefix(name.size() + 1);
             while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\r'))
+                line.remove_suffix(1);
             return std::string(line);
         }
     }

@@ -16,7 +16,9 @@ namespace {
 std::optional<Mo_catalogue> catalogue;
 std::string code_in_use;
 
-std::string locale_dir() { return game_path("assets/locale"); }
+std::string locale_dir() {
+    return game_path("assets/locale");
+}
 
 bool has_catalogue(const std::string& code) {
     std::error_code ec;
@@ -116,7 +118,9 @@ void use(const std::string& code) {
     if (!catalogue) log_line("[WARN] Catalogue " + code + ".mo illisible : " + error);
 }
 
-const std::string& current() { return code_in_use; }
+const std::string& current() {
+    return code_in_use;
+}
 
 }  // namespace translation
 }  // namespace mirelune

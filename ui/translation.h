@@ -14,7 +14,9 @@ namespace mirelune {
 
 // Marks a text kept for later (a table, a constant) for the catalogues; it is
 // translated with tr() where it is drawn.
-constexpr const char* N_(const char* text) { return text; }
+constexpr const char* N_(const char* text) {
+    return text;
+}
 
 // The text in the current language.
 std::string tr(std::string_view msgid);
