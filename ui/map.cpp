@@ -56,6 +56,7 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
             replay_button = std::move(b);
         }
     }
+    focus.keys = true;
     drop_queued_presses();
 }
 
@@ -108,7 +109,7 @@ void Map::frame() {
     const std::vector<Press> presses = left_presses(in);
     for (size_t i = 0; i < buttons.size(); ++i) {
         const Button& b = buttons[i];
-        b.draw(canvas);
+        b.draw(canvas, b.contains(in.mouse_x, in.mouse_y));
         // Small, to the right of the button, on its middle line.
         if (const Image& label = best_labels[i])
             canvas.blit(label, b.rect.right() + 24, b.rect.centery() - label.height() / 2);
@@ -118,14 +119,14 @@ void Map::frame() {
         }
     }
     if (replay_button) {
-        replay_button->draw(canvas);
+        replay_button->draw(canvas, replay_button->contains(in.mouse_x, in.mouse_y));
         if (replay_button->is_clicked(presses)) {
             choose_replay();
             return;
         }
     }
     const bool on_replay = focus.index >= static_cast<int>(buttons.size());
-    if (in.pad_active)
+    if (focus.visible(in))
         draw_focus_outline(canvas, on_replay ? replay_button->rect : buttons[focus.index].rect);
     if (nav.activate) {
         if (on_replay)
