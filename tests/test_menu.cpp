@@ -248,8 +248,11 @@ TEST_F(MenuScreens, FullScreenLaysOutOnTheDesktop) {
     }
     Map map(1280, 720);
     EXPECT_EQ(map.buttons[0].rect.centery(), dh / 2 - 90);
-    EXPECT_EQ(map.buttons[1].rect.centery(), 420);  // fixed rows, not offsets
-    EXPECT_EQ(map.buttons[2].rect.centery(), 520);
+    // From the middle too, so that on a tall display no button lies over another.
+    EXPECT_EQ(map.buttons[1].rect.centery(), dh / 2 + 60);
+    EXPECT_EQ(map.buttons[2].rect.centery(), dh / 2 + 160);
+    for (size_t i = 1; i < map.buttons.size(); ++i)
+        EXPECT_FALSE(map.buttons[i].rect.colliderect(map.buttons[i - 1].rect)) << i;
     map.frame();
     test::save_screen("map_fullscreen");
 }
