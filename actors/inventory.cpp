@@ -1,8 +1,8 @@
 #include "actors/inventory.h"
 
 #include "actors/player.h"
-#include "engine/clock.h"
 #include "engine/log.h"
+#include "engine/tick_clock.h"
 
 namespace mirelune {
 
@@ -20,8 +20,8 @@ const char* to_string(Purchase p) {
     return "refused";
 }
 
-Inventory::Inventory(Player& owner, std::shared_ptr<const Weapons_table> table)
-    : player(&owner), weapons_data(std::move(table)) {
+Inventory::Inventory(Player& owner, std::shared_ptr<const Weapons_table> table, const Clock& clock_)
+    : player(&owner), weapons_data(std::move(table)), clock(clock_) {
     weapons_inventory.resize(3);
     perks_inventory.resize(3);
 }
@@ -82,19 +82,15 @@ bool Inventory::add_perks(int perks_id) {
     return false;
 }
 
-int64_t Inventory::_now() const {
-    return clock ? clock->ticks_ms() : now_ms();
-}
-
 void Inventory::extract(int perks_id) {
     _extract_perks_id = perks_id;
-    _extract_start = _now();
+    _extract_start = clock.ticks_ms();
     _extracting = true;
 }
 
 bool Inventory::check_extract() {
     if (!_extracting) return false;
-    if (_now() - _extract_start < EXTRACT_TIME_MS) return false;
+    if (clock.ticks_ms() - _extract_start < EXTRACT_TIME_MS) return false;
     // The heart is used up even when the perk cannot be added.
     add_perks(_extract_perks_id);
     _extracting = false;

@@ -25,8 +25,10 @@ class Inventory {
     static constexpr int RESTOCK_PRICE = 500;
     static constexpr int64_t EXTRACT_TIME_MS = 5000;
 
-    // The weapons it can buy come from `weapons_table`, shared with the game.
-    Inventory(Player& player, std::shared_ptr<const Weapons_table> weapons_table);
+    // The weapons it can buy come from `weapons_table`, shared with the game; the extraction
+    // runs on `clock`, the world's, which outlives it.
+    Inventory(Player& player, std::shared_ptr<const Weapons_table> weapons_table,
+              const Clock& clock);
 
     Purchase add_weapon(const std::string& weapon_name, Player& player);
     // Puts the weapon into `slot` (dropping what was there) when affordable.
@@ -50,9 +52,7 @@ class Inventory {
     bool _extracting = false;
     int _extract_perks_id = 0;
     int64_t _extract_start = 0;
-    // The clock of the extraction: the world's (the game hands it over); none: the game clock.
-    const Clock* clock = nullptr;
-    int64_t _now() const;
+    const Clock& clock;  // of the extraction: the world's
 };
 
 }  // namespace mirelune

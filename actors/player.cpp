@@ -5,11 +5,11 @@
 
 namespace mirelune {
 
-Player::Player(double x, double y, Sound_cues& s, double scale,
+Player::Player(double x, double y, Sound_cues& s, const Clock& clock, double scale,
                std::shared_ptr<const Weapons_table> weapons_table)
     : sound(&s) {
     sprite_scale = scale;
-    inventory = std::make_unique<Inventory>(*this, std::move(weapons_table));
+    inventory = std::make_unique<Inventory>(*this, std::move(weapons_table), clock);
     init(x, y);
 }
 

@@ -41,8 +41,9 @@ class Player : public Sprite {
     static constexpr int WALK_FRAMES = 6;  // frames of the walk cycle
 
     // int(FRAME * sprite_scale) square; buys the starting "Glock 17" into slot 0 from the
-    // starting points, from the weapons table the game loaded (tests hand small ones).
-    Player(double x, double y, Sound_cues& sound, double sprite_scale,
+    // starting points, from the weapons table the game loaded (tests hand small ones). His
+    // timers run on `clock`, his world's.
+    Player(double x, double y, Sound_cues& sound, const Clock& clock, double sprite_scale,
            std::shared_ptr<const Weapons_table> weapons_table);
 
     void set_facing(int direction);

@@ -2,20 +2,22 @@
 
 #include <cmath>
 
-#include "engine/clock.h"
 #include "engine/sound_cues.h"
+#include "engine/tick_clock.h"
 
 namespace mirelune {
 
 Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_,
                              std::vector<Zombie_target> players_, Sound_cues* sound_,
-                             std::string type_, std::shared_ptr<Path_finder> nav, double scale)
+                             const Clock& clock_, std::string type_,
+                             std::shared_ptr<Path_finder> nav, double scale)
     : hp(hp_),
       speed(speed_),
       sound(sound_),
       type(std::move(type_)),
       players(std::move(players_)),
-      _nav(std::move(nav)) {
+      _nav(std::move(nav)),
+      clock(&clock_) {
     sprite_scale = scale;
     width = height = static_cast<int>(FRAME * scale);
     position = {x, y};
@@ -26,10 +28,10 @@ Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_,
 }
 
 Zombie_entity::Zombie_entity(double x, double y, int64_t hp_, double speed_, Zombie_target player,
-                             Sound_cues* sound_, std::string type_,
+                             Sound_cues* sound_, const Clock& clock_, std::string type_,
                              std::shared_ptr<Path_finder> nav, double scale)
-    : Zombie_entity(x, y, hp_, speed_, std::vector<Zombie_target>{player}, sound_, std::move(type_),
-                    std::move(nav), scale) {}
+    : Zombie_entity(x, y, hp_, speed_, std::vector<Zombie_target>{player}, sound_, clock_,
+                    std::move(type_), std::move(nav), scale) {}
 
 std::pair<const Zombie_target*, double> Zombie_entity::_nearest_player() const {
     const Zombie_target* best = nullptr;
@@ -72,7 +74,7 @@ void Zombie_entity::follow_player() {
 void Zombie_entity::attack_player() {
     const auto [target, d] = _nearest_player();
     if (!target || d >= attack_range) return;
-    const int64_t now = clock ? clock->ticks_ms() : now_ms();
+    const int64_t now = clock->ticks_ms();
     if (has_attacked && now - last_attack <= attack_cooldown) return;
     if (sound) sound->play_zombie_attack();
     if (target->health) *target->health -= damage;

@@ -30,12 +30,13 @@ class Zombie_entity : public Sprite {
     static constexpr int64_t damage = 25;
     static constexpr int64_t attack_cooldown = 500;  // milliseconds
 
+    // Its strikes run on `clock`, its world's, which outlives it.
     Zombie_entity(double x, double y, int64_t hp, double speed, std::vector<Zombie_target> players,
-                  Sound_cues* sound, std::string type, std::shared_ptr<Path_finder> nav = nullptr,
-                  double sprite_scale = 1.0);
+                  Sound_cues* sound, const Clock& clock, std::string type,
+                  std::shared_ptr<Path_finder> nav = nullptr, double sprite_scale = 1.0);
     Zombie_entity(double x, double y, int64_t hp, double speed, Zombie_target player,
-                  Sound_cues* sound, std::string type, std::shared_ptr<Path_finder> nav = nullptr,
-                  double sprite_scale = 1.0);
+                  Sound_cues* sound, const Clock& clock, std::string type,
+                  std::shared_ptr<Path_finder> nav = nullptr, double sprite_scale = 1.0);
 
     void update() override;
     void move_back() override { Sprite::move_back(); }
@@ -67,9 +68,7 @@ class Zombie_entity : public Sprite {
     double _nav_dx = 0.0, _nav_dy = 0.0;
     std::shared_ptr<Path_finder> _nav;
     Path_follower _path;  // the cells still to walk, and `timer`: frames since the last search
-    // The clock of its strikes: its world's (the director hands it over); a zombie made
-    // outside a world reads the game clock.
-    const Clock* clock = nullptr;
+    const Clock* clock;   // of its strikes: its world's, never null
 };
 
 }  // namespace mirelune

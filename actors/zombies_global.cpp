@@ -4,7 +4,8 @@
 
 namespace mirelune {
 
-Zombies_global::Zombies_global(Sound_cues* sound_) : sound(sound_) {}
+Zombies_global::Zombies_global(Sound_cues* sound_, const Clock& clock_)
+    : sound(sound_), clock(clock_) {}
 
 void Zombies_global::set_nav_data(Nav_grid nav) {
     _nav = std::make_shared<Path_finder>(std::move(nav));
@@ -22,8 +23,7 @@ void Zombies_global::generate_zombies(int n, const std::vector<Zombie_target>& p
     for (int i = 0; i < n; ++i) {
         const Vec2 at = spawners[i % spawners_number];
         zombies.push_back(std::make_shared<Zombie_entity>(at.x, at.y, hp, speed, players, sound,
-                                                          "german", _nav, _sprite_scale));
-        zombies.back()->clock = clock;
+                                                          clock, "german", _nav, _sprite_scale));
     }
 }
 
@@ -34,8 +34,7 @@ void Zombies_global::generate_boss(const std::vector<Zombie_target>& players) {
     const int i = ((number % spawners_number) + spawners_number) % spawners_number;
     const Vec2 at = spawners[i];
     zombies.push_back(std::make_shared<Zombie_entity>(at.x, at.y, BOSS_HP, BOSS_SPEED, players,
-                                                      sound, "boss", _nav, _sprite_scale));
-    zombies.back()->clock = clock;
+                                                      sound, clock, "boss", _nav, _sprite_scale));
 }
 
 void Zombies_global::kill_zombie(const Zombie_entity* zombie) {

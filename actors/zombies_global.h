@@ -16,7 +16,8 @@ class Sound_cues;
 
 class Zombies_global {
   public:
-    explicit Zombies_global(Sound_cues* sound);
+    // Every zombie it makes strikes on `clock`, the world's, which outlives them.
+    Zombies_global(Sound_cues* sound, const Clock& clock);
 
     // Stored for zombies created afterwards. The grid becomes a search engine
     // shared by every zombie of the map.
@@ -46,7 +47,7 @@ class Zombies_global {
     Sound_cues* sound;
     std::shared_ptr<Path_finder> _nav;
     double _sprite_scale = 1.0;
-    const Clock* clock = nullptr;  // the world's, handed to every zombie it makes
+    const Clock& clock;
 
     static constexpr int64_t BOSS_HP = 1000;
     static constexpr double BOSS_SPEED = 0.6;

@@ -1,7 +1,6 @@
 // Entry point: starts the media layer and runs the screen loop.
 #include <SDL2/SDL.h>
 
-#include <cstdlib>
 #include <exception>
 #include <iostream>
 
@@ -20,18 +19,11 @@ int main(int argc, char** argv) {
     if (auto status =
             handle_command_line(argc, argv, MIRELUNE_VERSION, std::cout, std::cerr, &launch))
         return *status;
-    if (launch.verify) {
-        // No window and no sound: the rules alone, as fast as they go.
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
     try {
+        // The rules alone, as fast as they go: no window, no renderer, no sound started.
+        if (launch.verify && launch.replay)
+            return verify_replay(*launch.replay, std::cout, std::cerr);
         if (!init_media()) return 1;
-        if (launch.verify && launch.replay) {
-            const int status = verify_replay(*launch.replay, std::cout, std::cerr);
-            shutdown_media();
-            return status;
-        }
         settings_manager::log_settings_path();
         // The stored language, or the system's on a first start.
         translation::use(translation::startup_language());

@@ -87,7 +87,7 @@ inline bool shipped(const std::string& code, Arena& out) {
     const std::string path = std::string(MIRELUNE_GAME_DIR) + "/assets/map/" + code + "/map.tmx";
     if (!std::filesystem::exists(path)) return false;
     try {
-        const mirelune::TmxMap map = mirelune::TmxMap::load(path);
+        const mirelune::TmxImageMap map = mirelune::TmxImageMap::load(path);
         Arena a;
         a.name = code;
         a.map_w = map.width;

@@ -133,6 +133,32 @@ void BM_DrawFrame168Zombies(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame168Zombies)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The whole frame of the 168 on screen with the player being hit (the damage flash at its
+// strongest every frame), and the flash's share of it: the flash drawn once more over the
+// frame, timed alone.
+void BM_GameFrameDamageFlash168Zombies(benchmark::State& state) {
+    auto g = game_with_wave(MAPS[state.range(0)]);
+    spread_on_screen(*g);
+    double frame_s = 0, flash_s = 0;
+    for (auto _ : state) {
+        g->player->health = 999999999999LL;
+        const auto t0 = std::chrono::steady_clock::now();
+        bench_headless::next_frame();
+        g->frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        g->_damage_flash_alpha = 220;
+        g->_draw_damage_flash();
+        const auto t2 = std::chrono::steady_clock::now();
+        frame_s += std::chrono::duration<double>(t1 - t0).count();
+        flash_s += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = std::max<double>(1, double(state.iterations()));
+    state.counters["flash_ms"] = flash_s / n * 1e3;
+    state.counters["flash_share_pct"] = frame_s > 0 ? flash_s / frame_s * 100 : 0;
+    state.SetLabel(MAPS[state.range(0)]);
+}
+BENCHMARK(BM_GameFrameDamageFlash168Zombies)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 // Round 100: 924 zombies, all on screen, one whole frame (update, hit test, drawing, present)
 // on the software renderer, and the drawing alone. The aim is below 5 ms a frame.
 void BM_GameFrame924ZombiesOnScreen(benchmark::State& state) {

@@ -45,9 +45,9 @@ std::string map_path(const char* code) {
 }
 
 // The map, or the benchmark skipped with the loader's error.
-bool load(benchmark::State& state, const char* code, TmxMap& map) {
+bool load(benchmark::State& state, const char* code, TmxImageMap& map) {
     try {
-        map = TmxMap::load(map_path(code));
+        map = TmxImageMap::load(map_path(code));
         return true;
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
@@ -58,7 +58,7 @@ bool load(benchmark::State& state, const char* code, TmxMap& map) {
 void BM_DrawMapFrame(benchmark::State& state) {
     const MapCase& mc = MAPS[state.range(0)];
     Canvas& c = canvas();
-    TmxMap map;
+    TmxImageMap map;
     if (!load(state, mc.code, map)) return;
     MapRenderer r(map, 1280, 720);
     r.set_zoom(mc.zoom);
@@ -89,7 +89,7 @@ void BM_LoadAndBakeMap(benchmark::State& state) {
     const MapCase& mc = MAPS[state.range(0)];
     Canvas& c = canvas();
     for (auto _ : state) {
-        TmxMap map;
+        TmxImageMap map;
         if (!load(state, mc.code, map)) return;
         MapRenderer r(map, 1280, 720, making_of(state.range(1)));
         r.set_zoom(mc.zoom);
@@ -106,7 +106,7 @@ BENCHMARK(BM_LoadAndBakeMap)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::
 void BM_MapPan(benchmark::State& state) {
     const MapCase& mc = MAPS[state.range(0)];
     Canvas& c = canvas();
-    TmxMap map;
+    TmxImageMap map;
     if (!load(state, mc.code, map)) return;
     using Clock = std::chrono::steady_clock;
     std::vector<double> worsts, means;

@@ -38,6 +38,7 @@
 #include "actors/zombies_global.h"
 #include "bench/arena.h"
 #include "engine/paths.h"
+#include "engine/tick_clock.h"
 #include "world/zombie_footing.h"
 #include "world/zombie_separation.h"
 
@@ -98,7 +99,8 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
     Sprite player;
     player.position = {arena.player.x, arena.player.y};
     int64_t health = 1'000'000'000;
-    Zombies_global director(nullptr);
+    Tick_clock ticks;  // the strikes' clock, a tick a frame as in a world
+    Zombies_global director(nullptr, ticks);
     for (auto p : arena.spawners) director.spawners.push_back({p.x, p.y});
     // A fresh search engine per run: nothing cached from the run before.
     director.set_nav_data(std::make_shared<Path_finder>(*finder_proto));
@@ -124,6 +126,7 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
         // The player circles in the middle of the map, 1.5 pixels a frame.
         const double a = f * 0.02;
         player.position = {arena.player.x + 75 * std::cos(a), arena.player.y + 75 * std::sin(a)};
+        ticks.advance();
         const uint64_t before = director._nav->searches();
         const auto t0 = Clock::now();
         director.start_tick();
@@ -228,7 +231,8 @@ void BM_StackedWaveSeparation(benchmark::State& state, const bench_arena::Arena&
     Sprite player;
     player.position = {arena.player.x, arena.player.y};
     int64_t health = 1'000'000'000;
-    Zombies_global director(nullptr);
+    const Tick_clock ticks;
+    Zombies_global director(nullptr, ticks);
     for (auto p : arena.spawners) director.spawners.push_back({p.x, p.y});
     director.set_sprite_scale(arena.sprite_scale);
     director.hp = v.hp;

@@ -8,6 +8,10 @@
 # Usage: bench/hostile_acceptance.sh [build dir] [attack ...]   (not part of the test suite)
 #   attacks: host:none client:none (no attack: the machine's own figures), host:big host:inputs host:bullets host:bullet_flood host:binary host:escape
 #            host:rejoin client:deaths client:bonuses client:zombies client:binary client:escape
+#            host:siege_slow host:siege_silent (the peer drops its link, a stranger holds 1,100
+#            slow HTTP upgrades or 200 silent WebSockets, the partner comes back with his token:
+#            the game runs with a descriptor limit of GAME_NOFILE, 1024 by default, and the line
+#            gives the time until he is back, the game's descriptors, log bytes and failed accepts)
 # DISPLAY_HOST / DISPLAY_CLIENT choose the X displays (default :92 and :82).
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -15,7 +19,8 @@ build="$(realpath "${1:-$here/../build}")"
 shift || true
 attacks=("$@")
 [ ${#attacks[@]} -gt 0 ] || attacks=(host:big host:inputs host:bullets host:bullet_flood host:binary
-  host:escape host:rejoin client:deaths client:bonuses client:zombies client:binary client:escape)
+  host:escape host:rejoin host:siege_slow host:siege_silent client:deaths client:bonuses
+  client:zombies client:binary client:escape)
 game="$build/game/mirelune"
 join_code="$build/tests/e2e_join_code"
 export NODE_PATH="$here/../build/deps/node/node_modules"
@@ -39,7 +44,7 @@ wait_line() {  # file text [tenths]
 }
 click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
 window_up() {  # pid
-  for _ in $(seq 100); do xdotool search --pid "$1" --name Mirelune >/dev/null 2>&1 && return 0; sleep 0.1; done
+  for _ in $(seq 100); do xdotool search --pid "$1" >/dev/null 2>&1 && return 0; sleep 0.1; done
   return 1
 }
 
@@ -48,7 +53,11 @@ run_attack() {  # side attack
   : >"$glog"
   if [ "$side" = host ]; then
     export DISPLAY="$dh"
-    "$game" >"$glog" 2>&1 & gpid=$!
+    if [ "${name#siege}" != "$name" ]; then
+      bash -c "ulimit -n ${GAME_NOFILE:-1024} && exec \"$game\"" >"$glog" 2>&1 & gpid=$!
+    else
+      "$game" >"$glog" 2>&1 & gpid=$!
+    fi
     window_up $gpid || { echo "$side:$name no window"; kill $gpid; return; }
     sleep 1.5
     click 640 320                                    # Host
@@ -56,7 +65,7 @@ run_attack() {  # side attack
     port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$glog" | head -1)
     wait_line "$glog" "en ecoute sur ws://0.0.0.0:$port"
     local peer_attack="$name"; [ "$name" = rejoin ] && peer_attack=binary
-    node "$here/hostile_peer.js" client "$port" "$peer_attack" 6 >"$plog" 2>&1 & ppid=$!
+    (ulimit -n "$(ulimit -Hn)"; exec node "$here/hostile_peer.js" client "$port" "$peer_attack" 6) >"$plog" 2>&1 & ppid=$!
     wait_line "$glog" "client connecte depuis" || { echo "peer did not connect"; }
     sleep 0.5
     click 640 620                                    # START
@@ -79,10 +88,15 @@ run_attack() {  # side attack
   wait_line "$plog" "ATTACK" 150 || { echo "$side:$name: the attack never started"; cat "$plog"; kill $gpid $ppid 2>/dev/null; return; }
   local before; before=$(rss_mib $gpid)
   local from; from=$(wc -l <"$glog")
-  local peak=$before r
+  local peak=$before r fds fds_peak=0 log_from; log_from=$(stat -c %s "$glog")
+  local t_attack; t_attack=$(date +%s.%N)
   # Four seconds of attack measured first; the screenshots come after, since grabbing the X
   # server's screen holds every client of it up for a moment.
-  for _ in $(seq 40); do r=$(rss_mib $gpid); [ -n "$r" ] && [ "$r" -gt "$peak" ] && peak=$r; sleep 0.1; done
+  for _ in $(seq 40); do
+    r=$(rss_mib $gpid); [ -n "$r" ] && [ "$r" -gt "$peak" ] && peak=$r
+    fds=$(ls "/proc/$gpid/fd" 2>/dev/null | wc -l); [ "$fds" -gt "$fds_peak" ] && fds_peak=$fds
+    sleep 0.1
+  done
   local upto; upto=$(wc -l <"$glog")
   # The held weapon follows the mouse: a game that still draws shows it turned.
   xdotool mousemove 900 200
@@ -109,6 +123,12 @@ run_attack() {  # side attack
     if grep -qP '\x1b' "$glog"; then extra="ESCAPE CHARACTERS IN THE LOG"; else extra="log free of control characters"; fi
   fi
   [ "$name" = binary ] && extra="$(grep -c 'trame binaire ignoree' "$glog") binary-frame line(s)"
+  if [ "${name#siege}" != "$name" ]; then
+    local log_bytes secs
+    log_bytes=$(( $(stat -c %s "$glog") - log_from ))
+    secs=$(echo "$(date +%s.%N) - $t_attack" | bc)
+    extra="$(grep -h '^BACK\|^SIEGE' "$plog" | tr '\n' ' ') game_fds_peak=$fds_peak (limit ${GAME_NOFILE:-1024}) log_bytes=$log_bytes in ${secs%.*} s failed_accepts=$(grep -c 'accept echoue :' "$glog") (+$( (echo 0; sed -n 's/.*accept echoue \.\.\. et \([0-9]*\) de plus.*/\1/p' "$glog") | paste -sd+ | bc) counted)"
+  fi
   echo "$side:$name  alive=$alive  rss_before=${before}MiB  rss_peak=${peak}MiB  (+$((peak - before)))  worst_frame_gap=${worst:-?}ms (before the attack ${calm:-?}ms)  screenshot_pixels_changed=${changed:-?}  frames/s=[${frames}]  peer:${closed:-open}  ${extra}"
   grep -h '\[NET\]' "$glog" | grep -v 'ws_\|session WS\|IP locale\|serveur WS\|en ecoute\|client connecte\|event loop\|stop()\|handshake' | sort | uniq -c | sort -rn | head -4 | sed 's/^/      /'
   kill $gpid $ppid 2>/dev/null

@@ -72,6 +72,66 @@ const serverAttacks = {
   },
 };
 
+// Sieges of the rejoin ("siege_slow", "siege_silent"): the peer drops its link without a goodbye
+// (the host opens its rejoin window), a stranger holds `count` connections (slow: HTTP upgrades
+// that never end, a header byte a second; silent: upgraded WebSockets that never speak), each
+// opened again as soon as the host closes it, and the partner tries to come back every 2 s with
+// the game's token, as the game's client does. Prints "BACK <ms> tries=<n>" when the host's
+// first "state" reaches him, and what the stranger held.
+function siege(port, kind, count, seconds, token) {
+  const net = require('net');
+  let open = 0, maxOpen = 0, opened = 0, stopped = false;
+  const one = () => {
+    if (stopped) return;
+    opened++;
+    let up = false;
+    const gone = () => { if (up) open--; up = false; if (!stopped) setImmediate(one); };
+    if (kind === 'slow') {
+      const s = net.connect(port, '127.0.0.1');
+      let timer = null;
+      s.on('connect', () => {
+        up = true; open++; maxOpen = Math.max(maxOpen, open);
+        s.write('GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n');
+        timer = setInterval(() => s.write('X'), 1000);
+      });
+      s.on('error', () => {});
+      s.on('close', () => { if (timer) clearInterval(timer); gone(); });
+    } else {
+      const w = new WebSocket('ws://127.0.0.1:' + port);
+      w.on('open', () => { up = true; open++; maxOpen = Math.max(maxOpen, open); });
+      w.on('error', () => {});
+      w.on('close', gone);
+    }
+  };
+  for (let i = 0; i < count; i++) one();
+  const t0 = Date.now();
+  let tries = 0, back = null;
+  const attempt = () => {
+    if (back || stopped) return;
+    tries++;
+    const w = new WebSocket('ws://127.0.0.1:' + port);
+    w.on('open', () => w.send(JSON.stringify({ type: 'hello', name: 'Joueur 2', token, x: 320, y: 320, health: 100 })));
+    w.on('message', (d) => {
+      if (back || !String(d).includes('"state"')) return;
+      back = w;
+      say('BACK ' + (Date.now() - t0) + ' ms tries=' + tries);
+      setInterval(() => { if (w.readyState === WebSocket.OPEN) w.send(JSON.stringify({ type: 'input', x: 320, y: 320, direction: 'left', weapon_cat: 'handgun', weapon_id: 1 })); }, 50);
+    });
+    w.on('error', () => {});
+    w.on('close', (code) => {
+      if (back === w) say('CLOSED ' + code);
+      if (!back) setTimeout(attempt, Math.max(0, t0 + tries * 2000 - Date.now()));
+    });
+  };
+  setTimeout(attempt, 1000);  // the stranger is in place first
+  setTimeout(() => {
+    say('SIEGE ' + kind + ' count=' + count + ' opened=' + opened + ' max_open=' + maxOpen + (back ? '' : ' NOT BACK tries=' + tries));
+    stopped = true;
+    say('DONE');
+    setTimeout(() => { if (back) back.close(1000); process.exit(0); }, 3000);
+  }, seconds * 1000);
+}
+
 function run(ws, attack, seconds, normal) {
   let tick = 0;
   const normalTimer = setInterval(() => { if (ws.readyState === WebSocket.OPEN) ws.send(JSON.stringify(normal())); }, 50);
@@ -91,9 +151,28 @@ function run(ws, attack, seconds, normal) {
 
 if (mode === 'client') {
   const [port, name, seconds] = [process.argv[3], process.argv[4], Number(process.argv[5])];
-  const attack = clientAttacks[name];
+  const sieges = { siege_slow: ['slow', 1100], siege_silent: ['silent', 200] };
+  const attack = clientAttacks[name] || (sieges[name] && (() => {}));
   if (!attack) { say('no such attack'); process.exit(64); }
   const ws = new WebSocket('ws://127.0.0.1:' + port);
+  let token = '';
+  ws.on('message', (data) => {
+    const text = String(data);
+    if (!text.includes('"start"')) return;
+    try { token = JSON.parse(text).token || ''; } catch (e) { /* not for us */ }
+  });
+  if (sieges[name]) {
+    let begun = false;
+    ws.on('message', (data) => {
+      if (begun || !String(data).includes('"state"')) return;
+      begun = true;
+      setTimeout(() => {
+        ws.terminate();  // the link is lost, not left: the host waits for the partner
+        say('ATTACK');
+        siege(port, sieges[name][0], Number(process.env.SIEGE_COUNT || sieges[name][1]), seconds, token);
+      }, ATTACK_DELAY_MS);
+    });
+  }
   ws.on('open', () => {
     say('OPEN');
     ws.send(JSON.stringify({ type: 'hello', name: 'Joueur 2' }));
@@ -106,7 +185,7 @@ if (mode === 'client') {
   };
   // The map-selection attack starts as soon as the lobby is passed; the others once play runs.
   if (name === 'big') ws.on('open', startAttack);
-  ws.on('message', (data) => { if (String(data).includes('"state"')) startAttack(); });
+  if (!sieges[name]) ws.on('message', (data) => { if (String(data).includes('"state"')) startAttack(); });
   ws.on('close', (code) => { say('CLOSED ' + code); });
   ws.on('error', (e) => say('ERROR ' + e.message));
 } else if (mode === 'server') {

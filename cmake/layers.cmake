@@ -19,12 +19,39 @@ add_custom_command(OUTPUT "${LAYER_STAMP}"
           "${CMAKE_SOURCE_DIR}/cmake/layer_table.cmake"
   COMMENT "Checking the include layers"
   VERBATIM)
-add_custom_target(mirelune_layers ALL DEPENDS "${LAYER_STAMP}")
+# The rules' files one by one, through every chain of headers: the compiler lists what each
+# reaches, with the flags of its library, and check_layer_deps.cmake fails on a forbidden header
+# or a folder not below it. Each runs again when the file or any header it reaches changes.
+set(LAYER_DEP_STAMPS "")
+foreach(path ${LAYER_FILES})
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${path}")
+  string(REGEX REPLACE "/.*" "" folder "${rel}")
+  if(NOT DEFINED MIRELUNE_FORBIDDEN_${folder})
+    continue()
+  endif()
+  set(incs "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:mirelune_${folder},INCLUDE_DIRECTORIES>>")
+  set(defs "$<TARGET_PROPERTY:mirelune_${folder},COMPILE_DEFINITIONS>")
+  set(flags "-std=c++${CMAKE_CXX_STANDARD}$<$<BOOL:${incs}>:|-I$<JOIN:${incs},|-I>>"
+            "$<$<BOOL:${defs}>:|-D$<JOIN:${defs},|-D>>")
+  string(REPLACE ";" "" flags "${flags}")
+  set(stamp "${CMAKE_BINARY_DIR}/layer_deps/${rel}.checked")
+  add_custom_command(OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DFILE=${rel}
+            -DCOMPILER=${CMAKE_CXX_COMPILER} "-DFLAGS=${flags}" -DDEPFILE=${stamp}.d
+            -DSTAMP=${stamp} -P "${CMAKE_SOURCE_DIR}/cmake/check_layer_deps.cmake"
+    DEPENDS "${path}" "${CMAKE_SOURCE_DIR}/cmake/check_layer_deps.cmake"
+            "${CMAKE_SOURCE_DIR}/cmake/layer_table.cmake"
+    DEPFILE "${stamp}.d"
+    COMMENT "Checking what ${rel} reaches"
+    VERBATIM)
+  list(APPEND LAYER_DEP_STAMPS "${stamp}")
+endforeach()
+add_custom_target(mirelune_layers ALL DEPENDS "${LAYER_STAMP}" ${LAYER_DEP_STAMPS})
 
 # The engine's files that need no SDL: the world's rules build on these alone (mirelune_base),
 # so a program of the rules links no window, picture, sound or events.
 set(MIRELUNE_ENGINE_BASE clock data_tables frame_stats json_file log paths random rect sprite
-  sprite_order tmx_values utf8)
+  sprite_order tick_clock tmx_map tmx_values utf8)
 set(MIRELUNE_ENGINE_BASE_SOURCES "")
 foreach(unit ${MIRELUNE_ENGINE_BASE})
   list(APPEND MIRELUNE_ENGINE_BASE_SOURCES "${CMAKE_SOURCE_DIR}/engine/${unit}.cpp")

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/sdl_rect.h"
 #include "engine/texture_cache.h"
 
 namespace mirelune {
@@ -54,7 +55,7 @@ void Canvas::draw_rect(const Rect& r, Color c, int border, int radius) {
             fill_translucent(r, c))
             return;
         if (filled) {
-            spans.push_back(r.sdl());
+            spans.push_back(to_sdl(r));
         } else {
             // Four bands that never overlap, so a translucent outline blends once.
             spans.push_back({r.x, r.y, r.w, border});
@@ -185,13 +186,13 @@ void Canvas::blit(const Image& img, int x, int y) {
 
 void Canvas::blit_scaled(const Image& img, const Rect& dst) {
     if (!img || dst.w <= 0 || dst.h <= 0) return;
-    SDL_Rect d = dst.sdl();
+    SDL_Rect d = to_sdl(dst);
     draw_image(img, &d, 0.0, false);
 }
 
 void Canvas::blit_ex(const Image& img, const Rect& dst, double degrees, bool flip_h) {
     if (!img || dst.w <= 0 || dst.h <= 0) return;
-    SDL_Rect d = dst.sdl();
+    SDL_Rect d = to_sdl(dst);
     draw_image(img, &d, degrees, flip_h);
 }
 
@@ -202,7 +203,7 @@ void Canvas::set_clip(std::optional<Rect> clip) {
         SDL_RenderSetClipRect(ren_, nullptr);
         return;
     }
-    SDL_Rect r = clip->sdl();
+    SDL_Rect r = to_sdl(*clip);
     // An empty clip hides everything; SDL would read a zero-sized rect as "off".
     if (r.w <= 0 || r.h <= 0) r = SDL_Rect{-2, -2, 1, 1};
     SDL_RenderSetClipRect(ren_, &r);

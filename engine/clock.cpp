@@ -4,6 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
 
 namespace mirelune {
 namespace {
@@ -33,13 +36,6 @@ void set_game_clock(Clock* c) {
     g_clock.store(c, std::memory_order_release);
 }
 
-int64_t Tick_clock::tick_at(int64_t ms) {
-    int64_t t = ms * TICKS_PER_SECOND / 1000;
-    while (ms_of(t + 1) <= ms) ++t;
-    while (t > 0 && ms_of(t) > ms) --t;
-    return t;
-}
-
 int Tick_pacer::due(int64_t now_ms) {
     if (!started_) {
         started_ = true;
@@ -66,14 +62,33 @@ void FrameLimiter::set_enabled(bool on) {
 
 void FrameLimiter::wait(int fps) {
     if (!g_limiter_on.load() || fps <= 0) return;
-    const uint64_t period = 1000000u / uint64_t(fps);
-    uint64_t now = steady_us();
-    if (last_ != 0 && now < last_ + period) {
-        std::this_thread::sleep_for(std::chrono::microseconds(last_ + period - now));
-        now = steady_us();
+    using namespace std::chrono;
+    const auto now_ns = [] {
+        return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
+    };
+    const uint64_t now = now_ns();
+    const uint64_t period = 1000000000u / uint64_t(fps);
+    if (origin_ns_ == 0 || fps != fps_) {
+        origin_ns_ = now;
+        frames_ = 0;
+        fps_ = fps;
+        return;
     }
-    // After a long frame the next deadline starts from now: no burst to catch up.
-    last_ = now;
+    ++frames_;
+    // Each deadline from the row's start, not from the last wake: a late wake is not carried on.
+    const uint64_t deadline = origin_ns_ + frames_ * 1000000000u / uint64_t(fps);
+    if (now >= deadline + period) {
+        origin_ns_ = now;
+        frames_ = 0;
+        return;
+    }
+    if (now >= deadline) return;
+#if defined(__linux__)
+    // The kernel's default slack lets a sleep run 50 us over: one a frame shows in the gaps.
+    static const bool tight = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)tight;
+#endif
+    std::this_thread::sleep_for(nanoseconds(deadline - now));
 }
 
 }  // namespace mirelune

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/errors.h"
+#include "engine/sdl_rect.h"
 
 namespace mirelune {
 
@@ -262,7 +263,7 @@ void Image::fill(Color c) {
 void Image::fill_rect(const Rect& r, Color c) {
     if (!surf_ || !surf_->pixels) return;
     if (state_->opaque) c.a = 255;
-    SDL_Rect sr = r.sdl();
+    SDL_Rect sr = to_sdl(r);
     if (sr.w <= 0 || sr.h <= 0) return;
     SDL_FillRect(surf_.get(), &sr, pack(c));
     touch();

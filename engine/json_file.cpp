@@ -20,15 +20,41 @@ namespace {
 std::atomic<WriteStep> g_fault_step{WriteStep::none};
 std::atomic<int> g_fault_errno{0};
 
+// A regular file opened without waiting: a pipe or a device in its place is refused at once.
+// `err` gets the reason: the system's error, EINVAL for what is not a regular file.
+int open_regular(const std::string& path, int flags, struct stat& st, int& err) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+    if (fd < 0) {
+        err = errno;
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        err = EINVAL;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 std::optional<std::string> read_all(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ss.str();
+    struct stat st {};
+    int err = 0;
+    const int fd = open_regular(path, 0, st, err);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 bool write_all(int fd, const std::string& text) {
@@ -61,7 +87,8 @@ int create_temp_beside(const std::string& path, std::string& tmp) {
     if (injected(WriteStep::create_temp)) return -1;
     for (int attempt = 0; attempt < 16; ++attempt) {
         tmp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -111,14 +138,11 @@ int json_nesting_depth(std::string_view text, int stop_above) {
 BoundedJson read_json_file_bounded(const std::string& path, std::size_t max_bytes, int max_depth) {
     BoundedJson out;
     out.refusal = JsonRefusal::unreadable;
-    // Non-blocking, so that a pipe in the file's place cannot stall the reader.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return out;
+    // Non-blocking, so that a pipe in the file's place cannot stall the reader; never through a
+    // link, which could lead out of the game's folder.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return out;
-    }
+    const int fd = open_regular(path, O_NOFOLLOW, st, out.error);
+    if (fd < 0) return out;
     out.size = std::uintmax_t(st.st_size);
     if (out.size > max_bytes) {
         ::close(fd);
@@ -132,6 +156,7 @@ BoundedJson read_json_file_bounded(const std::string& path, std::size_t max_byte
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
+            out.error = errno;
             ::close(fd);
             return out;
         }
@@ -180,8 +205,9 @@ void fail_text_writes_for_tests(WriteStep step, int err) {
 }
 
 bool write_text_file(const std::string& path, const std::string& text, std::string* error) {
-    struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    struct stat st {};
+    // A link in the file's place is not followed: the rename replaces the link itself.
+    const bool exists = ::lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
     if (exists) {
         if (S_ISDIR(st.st_mode)) return fail(error, EISDIR);
         // A file marked read-only stays untouched, even for a superuser who

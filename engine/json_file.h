@@ -20,11 +20,15 @@ struct BoundedJson {
     std::optional<ojson> value;
     JsonRefusal refusal = JsonRefusal::none;
     std::uintmax_t size = 0;  // bytes of the file, when it could be looked at
+    // Why it could not be opened or read (unreadable): the system's error, ENOENT when there is
+    // no file, ELOOP for a symbolic link, EINVAL for what is not a regular file.
+    int error = 0;
 };
-// A file from outside: one longer than max_bytes is not read, one whose arrays
-// and objects nest deeper than max_depth is not parsed. The parser itself does
-// not recurse, but copying, dumping and comparing a value do, one stack frame
-// per level, so nothing deeper than the limit may leave here.
+// A file from outside: read only when it is a regular file of its own (not through a symbolic
+// link, never waiting on a pipe or a device); one longer than max_bytes is not read, one whose
+// arrays and objects nest deeper than max_depth is not parsed. The parser itself does not recurse,
+// but copying, dumping and comparing a value do, one stack frame per level, so nothing deeper than
+// the limit may leave here.
 BoundedJson read_json_file_bounded(const std::string& path, std::size_t max_bytes, int max_depth);
 // Deepest nesting of arrays and objects in `text`; brackets inside strings do
 // not count. Stops counting once `stop_above` is passed.
@@ -35,9 +39,11 @@ ojson load_json_required(const std::string& path);
 // Two-space indentation, non-ASCII escaped as \uXXXX, no trailing line break.
 std::string dump_json_pretty(const ojson& value);
 // Replaces the whole file without ever truncating it: the text goes to a new
-// file in the same folder, flushed to disk, then renamed over the old one. On
-// failure the old file is untouched; returns false and sets *error to the
-// system's text.
+// file in the same folder (`path`.<pid>-<n>.tmp, made with O_EXCL and never
+// through a link), flushed to disk, then renamed over the old one. A symbolic
+// link at `path` is replaced by the file, its target left alone. On failure
+// the old file is untouched; returns false and sets *error to the system's
+// text.
 bool write_text_file(const std::string& path, const std::string& text, std::string* error);
 
 // Test seam: while set, write_text_file fails at `step` with `err`, as a full

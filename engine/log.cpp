@@ -5,10 +5,12 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "engine/utf8.h"
@@ -107,7 +109,46 @@ std::string printable(const std::string& text) {
     return out;
 }
 
-void log_line(const std::string& line) {
+namespace {
+struct Limited {
+    std::chrono::steady_clock::time_point start{};
+    int shown = 0;    // lines written in the current window
+    long hidden = 0;  // lines counted instead
+};
+std::mutex g_limit_mutex;
+std::map<std::string, Limited> g_limits;
+std::atomic<bool> g_limits_pending{false};  // some kind has hidden lines to report
+std::chrono::milliseconds g_window = LOG_WINDOW;
+
+std::string seconds_text(std::chrono::milliseconds ms) {
+    const auto s = ms.count() / 1000;
+    return s > 0 ? std::to_string(s) + " s" : std::to_string(ms.count()) + " ms";
+}
+
+std::string summary(const std::string& kind, long hidden) {
+    return kind + " ... et " + std::to_string(hidden) + " de plus en " + seconds_text(g_window);
+}
+
+// The counts of every window that is over; g_limit_mutex held.
+std::vector<std::string> take_due_summaries(std::chrono::steady_clock::time_point now) {
+    std::vector<std::string> out;
+    bool pending = false;
+    for (auto& [kind, l] : g_limits) {
+        if (l.hidden == 0) continue;
+        if (now - l.start < g_window) {
+            pending = true;
+            continue;
+        }
+        out.push_back(summary(kind, l.hidden));
+        l.hidden = 0;
+        l.shown = 0;
+        l.start = now;
+    }
+    g_limits_pending = pending;
+    return out;
+}
+
+void write_line(const std::string& line) {
     // A line may quote a peer's or a file's text: no escape sequence reaches the terminal.
     const std::string safe = printable(line);
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -116,6 +157,49 @@ void log_line(const std::string& line) {
     std::fputc('\n', stdout);
     std::fflush(stdout);
     for (auto* c : g_captures) c->push_back(safe);
+}
+
+void write_due_summaries() {
+    if (!g_limits_pending.load(std::memory_order_relaxed)) return;
+    std::vector<std::string> due;
+    {
+        std::lock_guard<std::mutex> lock(g_limit_mutex);
+        due = take_due_summaries(std::chrono::steady_clock::now());
+    }
+    for (const auto& s : due) write_line(s);
+}
+}  // namespace
+
+void log_line(const std::string& line) {
+    write_due_summaries();
+    write_line(line);
+}
+
+void log_limited(const std::string& kind, const std::string& line) {
+    write_due_summaries();
+    {
+        std::lock_guard<std::mutex> lock(g_limit_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        Limited& l = g_limits[kind];
+        if (l.hidden == 0 && now - l.start >= g_window) {
+            l.start = now;
+            l.shown = 0;
+        }
+        if (l.shown >= LOG_BURST) {
+            ++l.hidden;
+            g_limits_pending = true;
+            return;
+        }
+        ++l.shown;
+    }
+    write_line(line);
+}
+
+void set_log_window_for_tests(std::chrono::milliseconds window) {
+    std::lock_guard<std::mutex> lock(g_limit_mutex);
+    g_window = window.count() > 0 ? window : LOG_WINDOW;
+    g_limits.clear();
+    g_limits_pending = false;
 }
 
 // Each capture keeps its own lines, so captures may nest (a fixture and a test).

@@ -1,5 +1,6 @@
 #pragma once
 // One tagged line per event on standard output, flushed at once.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,16 @@ namespace mirelune {
 // Writes `line` and a line break to stdout and flushes. When the console's
 // encoding is not UTF-8, every character it cannot show becomes '?'.
 void log_line(const std::string& line);
+
+// For lines an outsider can make the game repeat at will (a refused connection each time he
+// knocks): at most LOG_BURST lines of `kind` per window of LOG_WINDOW; the others are only
+// counted, and once the window is over one line says how many there were ("... et 5312 de plus
+// en 10 s"). That line comes with the next line logged, of any kind. Any thread.
+void log_limited(const std::string& kind, const std::string& line);
+inline constexpr int LOG_BURST = 5;
+inline constexpr std::chrono::milliseconds LOG_WINDOW{10000};
+// Tests shorten the window (zero: back to LOG_WINDOW) and forget what was counted.
+void set_log_window_for_tests(std::chrono::milliseconds window);
 
 // Tests capture the log: while a LogCapture lives, lines are also kept here.
 class LogCapture {

@@ -119,7 +119,7 @@ struct MapRenderer::Baked {
             int ox, oy;
             Fill fill;
         };
-        const TmxMap* map = nullptr;
+        const TmxImageMap* map = nullptr;
         int first = 0, last = -1;
         std::unordered_map<uint32_t, Image> tiles;
         std::vector<std::unique_ptr<ArgbView>> views;
@@ -217,7 +217,7 @@ struct MapRenderer::Baked {
     // Declared last, so it is stopped before the sources it reads go.
     std::unique_ptr<Worker> worker;
 
-    static std::unique_ptr<Sources> prepare(const TmxMap& map, int first, int last);
+    static std::unique_ptr<Sources> prepare(const TmxImageMap& map, int first, int last);
     // The chunk whose top-left is (cx, cy), w x h, or nothing when no tile paints it.
     static std::optional<Chunk> compose_chunk(const Sources& src, int cx, int cy, int w, int h);
     // The chunk of slot (col, row): its top-left and size.
@@ -234,7 +234,7 @@ struct MapRenderer::Baked {
     void trim(Range& r);
 };
 
-MapRenderer::MapRenderer(const TmxMap& map, int screen_w, int screen_h, Chunk_making making)
+MapRenderer::MapRenderer(const TmxImageMap& map, int screen_w, int screen_h, Chunk_making making)
     : map_(map),
       screen_w_(std::max(1, screen_w)),
       screen_h_(std::max(1, screen_h)),
@@ -385,7 +385,7 @@ void MapRenderer::draw_layers(Canvas& canvas, int first, int last) {
 }
 
 SDL_Rect MapRenderer::Baked::chunk_area(const Range& r, int col, int row) {
-    const TmxMap& map = *r.sources->map;
+    const TmxImageMap& map = *r.sources->map;
     const int width = map.width * map.tilewidth, height = map.height * map.tileheight;
     const int cx = r.left + col * CHUNK, cy = r.top + row * CHUNK;
     return {cx, cy, std::min(CHUNK, r.left + width - cx), std::min(CHUNK, r.top + height - cy)};
@@ -449,7 +449,7 @@ void MapRenderer::Baked::trim(Range& r) {
     }
 }
 
-std::unique_ptr<MapRenderer::Baked::Sources> MapRenderer::Baked::prepare(const TmxMap& map,
+std::unique_ptr<MapRenderer::Baked::Sources> MapRenderer::Baked::prepare(const TmxImageMap& map,
                                                                          int first, int last) {
     auto out = std::make_unique<Sources>();
     out->map = &map;
@@ -490,7 +490,7 @@ std::optional<MapRenderer::Baked::Chunk> MapRenderer::Baked::compose_chunk(const
                                                                            int cx, int cy, int w,
                                                                            int h) {
     if (w <= 0 || h <= 0) return std::nullopt;
-    const TmxMap& map = *src.map;
+    const TmxImageMap& map = *src.map;
     const int tw = map.tilewidth, th = map.tileheight;
     // Tiled's render order only matters where tiles overlap.
     const bool up = map.render_order == "right-up" || map.render_order == "left-up";
@@ -581,20 +581,42 @@ SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer)
 SpriteGroup::SpriteGroup(MapRenderer& renderer, int default_layer, Sprite_order& order)
     : renderer_(renderer), layer_(default_layer), order_(&order) {}
 
+void SpriteGroup::draw_sprite(Canvas& canvas, const Sprite& s, const Image& image) {
+    const int zoom = renderer_.zoom();
+    const auto [x, y] = renderer_.to_screen(s.rect.x, s.rect.y);
+    const Rect dst(x, y, image.width() * zoom, image.height() * zoom);
+    if (dst.right() <= 0 || dst.bottom() <= 0 || dst.x >= canvas.width() ||
+        dst.y >= canvas.height())
+        return;
+    canvas.blit_scaled(image, dst);
+}
+
+const Image& SpriteGroup::faint_copy(const Image& image) {
+    for (const Faint& f : faint_)
+        if (f.id == image.id() && f.version == image.content_version()) return f.image;
+    // Walk frames come and go with the weapon and the facing: start over past a bound.
+    static constexpr size_t MAX_FAINT = 64;
+    if (faint_.size() >= MAX_FAINT) faint_.clear();
+    Image copy = image.copy();
+    copy.set_alpha(SEEN_THROUGH_ALPHA);
+    faint_.push_back(Faint{image.id(), image.content_version(), std::move(copy)});
+    return faint_.back().image;
+}
+
 void SpriteGroup::draw(Canvas& canvas) {
     renderer_.draw_layers(canvas, 0, layer_);
-    const int zoom = renderer_.zoom();
     for (const auto& s : order_->sprites()) {
         const Image* image = pictures_ ? pictures_(*s) : nullptr;
-        if (!image || !*image) continue;
-        const auto [x, y] = renderer_.to_screen(s->rect.x, s->rect.y);
-        const Rect dst(x, y, image->width() * zoom, image->height() * zoom);
-        if (dst.right() <= 0 || dst.bottom() <= 0 || dst.x >= canvas.width() ||
-            dst.y >= canvas.height())
-            continue;
-        canvas.blit_scaled(*image, dst);
+        if (image && *image) draw_sprite(canvas, *s, *image);
     }
-    renderer_.draw_layers(canvas, layer_ + 1, renderer_.tile_layer_count() - 1);
+    const int last = renderer_.tile_layer_count() - 1;
+    renderer_.draw_layers(canvas, layer_ + 1, last);
+    if (!seen_through_ || layer_ + 1 > last) return;
+    for (const auto& s : order_->sprites()) {
+        if (!seen_through_(*s)) continue;
+        const Image* image = pictures_ ? pictures_(*s) : nullptr;
+        if (image && *image) draw_sprite(canvas, *s, faint_copy(*image));
+    }
 }
 
 }  // namespace mirelune

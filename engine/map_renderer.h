@@ -24,7 +24,7 @@ enum class Chunk_making { first_sight, worker };
 
 class MapRenderer {
   public:
-    MapRenderer(const TmxMap& map, int screen_w, int screen_h,
+    MapRenderer(const TmxImageMap& map, int screen_w, int screen_h,
                 Chunk_making making = Chunk_making::first_sight);
     ~MapRenderer();
     MapRenderer(const MapRenderer&) = delete;
@@ -37,7 +37,7 @@ class MapRenderer {
     // Centres the view on a map point; the view is held inside the map when the
     // map is larger than the view.
     void center(double x, double y);
-    const TmxMap& map() const { return map_; }
+    const TmxImageMap& map() const { return map_; }
     int map_pixel_width() const;
     int map_pixel_height() const;
     // Top-left of the map in map pixels: 0, 0 except for infinite maps whose
@@ -55,7 +55,7 @@ class MapRenderer {
 
   private:
     struct Baked;
-    const TmxMap& map_;
+    const TmxImageMap& map_;
     int screen_w_, screen_h_;
     int zoom_ = 1;
     Rect view_;
@@ -88,6 +88,13 @@ class SpriteGroup {
     // What to draw for a sprite (null: nothing); the sprites hold no pictures of their own.
     using Picture = std::function<const Image*(const Sprite&)>;
     void set_pictures(Picture pictures) { pictures_ = std::move(pictures); }
+    // Sprites drawn a second time, faint, over the layers above them, so that a player under
+    // a canopy or a roof stays in sight; where nothing covers him the faint copy lands on his
+    // own pixels and changes nothing.
+    using Filter = std::function<bool(const Sprite&)>;
+    void set_seen_through(Filter seen_through) { seen_through_ = std::move(seen_through); }
+    // Opacity of that second copy.
+    static constexpr uint8_t SEEN_THROUGH_ALPHA = 110;
     // Layers 0..layer, the sprites (their picture scaled by the zoom, black as colour
     // key already on the image), then the layers above.
     void draw(Canvas& canvas);
@@ -101,6 +108,16 @@ class SpriteGroup {
     Sprite_order own_;
     Sprite_order* order_;
     Picture pictures_;
+    Filter seen_through_;
+    // The faint copies, by picture (its pixels and their version); a handful of walk frames.
+    struct Faint {
+        const void* id;
+        uint64_t version;
+        Image image;
+    };
+    std::vector<Faint> faint_;
+    const Image& faint_copy(const Image& image);
+    void draw_sprite(Canvas& canvas, const Sprite& s, const Image& image);
 };
 
 }  // namespace mirelune

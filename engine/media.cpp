@@ -1,7 +1,9 @@
 // Starting and stopping SDL and its image, font and audio parts.
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
+#include <langinfo.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -19,10 +21,20 @@ bool shows_a_window() {
     const char* d = SDL_GetCurrentVideoDriver();
     return d && std::strcmp(d, "offscreen") != 0 && std::strcmp(d, "dummy") != 0;
 }
+// SDL hands window titles to the window manager in the C library's character set: under the
+// plain C locale it wrote our UTF-8 titles as Latin-1 bytes ("Mirelune â\302\200\302\223 ...")
+// and left _NET_WM_NAME out. Only the character type is changed: numbers still read and print
+// the C way.
+void use_utf8_titles() {
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 }  // namespace
 
 bool init_media() {
     if (g_media_ready) return true;
+    use_utf8_titles();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         log_line(std::string("[WARN] Impossible d'initialiser la vidéo : ") + SDL_GetError());
         return false;

@@ -1,6 +1,5 @@
 #include "engine/random.h"
 
-#include <optional>
 #include <random>
 #include <utility>
 
@@ -40,20 +39,8 @@ void seed_random(uint64_t seed) {
     seed_source().seed(seed);
 }
 
-namespace {
-std::optional<uint64_t>& next_seed() {
-    static std::optional<uint64_t> s;
-    return s;
-}
-}  // namespace
-
 uint64_t new_world_seed() {
-    if (const std::optional<uint64_t> s = std::exchange(next_seed(), std::nullopt)) return *s;
     return seed_source().next_u64();
-}
-
-void set_next_world_seed(uint64_t seed) {
-    next_seed() = seed;
 }
 
 Rng& presentation_rng() {

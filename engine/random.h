@@ -27,9 +27,6 @@ class Rng {
 // draw the same numbers as they did after the last seed_random(s). Unseeded, from the system.
 void seed_random(uint64_t seed);
 uint64_t new_world_seed();
-// The next new_world_seed() gives `seed`, once (a replay rebuilds its world on the seed it
-// recorded); the draws after it go on as before.
-void set_next_world_seed(uint64_t seed);
 
 // The generator of presentation (which growl plays), seeded from the system.
 Rng& presentation_rng();

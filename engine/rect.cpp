@@ -1,5 +1,7 @@
 #include "engine/rect.h"
 
+#include <cstddef>
+
 namespace mirelune {
 namespace {
 // Assigned values are truncated toward zero, so 100.9 and -0.5 land on 100 and 0.

@@ -1,8 +1,7 @@
 #pragma once
 // Integer axis-aligned rectangle with readable and assignable anchors.
-// Assigned fractional values are truncated toward zero.
-#include <SDL2/SDL_rect.h>
-
+// Assigned fractional values are truncated toward zero. No SDL here: the rules use it; the
+// drawing code hands it to SDL through engine/sdl_rect.h.
 #include <utility>
 #include <vector>
 
@@ -68,7 +67,6 @@ struct Rect {
     Rect move(int dx, int dy) const { return {x + dx, y + dy, w, h}; }
     // Grows by dx, dy in total, keeping the centre (odd amounts as integer halves).
     Rect inflate(int dx, int dy) const;
-    SDL_Rect sdl() const { return SDL_Rect{x, y, w, h}; }
 
     bool operator==(const Rect& o) const = default;
 };

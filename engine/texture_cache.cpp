@@ -6,6 +6,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "engine/sdl_rect.h"
 
 namespace mirelune {
 
@@ -308,7 +313,7 @@ bool Canvas::blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t al
         it = m.emplace(key, r).first;
     }
     SDL_RenderFlush(ren_);  // what was drawn before lands first
-    SDL_Rect clip = clip_ ? clip_->sdl() : SDL_Rect{0, 0, w_, h_};
+    SDL_Rect clip = clip_ ? to_sdl(*clip_) : SDL_Rect{0, 0, w_, h_};
     if (clip.w <= 0 || clip.h <= 0) return true;
     if (alpha < 255 && dst.w == img.width() && dst.h == img.height() &&
         TextureCache::blend_runs(it->second, screen, dst, clip, alpha))
@@ -562,7 +567,7 @@ bool Canvas::draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rec
     const int zx = dst.w / img.width(), zy = dst.h / img.height();
     SDL_Rect bounds{0, 0, w_, h_};
     if (clip_) {
-        SDL_Rect c = clip_->sdl();
+        SDL_Rect c = to_sdl(*clip_);
         if (!SDL_IntersectRect(&bounds, &c, &bounds)) return true;
     }
     SDL_Rect vis;
@@ -603,9 +608,107 @@ bool Canvas::draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rec
     return SDL_RenderCopy(ren_, c.scratch, &sd, &out) == 0;
 }
 
+namespace {
+
+// One colour at one opacity over a row of 8-bit red, green and blue pixels, each channel
+// (d * (256 - a) + c * a + 128) >> 8 with a on a 0..256 scale: two pixels' channels side by
+// side in 16-bit lanes, so a band of the screen costs a few instructions per four pixels.
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same eight pixels at a time where the processor has the wider lanes.
+[[gnu::target("avx2")]] int blend_colour_888_avx2(uint32_t* d, int n, uint16_t inv,
+                                                  const uint16_t* add) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i mul = _mm256_set1_epi16(int16_t(inv));
+    const auto a = [add](int k) { return int16_t(add[k]); };
+    const __m256i plus = _mm256_setr_epi16(a(0), a(1), a(2), 0, a(0), a(1), a(2), 0, a(0), a(1),
+                                           a(2), 0, a(0), a(1), a(2), 0);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i lo = _mm256_unpacklo_epi8(v, zero), hi = _mm256_unpackhi_epi8(v, zero);
+        lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, mul), plus), 8);
+        hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, mul), plus), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+[[gnu::target("avx512bw")]] int blend_colour_888_avx512(uint32_t* d, int n, uint16_t inv,
+                                                        const uint16_t* add) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i mul = _mm512_set1_epi16(int16_t(inv));
+    const __m512i plus = _mm512_set1_epi64(
+        int64_t(uint64_t(add[0]) | uint64_t(add[1]) << 16u | uint64_t(add[2]) << 32u));
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m512i v = _mm512_loadu_si512(d + i);
+        __m512i lo = _mm512_unpacklo_epi8(v, zero), hi = _mm512_unpackhi_epi8(v, zero);
+        lo = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(lo, mul), plus), 8);
+        hi = _mm512_srli_epi16(_mm512_add_epi16(_mm512_mullo_epi16(hi, mul), plus), 8);
+        _mm512_storeu_si512(d + i, _mm512_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
+void blend_colour_888(uint32_t* d, int n, Color col) {
+    const uint32_t a = col.a + (col.a >> 7u), inv = 256 - a;
+    const uint16_t add[4] = {uint16_t(col.b * a + 128), uint16_t(col.g * a + 128),
+                             uint16_t(col.r * a + 128), 0};
+    int i = 0;
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const int lanes = __builtin_cpu_supports("avx512bw") ? 16
+                             : __builtin_cpu_supports("avx2")   ? 8
+                                                                : 4;
+    if (lanes == 16) i = blend_colour_888_avx512(d, n, uint16_t(inv), add);
+    if (lanes == 8) i = blend_colour_888_avx2(d, n, uint16_t(inv), add);
+#endif
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i mul = _mm_set1_epi16(int16_t(inv));
+    const __m128i plus = _mm_setr_epi16(int16_t(add[0]), int16_t(add[1]), int16_t(add[2]), 0,
+                                        int16_t(add[0]), int16_t(add[1]), int16_t(add[2]), 0);
+    for (; i + 4 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(lo, mul), plus), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(hi, mul), plus), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        uint32_t out = 0;
+        for (uint32_t ch = 0; ch < 3; ++ch) {
+            const uint32_t v = (d[i] >> (8 * ch)) & 0xffu;
+            out |= ((v * inv + add[ch]) >> 8u) << (8 * ch);
+        }
+        d[i] = out;
+    }
+}
+
+}  // namespace
+
+bool Canvas::blend_colour_direct(const SDL_Rect& vis, Color col) {
+    // As blit_keyed_direct: the software renderer's target is the window's surface.
+    SDL_Window* win = SDL_RenderGetWindow(ren_);
+    if (!win || SDL_GetRenderTarget(ren_) != nullptr) return false;
+    SDL_Surface* screen = SDL_GetWindowSurface(win);
+    if (!screen || screen->w != w_ || screen->h != h_ || SDL_MUSTLOCK(screen)) return false;
+    const SDL_PixelFormat* f = screen->format;
+    if (f->BytesPerPixel != 4 || f->Rmask != 0xff0000u || f->Gmask != 0xff00u || f->Bmask != 0xffu)
+        return false;
+    SDL_Rect clip = clip_ ? to_sdl(*clip_) : SDL_Rect{0, 0, w_, h_}, area;
+    SDL_RenderFlush(ren_);  // what was drawn before lands first
+    if (!SDL_IntersectRect(&vis, &clip, &area)) return true;
+    for (int y = area.y; y < area.y + area.h; ++y)
+        blend_colour_888(pixel_row(screen, y) + area.x, area.w, col);
+    return true;
+}
+
 bool Canvas::fill_translucent(const Rect& r, Color col) {
-    SDL_Rect bounds{0, 0, w_, h_}, want = r.sdl(), vis;
+    SDL_Rect bounds{0, 0, w_, h_}, want = to_sdl(r), vis;
     if (!SDL_IntersectRect(&want, &bounds, &vis)) return true;
+    if (blend_colour_direct(vis, col)) return true;
     auto& c = *cache_;
     // A texture without alpha and an alpha modulation: SDL's fast blend, and a
     // fade only changes the modulation.

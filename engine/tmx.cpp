@@ -331,7 +331,7 @@ TmxProperties merge_properties(TmxProperties base, const TmxProperties& over) {
 // Reads a <tileset> element (of a TSX file or embedded in the map). Image
 // paths are relative to `base_dir`; errors name `file`.
 void read_tileset(const pugi::xml_node& ts, const fs::path& base_dir, const std::string& file,
-                  TmxTileset& out, Budget& budget) {
+                  TmxTileset& out, std::map<int, Image>& tiles, Budget& budget) {
     try {
         out.name = ts.attribute("name").value();
         out.tilewidth = get_int(ts, "tilewidth", 0);
@@ -375,7 +375,7 @@ void read_tileset(const pugi::xml_node& ts, const fs::path& base_dir, const std:
                     const int64_t x = margin + col * step_x;
                     if (x + tw > sheet->w) break;
                     take_tile();
-                    out.tiles[static_cast<int>(row * cols + col)] =
+                    tiles[static_cast<int>(row * cols + col)] =
                         cut(sheet.get(), int(x), int(y), out.tilewidth, out.tileheight);
                 }
             }
@@ -396,10 +396,10 @@ void read_tileset(const pugi::xml_node& ts, const fs::path& base_dir, const std:
             h = std::clamp(h, 0, s->h - y);
             if (w == 0 || h == 0) fail(where(tile) + " has an empty image");
             take_tile();
-            out.tiles[id] = cut(s.get(), x, y, w, h);
+            tiles[id] = cut(s.get(), x, y, w, h);
         }
-        if (!ts.child("image") && out.tilecount == 0 && !out.tiles.empty())
-            out.tilecount = static_cast<int>(out.tiles.size());
+        if (!ts.child("image") && out.tilecount == 0 && !tiles.empty())
+            out.tilecount = static_cast<int>(tiles.size());
     } catch (const AssetError&) {
         throw;
     } catch (const std::runtime_error& e) {  // our Failures, and surfaces SDL could not make
@@ -531,7 +531,7 @@ void check_extent(const TmxMap& map) {
 }
 
 struct Loader {
-    TmxMap& map;
+    TmxImageMap& map;
     fs::path dir;
     std::map<std::string, TmxObject> templates;  // template path -> the object's defaults
     Budget budget;
@@ -596,8 +596,11 @@ struct Loader {
     }
 
     void read_tilesets(const pugi::xml_node& m) {
+        // Each tile set beside its pictures, until both are sorted.
+        std::vector<std::pair<TmxTileset, std::map<int, Image>>> read;
         for (const pugi::xml_node& ts : m.children("tileset")) {
             TmxTileset t;
+            std::map<int, Image> tiles;
             try {
                 t.firstgid = require_int(ts, "firstgid");
                 if (t.firstgid < 1) fail(where(ts) + " has a firstgid below 1");
@@ -608,28 +611,27 @@ struct Loader {
                 // A TSX's image paths are relative to the TSX itself.
                 const std::string tsx = resolve(dir, src);
                 pugi::xml_document doc = load_xml(tsx, "tileset");
-                read_tileset(doc.child("tileset"), fs::path(tsx).parent_path(), tsx, t, budget);
+                read_tileset(doc.child("tileset"), fs::path(tsx).parent_path(), tsx, t, tiles,
+                             budget);
             } else {
-                read_tileset(ts, dir, map.path, t, budget);
+                read_tileset(ts, dir, map.path, t, tiles, budget);
             }
-            map.tilesets.push_back(std::move(t));
+            read.emplace_back(std::move(t), std::move(tiles));
         }
-        std::stable_sort(
-            map.tilesets.begin(), map.tilesets.end(),
-            [](const TmxTileset& a, const TmxTileset& b) { return a.firstgid < b.firstgid; });
+        std::stable_sort(read.begin(), read.end(), [](const auto& a, const auto& b) {
+            return a.first.firstgid < b.first.firstgid;
+        });
+        for (auto& [t, tiles] : read) {
+            map.tilesets.push_back(std::move(t));
+            map.tile_images.push_back(std::move(tiles));
+        }
     }
 };
 
 }  // namespace
 
-uint32_t TmxTileLayer::gid_at(int col, int row) const {
-    const int64_t c = int64_t(col) - x0, r = int64_t(row) - y0;
-    if (c < 0 || r < 0 || c >= width || r >= height) return 0;
-    return gids[size_t(r) * size_t(width) + size_t(c)];
-}
-
-TmxMap TmxMap::load(const std::string& path) {
-    TmxMap map;
+TmxImageMap TmxImageMap::load(const std::string& path) {
+    TmxImageMap map;
     map.path = path;
     pugi::xml_document doc = load_xml(path, "map");
     const pugi::xml_node m = doc.child("map");
@@ -684,28 +686,16 @@ TmxMap TmxMap::load(const std::string& path) {
     return map;
 }
 
-const TmxObject* TmxMap::find_object_by_name(const std::string& name) const {
-    for (const TmxObject& o : objects)
-        if (o.name == name) return &o;
-    return nullptr;
-}
-
-const TmxTileset* TmxMap::tileset_for(uint32_t gid) const {
-    gid &= ~TMX_FLAG_MASK;
-    if (gid == 0) return nullptr;
-    const TmxTileset* found = nullptr;
-    for (const TmxTileset& t : tilesets)
-        if (static_cast<uint32_t>(t.firstgid) <= gid) found = &t;
-    return found;
-}
-
-Image TmxMap::tile_image(uint32_t gid) const {
+Image TmxImageMap::tile_image(uint32_t gid) const {
     const TmxTileset* ts = tileset_for(gid);
     if (!ts) return Image();
+    const auto index = static_cast<size_t>(ts - tilesets.data());
+    if (index >= tile_images.size()) return Image();  // a map made without its pictures
+    const std::map<int, Image>& tiles = tile_images[index];
     const uint32_t local = (gid & ~TMX_FLAG_MASK) - static_cast<uint32_t>(ts->firstgid);
     if (local > static_cast<uint32_t>(std::numeric_limits<int>::max())) return Image();
-    auto it = ts->tiles.find(static_cast<int>(local));
-    if (it == ts->tiles.end() || !it->second) return Image();
+    auto it = tiles.find(static_cast<int>(local));
+    if (it == tiles.end() || !it->second) return Image();
     const bool fh = gid & TMX_FLIP_H, fv = gid & TMX_FLIP_V, fd = gid & TMX_FLIP_D;
     if (!fh && !fv && !fd) return it->second;
     // Tiled applies the diagonal flip (a transpose) first, then H, then V.

@@ -5,13 +5,6 @@
 
 namespace mirelune {
 
-// Here rather than beside the reader: the rules read properties and link no image code.
-const TmxProperty* find_property(const TmxProperties& props, const std::string& name) {
-    for (const auto& [n, p] : props)
-        if (n == name) return &p;
-    return nullptr;
-}
-
 std::optional<int> property_as_int(const TmxProperties& props, const std::string& name) {
     const TmxProperty* p = find_property(props, name);
     if (!p) return std::nullopt;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/tmx.h"
+#include "engine/tmx_map.h"
 
 namespace mirelune {
 

@@ -75,6 +75,8 @@ class Canvas {
     SDL_Texture* faded_texture_for(const Image& img);
     bool draw_large_scaled(const Image& img, SDL_Texture* tex, const SDL_Rect& dst);
     bool fill_translucent(const Rect& r, Color c);
+    // One colour blended over the visible part `vis` of the window's surface.
+    bool blend_colour_direct(const SDL_Rect& vis, Color c);
     // A colour-keyed opaque image straight onto the window's surface, blended at `alpha`.
     bool blit_keyed_direct(const Image& img, const SDL_Rect& dst, uint8_t alpha = 255);
     bool scaled_direct(const Image& img, const SDL_Rect& src, const SDL_Rect& dst, bool blend);

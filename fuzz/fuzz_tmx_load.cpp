@@ -77,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool is_map = text.find("<map") != std::string_view::npos;
     write(g_dir / (is_map ? "fuzz.tmx" : "fuzz.tsx"), text);
     try {
-        const mirelune::TmxMap map =
-            mirelune::TmxMap::load((g_dir / (is_map ? "fuzz.tmx" : "fixed.tmx")).string());
+        const mirelune::TmxImageMap map =
+            mirelune::TmxImageMap::load((g_dir / (is_map ? "fuzz.tmx" : "fixed.tmx")).string());
         for (const mirelune::TmxTileLayer& l : map.tile_layers) {
             if (l.gids.size() != size_t(l.width) * size_t(l.height)) std::abort();
             // What the renderer does with the first cells: look each up and flip it.

@@ -11,6 +11,7 @@
 #include "engine/tmx_values.h"
 #include "engine/window.h"
 #include "game/command_mappers.h"
+#include "game/remote_player.h"
 #include "game/sprite_pictures.h"
 #include "pickups/bonus.h"
 #include "ui/settings_manager.h"
@@ -41,12 +42,23 @@ std::string map_path_of(const MapInfo& info) {
 }
 }  // namespace
 
-Game::Game(int requested_w, int requested_h, const std::optional<std::string>& requested_map)
+Game::Game(int requested_w, int requested_h, const std::optional<std::string>& requested_map,
+           uint64_t world_seed, World_mode mode)
+    : Game(requested_map, world_seed, mode, Data_tables::load()) {
+    // The window rule: the requested size never decides, the setting does.
+    (void)requested_w;
+    (void)requested_h;
+}
+
+Game::Game(const std::optional<std::string>& requested_map, uint64_t world_seed, World_mode mode,
+           std::shared_ptr<const Data_tables> tables)
     : info(map_info(requested_map)),
-      // The map and the world built from it.
-      tmx(std::make_unique<TmxMap>(TmxMap::load(map_path_of(info)))),
-      // Slot 1 stays empty unless a second player joins on this screen.
-      world(std::make_unique<World>(*tmx, map_path_of(info), new_world_seed(), 2)),
+      // The map and the world built from it; slot 1 stays empty unless a second player joins
+      // on this screen.
+      tmx(std::make_unique<TmxImageMap>(TmxImageMap::load(map_path_of(info)))),
+      world(
+          std::make_unique<World>(*tmx, map_path_of(info), tables,
+                                  World_setup{world_seed, mode, 2, info.sprite_scale, info.code})),
       player(world->players[0]),
       zombies(world->zombies),
       bullets(world->bullets),
@@ -72,10 +84,8 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
       tool_position(world->tool_position),
       tool_is_recup(world->tool_is_recup),
       perks_on_map(world->perks_on_map),
-      started_(world->started) {
-    (void)requested_w;
-    (void)requested_h;
-    // The window rule: the requested size never decides, the setting does.
+      started_(world->started),
+      data_tables(std::move(tables)) {
     running = true;
     next_screen = 1;
     Window& win = Window::instance();
@@ -88,21 +98,12 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     sound = std::make_unique<Sound>();
     settings_manager::apply_audio();
 
-    // The pause between rounds, the game font, the data tables and an empty buy prompt.
-    couldown_round = 3000;
-    last_couldown_time = 0;
-    round_ended = false;
+    // The game font, the data tables.
     font = Font::load(game_path("assets/font/rubik.ttf"), 60);
-    data_tables = Data_tables::load();
     weapons_data = &data_tables->weapons;
     bonus_data = &data_tables->bonus;
-    show_buy_prompt = false;
-    buy_prompt_weapon.clear();
-    buy_prompt_price = 0;
-    buy_prompt_mode = "buy";
 
     // The map's renderer and the sprite group at the player layer.
-    const std::string map_path = map_path_of(info);
     // The chunks ahead of the view made on a thread of their own: a pan's worst frame drops
     // from 3-4.5 ms to 2.3-2.6 ms (bench_map_draw's BM_MapPan), the first frame as quick.
     map_renderer =
@@ -110,13 +111,12 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
     map_renderer->set_zoom(info.zoom);
     group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer, world->sprites);
     group->set_pictures([this](const Sprite& s) { return pictures.picture(s); });
+    // Players (the partner's avatar included) stay in sight under canopies and roofs.
+    group->set_seen_through([](const Sprite& s) {
+        return dynamic_cast<const Player*>(&s) != nullptr ||
+               dynamic_cast<const RemotePlayer*>(&s) != nullptr;
+    });
 
-    world->map_code = info.code;
-    // The player at the "player" object.
-    const TmxObject* start = tmx->find_object_by_name("player");
-    if (!start) throw AssetError(map_path, "no object named \"player\"");
-    world->make_player(0, Vec2{start->x, start->y}, info.sprite_scale,
-                       std::shared_ptr<const Weapons_table>(data_tables, weapons_data));
     // Movement follows the stored bindings, read once per game.
     controls = stored_controls();
     // The pictures the rules' objects are drawn with, read now: a missing one ends the game
@@ -132,27 +132,13 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
         if (strip) _death_sheets[type] = strip;
     }
 
-    // No death animation, pending death, bullet or selected slot carried over.
-    _death_anims.clear();
-    _pending_deaths.clear();
-    current_weapon_index = 0;
-
-    // The extractor's hidden spot.
-    const std::vector<TmxObject>& spots = world->tool_spawner;
-    tool_position = spots[world->rng.randint(0, static_cast<int>(spots.size()) - 1)];
     tool_sprite = image_cache::get(game_path("assets/perks/extractor.png"));
-    tool_is_recup = show_tool_prompt = show_perks_prompt = perks_on_map = false;
 
-    // The zombie and power-up directors and the heart.
-    world->make_directors(*data_tables, info.sprite_scale);
-    zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
-
-    // Debug overlay off, the zombie growl timer, the damage flash, nobody dead.
+    // Debug overlay off, the zombie growl timer, the damage flash.
     debug = false;
     _zombie_sound_timer = 0;
     _flash_surf = build_damage_flash(screen_width, screen_height);
     _damage_flash_alpha = 0;
-    player_dead = game_over = false;
 
     // The ambience replaces the menu music.
     sound->play_background();
@@ -165,9 +151,7 @@ Game::Game(int requested_w, int requested_h, const std::optional<std::string>& r
         } catch (const AssetError&) {
         }
     }
-    // The kill and regeneration counters and the tutorial.
-    kill_counter = 0;
-    _regen_timer = 0;
+    // The tutorial.
     tutorial = Tutorial();
     tutorial.set_move_keys(controls.up, controls.left, controls.down, controls.right);
 

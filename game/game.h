@@ -37,6 +37,7 @@
 #include "ui/tutorial.h"
 #include "world/player_command.h"
 #include "world/replay_file.h"
+#include "world/replay_run.h"
 #include "world/world.h"
 #include "world/zombie_separation.h"
 
@@ -58,16 +59,16 @@ struct DeathRecord {
     double ss = 1.0;
 };
 
-// A game's end as a log line: tick, round, kills, points and world hash.
-std::string replay_end_line(const Replay_end& e);
-
 // The flash frame: black (transparent) with four 80-pixel red bands.
 Image build_damage_flash(int width, int height);
 
 class Game : public Screen {
   public:
+    // The game on `selected_map`, its world's generator seeded with `world_seed` (a replay
+    // gives its file's) under the rules of `mode`.
     Game(int screen_width = 1280, int screen_height = 720,
-         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP));
+         const std::optional<std::string>& selected_map = std::string(DEFAULT_MAP),
+         uint64_t world_seed = new_world_seed(), World_mode mode = World_mode::solo);
     ~Game() override;
 
     // One frame of the loop (the limiter wait is done by Screen::run): the ticks of the rules
@@ -94,6 +95,8 @@ class Game : public Screen {
     // The first wave; run() calls it before the first frame, tests may too.
     void start();
     bool is_started() const { return started_; }
+    // Frames drawn and presented so far (a paused frame that changes nothing presents none).
+    int64_t frames_presented() const { return _frames_drawn; }
     void run_game();
 
     // Frame steps.
@@ -247,6 +250,21 @@ class Game : public Screen {
     static constexpr int PAUSE_BUTTONS = 3;
     Rect pause_button(int i) const;  // 0 "Reprendre", 1 "Settings", 2 "Menu principal"
     virtual void draw_pause() const;
+    // Paused, nothing moves but the overlay: the game's last picture is kept as one image, and a
+    // frame presents only when what the overlay shows changes (the mouse, the focus, the device,
+    // Start's ring, the window), or once a second so that a covered window comes back whole.
+    // True when it drew (and the frame is to present).
+    bool _draw_paused_picture();
+    struct Pause_look {
+        int mouse_x = 0, mouse_y = 0, focus = 0, ring = 0, width = 0, height = 0, variant = 0;
+        bool pad = false;
+        bool operator==(const Pause_look&) const = default;
+    };
+    // What else the overlay shows (a subclass's own pause screen).
+    virtual int _pause_variant() const { return 0; }
+    Image _pause_shot;
+    Pause_look _pause_shown;
+    int64_t _pause_drawn_at = 0;  // wall clock
     FocusRing _pause_focus;
     int64_t _pause_start_since = -1;  // when Start went down (wall clock), -1 when up
     int64_t _paused_at = 0;           // wall clock
@@ -290,7 +308,7 @@ class Game : public Screen {
     int screen_width = 0, screen_height = 0;
     MapInfo info;
     std::unique_ptr<Sound> sound;
-    std::unique_ptr<TmxMap> tmx;
+    std::unique_ptr<TmxImageMap> tmx;
     // The world: the map's world model, the players, zombies, bullets, power-ups, heart and
     // round, the rules' one generator (power-ups, perks, the extractor's spot, the lost perk)
     // and their tick clock (one tick a step, every rules timer reads it).
@@ -344,7 +362,7 @@ class Game : public Screen {
     Image tool_sprite;
     bool debug = false;
     int64_t _zombie_sound_timer = 0;
-    mutable Image _flash_surf;  // its alpha is set as it is drawn
+    Image _flash_surf;  // the size of the bands drawn, as fills, at the flash's strength
     int _damage_flash_alpha = 0;
     Tutorial tutorial;
     int _hud_slot_size = 44, _hud_slot_pad = 3;
@@ -356,6 +374,9 @@ class Game : public Screen {
     InputSnapshot frame_input;
 
   protected:
+    // The body of the constructor, on the data tables it loaded first (the world needs them).
+    Game(const std::optional<std::string>& selected_map, uint64_t world_seed, World_mode mode,
+         std::shared_ptr<const Data_tables> tables);
     // Draws each window-sized overlay once, one before each of the second to fourth frames,
     // so that none costs a frame of play when it first shows.
     void _prepare_overlays();

@@ -62,7 +62,9 @@ void Game::frame() {
         // What a tick left spent (bullets, finished death animations) is drawn once, where it
         // stopped: it goes after the picture, or before the next tick of the same frame.
         if (i > 0) _drop_spent();
-        const bool recording = recorder && !game_over;
+        // A game that ended between ticks (player 2 left out while player 1 waits dead) still
+        // records the tick that carries it, and the file's end after it.
+        const bool recording = recorder && !recorder->finished();
         step_tick();
         if (recording) _record_tick();
         _record_if_over();
@@ -73,7 +75,10 @@ void Game::frame() {
         // over the network does not pause: the partner plays on.
         if (!network && _pause_asked(frame_input) && running && !game_over) pause();
     }
-    if (draw_enabled) {
+    bool present = draw_enabled;
+    if (draw_enabled && paused && !game_over) {
+        present = _draw_paused_picture();
+    } else if (draw_enabled) {
         draw_frame();
         draw_overlays();
     }
@@ -81,7 +86,7 @@ void Game::frame() {
     _pad_feedback();
     if (leave) _leave_to_menu();
     if (replay && !leave) _play_again();
-    if (draw_enabled) {
+    if (present) {
         Window::instance().present();
         ++_frames_drawn;
     }
@@ -361,8 +366,15 @@ void Game::_decay_damage_flash() {
 
 void Game::_draw_damage_flash() const {
     if (_damage_flash_alpha == 0) return;
-    _flash_surf.set_alpha(static_cast<uint8_t>(_damage_flash_alpha));
-    Window::instance().canvas().blit(_flash_surf, 0, 0);
+    // The flash frame's four bands as translucent fills, which never overlap: the renderer
+    // blends one colour, where blitting the keyed frame would walk a window of pixels.
+    Canvas& canvas = Window::instance().canvas();
+    const Color red(220, 0, 0, static_cast<uint8_t>(_damage_flash_alpha));
+    const int w = _flash_surf.width(), h = _flash_surf.height(), band = 80;
+    canvas.fill_rect(Rect(0, 0, w, band), red);
+    canvas.fill_rect(Rect(0, h - band, w, band), red);
+    canvas.fill_rect(Rect(0, band, band, h - 2 * band), red);
+    canvas.fill_rect(Rect(w - band, band, band, h - 2 * band), red);
 }
 
 }  // namespace mirelune

@@ -27,11 +27,10 @@ constexpr int HUD_RIGHT_MARGIN = 20;
 
 GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<NetworkManager> net,
                                  bool role, const std::optional<std::string>& requested_map)
-    : Game(screen_w, screen_h, requested_map) {
+    : Game(screen_w, screen_h, requested_map, new_world_seed(), World_mode::coop) {
     network = std::move(net);
     is_host = role;
     next_screen = 6;
-    world->mode = World_mode::coop;
     // A co-op game shows no tutorial.
     tutorial._finished = true;
     tables = CoopTables::from(data_tables->weapons, data_tables->perks);

@@ -10,14 +10,7 @@
 namespace mirelune {
 
 Replay_end Game::replay_end(Replay_end_reason why) const {
-    return Replay_end{world->clock.tick, why, round.round, kill_counter, player->inventory->points,
-                      world_hash(*world)};
-}
-
-std::string replay_end_line(const Replay_end& e) {
-    return "Fin de partie au tick " + std::to_string(e.tick) + " : round " +
-           std::to_string(e.round) + ", " + std::to_string(e.kills) + " kills, " +
-           std::to_string(e.points) + " points, empreinte " + hash_text(e.hash);
+    return world_replay_end(*world, why);
 }
 
 Replay_header Game::replay_header() const {
@@ -45,14 +38,12 @@ bool Game::record_to(const std::string& path) {
 void Game::_record_tick() {
     if (!recorder || recorder->finished()) return;
     const int64_t tick = world->clock.tick;
-    // Every slot's command; an empty slot's says nobody plays it.
+    // Every slot's command; an empty slot's says nobody plays it, however it came to be empty
+    // (a player left out between ticks leaves on the next one the file holds).
     std::vector<PlayerCommand> commands(static_cast<size_t>(world->slot_count()));
     for (size_t i = 0; i < commands.size(); ++i) {
-        if (i < _commands.size()) {
-            commands[i] = _commands[i];
-        } else {
-            commands[i].absent = !world->has_player(static_cast<int>(i));
-        }
+        if (i < _commands.size()) commands[i] = _commands[i];
+        if (!world->has_player(static_cast<int>(i))) commands[i].absent = true;
     }
     recorder->add_link_acts(tick, _link_acts);
     _link_acts.clear();

@@ -89,6 +89,7 @@ void Game::pause() {
 void Game::resume() {
     if (!paused) return;
     paused = false;
+    _pause_shot = Image();
     // The tutorial's closing banner counts on the wall clock: it shows as long as it would have.
     tutorial._done_timer += now_ms() - _paused_at;
     sound->resume_all();
@@ -181,6 +182,31 @@ void Game::_open_settings() {
     tutorial.set_move_keys(controls.up, controls.left, controls.down, controls.right);
     weapon_hud = Weapon_hud();  // its texts, in the language now chosen
     drop_queued_presses();
+}
+
+bool Game::_draw_paused_picture() {
+    Canvas& canvas = Window::instance().canvas();
+    constexpr int64_t KEEP_ALIVE_MS = 1000;
+    const double ring = _start_ring_shown() ? _start_hold_progress() : 0.0;
+    const Pause_look look{
+        frame_input.mouse_x, frame_input.mouse_y, _pause_focus.index, static_cast<int>(ring * 1000),
+        canvas.width(),      canvas.height(),     _pause_variant(),   frame_input.pad_active};
+    const int64_t now = now_ms();
+    const bool shot_fits = _pause_shot && _pause_shot.width() == canvas.width() &&
+                           _pause_shot.height() == canvas.height();
+    if (shot_fits && look == _pause_shown && now - _pause_drawn_at < KEEP_ALIVE_MS) return false;
+    if (shot_fits) {
+        canvas.blit(_pause_shot, 0, 0);
+        if (ring > 0) _draw_start_hold_ring();
+    } else {
+        draw_frame();
+        // Start's ring is kept out of the picture: it goes with the hold.
+        if (ring <= 0) _pause_shot = canvas.read_pixels();
+    }
+    draw_overlays();
+    _pause_shown = look;
+    _pause_drawn_at = now;
+    return true;
 }
 
 void Game::draw_pause() const {

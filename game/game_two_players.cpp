@@ -16,8 +16,9 @@
 
 namespace mirelune {
 
-GameTwoPlayers::GameTwoPlayers(int width, int height, const std::optional<std::string>& map_code)
-    : Game(width, height, map_code),
+GameTwoPlayers::GameTwoPlayers(int width, int height, const std::optional<std::string>& map_code,
+                               uint64_t world_seed, World_mode mode)
+    : Game(width, height, map_code, world_seed, mode),
       player2(world->players[1]),
       p2_label_font_(Font::default_font(28)),
       p2_small_font_(Font::default_font(24)) {

@@ -19,11 +19,12 @@ namespace mirelune {
 class GameTwoPlayers : public Game {
   public:
     GameTwoPlayers(int width = 1280, int height = 720,
-                   const std::optional<std::string>& map_code = std::string(DEFAULT_MAP));
+                   const std::optional<std::string>& map_code = std::string(DEFAULT_MAP),
+                   uint64_t world_seed = new_world_seed(), World_mode mode = World_mode::solo);
     ~GameTwoPlayers() override;
 
     // Window pixels kept between a player and the edge of the shared view.
-    static constexpr int VIEW_MARGIN = 48;
+    static constexpr int VIEW_MARGIN = SHARED_VIEW_MARGIN;
     static constexpr const char* UNPLUGGED_TEXT = N_("Manette du joueur 2 débranchée");
     static constexpr const char* PLUG_BACK_TEXT =
         N_("Rebranchez-la (ou appuyez sur Start sur une autre)");
@@ -61,6 +62,7 @@ class GameTwoPlayers : public Game {
     Record_mode record_mode() const override;
     void _paused_input() override;
     void draw_pause() const override;
+    int _pause_variant() const override { return waiting_for_pad_ ? 1 : 0; }
     void _read_pad() override;
     void _pad_feedback() override;
     void draw_hud() const override;

@@ -11,16 +11,6 @@
 #include "world/world_hash.h"
 
 namespace mirelune {
-namespace {
-
-// The map to build the game on, with the world's seed set to the file's first: the base class
-// is built before the body of the replay's constructor runs.
-std::string seeded_map(const Replay_reader& reader) {
-    set_next_world_seed(reader.header().seed);
-    return reader.header().map;
-}
-
-}  // namespace
 
 std::optional<std::string> Replay_game::refusal(const Replay_reader& r) {
     if (!r.has_header()) return r.error().empty() ? "Replay illisible." : r.error();
@@ -30,36 +20,29 @@ std::optional<std::string> Replay_game::refusal(const Replay_reader& r) {
 }
 
 Replay_game::Replay_game(Replay_reader r, int leave_to_)
-    : GameTwoPlayers(1280, 720, seeded_map(r)), reader(std::move(r)), leave_to(leave_to_) {
+    : GameTwoPlayers(1280, 720, r.header().map, r.header().seed,
+                     replay_world_setup(r.header(), 1.0).mode),
+      reader(std::move(r)),
+      leave_to(leave_to_),
+      run_(reader, *world) {
     tag_font_ = Font::load(game_path("assets/font/rubik.ttf"), 20);
-    // Two players kept one view of the window they played in, whatever this one is.
-    const Replay_header& h = reader.header();
-    world->shared_view =
-        Shared_view::of_screen(h.screen_w, h.screen_h, map_renderer->zoom(), VIEW_MARGIN);
-    if (h.mode == record_mode_key(Record_mode::coop_host)) {
-        // The host's game: the co-op rules, the partner in slot 1 where his messages put him,
-        // shown in his own outfit as the host saw him.
-        world->mode = World_mode::coop;
-        world->shared_view.reset();
+    prepare_replay_world(*world, reader.header(), map_renderer->zoom());
+    run_.note = [](const std::string& line) { log_line("[REPLAY] " + line); };
+    if (world->mode == World_mode::coop) {
+        // The host's game: his partner shown in his own outfit as the host saw him.
         tutorial._finished = true;
-        const Vec2 at = world->partner_start();
-        partner_ = std::make_shared<RemotePlayer>(at.x, at.y, info.sprite_scale,
+        const Player& at = world->player(1);
+        partner_ = std::make_shared<RemotePlayer>(at.position.x, at.position.y, info.sprite_scale,
                                                   partner_player_number(true));
         group->add(partner_);
-        world->make_remote_player(1, partner_->position);
+        run_.on_link_act = [this](const Link_act& a) { _show_partner(a); };
     }
 }
 
-void Replay_game::_apply_link_acts(bool after) {
-    for (const Link_act& a : reader.link_acts_at(world->clock.tick + (after ? 0 : 1))) {
-        if (a.after != after) continue;
-        world->apply_link_act(a);
-        if (!partner_) continue;
-        if (a.kind == Link_act_kind::place || (a.kind == Link_act_kind::back && a.at)) {
-            partner_->update_position(a.x, a.y);
-            if (a.kind == Link_act_kind::place)
-                partner_->direction = a.value == 1 ? "right" : "left";
-        }
+void Replay_game::_show_partner(const Link_act& a) {
+    if (a.kind == Link_act_kind::place || (a.kind == Link_act_kind::back && a.at)) {
+        partner_->update_position(a.x, a.y);
+        if (a.kind == Link_act_kind::place) partner_->direction = a.value == 1 ? "right" : "left";
     }
 }
 
@@ -70,78 +53,24 @@ void Replay_game::_log_start(const std::string& path) {
              ", version " + printable(h.game_version) + ", graine " + std::to_string(h.seed));
 }
 
-std::vector<PlayerCommand> Replay_game::_tick_commands() {
-    return file_commands_;
-}
-
-void Replay_game::note(const std::string& line) const {
-    if (log_lines) log_line("[REPLAY] " + line);
-}
-
 bool Replay_game::step_replay_tick() {
-    if (ended) return false;
-    std::vector<PlayerCommand> cmds;
-    if (game_over) {
-        // The game ended here when it was played: a file going on is not this game's.
-        if (reader.next(cmds)) {
-            differed_at = world->clock.tick;
-            problem = "Le replay diverge : la partie finit au tick " +
-                      std::to_string(world->clock.tick) + ", le fichier continue.";
-            note(problem);
-        }
-        _finish();
-        return false;
-    }
-    if (!reader.next(cmds)) {
-        _finish();
-        return false;
-    }
-    file_commands_ = cmds;
+    if (run_.ended()) return false;
     frame_input = InputSnapshot{};  // the viewer's keys are not the player's
-    _drop_spent();                  // what the tick before left spent, as a played frame drops it
-    _apply_link_acts(false);
-    step_tick();
-    _apply_link_acts(true);
+    // Finished death animations go before the next tick, as a played frame drops them (the
+    // world drops its spent bullets itself).
+    std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
+    const bool was_over = game_over;
+    std::vector<World_event> events;
+    const bool stepped = run_.step(events);
+    for (const World_event& e : events) _on_event(e);
     _handle_events();
-    const int64_t t = world->clock.tick;
-    if (const std::optional<uint64_t> want = reader.hash_at(t); want && !differed_at) {
-        const uint64_t got = world_hash(*world);
-        if (got != *want) {
-            differed_at = t;
-            problem = "Le replay diverge au tick " + std::to_string(t) + " : empreinte " +
-                      hash_text(got) + ", le fichier dit " + hash_text(*want) + ".";
-            note(problem);
-            if (stop_at_difference) {
-                ended = true;
-                return false;
-            }
-        }
+    if (!stepped) return false;
+    if (!was_over) {
+        _growl();
+        _decay_damage_flash();
     }
+    _after_tick();
     return true;
-}
-
-void Replay_game::_finish() {
-    if (ended) return;
-    ended = true;
-    note("Fin du replay. " + replay_end_line(replay_end(game_over ? Replay_end_reason::game_over
-                                                                  : Replay_end_reason::left)));
-    if (reader.status() == Replay_reader::Status::bad ||
-        reader.status() == Replay_reader::Status::cut) {
-        problem = reader.error();
-        note(problem);
-        return;
-    }
-    const std::optional<Replay_end>& end = reader.end();
-    if (!end || differed_at) return;
-    const uint64_t got = world_hash(*world);
-    const bool over_agrees = (end->reason == Replay_end_reason::game_over) == game_over;
-    if (got != end->hash || !over_agrees) {
-        differed_at = end->tick;
-        problem = "Le replay diverge à la fin (tick " + std::to_string(end->tick) +
-                  ") : empreinte " + hash_text(got) + ", le fichier dit " + hash_text(end->hash) +
-                  ".";
-        note(problem);
-    }
 }
 
 void Replay_game::_viewer_input(const InputSnapshot& in) {
@@ -202,8 +131,8 @@ void Replay_game::_draw_replay_tag() const {
     const Rect box(screen_width / 2 - 80, 8, 160, 30);
     canvas.draw_rect(box, Color(0, 0, 0, 160), 0, 6);
     draw_text_centered(tag_font_, tag, Color(230, 60, 60), box.centerx(), box.centery());
-    if (!problem.empty())
-        draw_text_centered(tag_font_, problem, Color(255, 220, 120), screen_width / 2,
+    if (!problem().empty())
+        draw_text_centered(tag_font_, problem(), Color(255, 220, 120), screen_width / 2,
                            screen_height - 24);
 }
 
@@ -213,26 +142,26 @@ int verify_replay(const std::string& path, std::ostream& out, std::ostream& err)
         err << "mirelune: " << *why << "\n";
         return 1;
     }
-    FrameLimiter::set_enabled(false);
-    Replay_game g(std::move(reader));
-    g.draw_enabled = false;
-    g.stop_at_difference = true;
-    g.log_lines = false;  // what verify finds goes on its own streams
-    g.start();
-    while (g.step_replay_tick()) {
-    }
-    if (g.differed_at) {
-        err << "mirelune: " << g.problem << "\n";
+    // The world alone, built as the game built it: no window, no sound, no pictures.
+    const MapRow& row = *find_map(reader.header().map);
+    const std::string map_path = game_path("assets/map/" + reader.header().map + "/map.tmx");
+    const TmxImageMap map = TmxImageMap::load(map_path);
+    World world(map, map_path, Data_tables::load(),
+                replay_world_setup(reader.header(), row.sprite_scale));
+    prepare_replay_world(world, reader.header(), row.zoom);
+    world.start();
+    Replay_run run(reader, world);
+    run.stop_at_difference = true;
+    std::vector<World_event> events;
+    while (run.step(events)) events.clear();
+    if (run.differed_at() || reader.status() == Replay_reader::Status::bad) {
+        err << "mirelune: " << run.problem() << "\n";
         return 1;
     }
-    if (g.reader.status() == Replay_reader::Status::bad) {
-        err << "mirelune: " << g.problem << "\n";
-        return 1;
-    }
-    if (g.reader.status() == Replay_reader::Status::cut) err << "mirelune: " << g.problem << "\n";
-    out << "tick " << g.world->clock.tick << " round " << g.round.round << " kills "
-        << g.kill_counter << " points " << g.player->inventory->points << " hash "
-        << hash_text(world_hash(*g.world)) << "\n";
+    if (reader.status() == Replay_reader::Status::cut) err << "mirelune: " << run.problem() << "\n";
+    out << "tick " << world.clock.tick << " round " << world.round.round << " kills "
+        << world.kill_counter << " points " << world.player(0).inventory->points << " hash "
+        << hash_text(world_hash(world)) << "\n";
     return 0;
 }
 

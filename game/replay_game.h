@@ -26,8 +26,6 @@ class Replay_game : public GameTwoPlayers {
     Replay_game(Replay_reader reader, int leave_to = 0);
 
     void frame() override;
-    // The file's commands of the tick being stepped.
-    std::vector<PlayerCommand> _tick_commands() override;
     // The "[REPLAY]" line naming the file and what it holds; "Rejouer" watches it again.
     void _log_start(const std::string& path);
     std::string file;
@@ -38,34 +36,29 @@ class Replay_game : public GameTwoPlayers {
     // The viewer's controls on this frame's input.
     void _viewer_input(const InputSnapshot& in);
     void _draw_replay_tag() const;
-    // Once the file has no tick left: what its end says, and whether the game agrees.
-    void _finish();
 
     Replay_reader reader;
     int speed = 1;
     bool viewer_paused = false;
-    bool ended = false;
-    bool stop_at_difference = false;
+    bool ended() const { return run_.ended(); }
     // The first tick whose hash was not the file's, and the line that says so.
-    std::optional<int64_t> differed_at;
-    std::string problem;
+    const std::optional<int64_t>& differed_at() const { return run_.differed_at(); }
+    const std::string& problem() const { return run_.problem(); }
     int leave_to = 0;
-    // Whether what the replay finds (its end, a difference, a damaged file) is logged.
-    bool log_lines = true;
-    void note(const std::string& line) const;
 
   private:
-    // What the co-op partner's machine did, before the tick or after it, as the host applied it.
-    void _apply_link_acts(bool after);
+    // A co-op host's partner shown where the file's acts put him.
+    void _show_partner(const Link_act& act);
     std::shared_ptr<RemotePlayer> partner_;  // a co-op host's partner, as the host showed him
     Font tag_font_;
-    std::vector<PlayerCommand> file_commands_;
     Tick_pacer viewer_pacer_;
+    Replay_run run_;
 };
 
-// `mirelune --replay FILE --verify`: plays the file without drawing, as fast as it goes, and
-// prints the final tick, round, kills, points and world hash (status 0), or where the hash
-// first differed, or why the file cannot be played (status 1). Media must be started.
+// `mirelune --replay FILE --verify`: steps the file's world alone (no window, renderer or
+// mixer: media need not be started), as fast as it goes, and prints the final tick, round,
+// kills, points and world hash (status 0), or where the hash first differed, or why the file
+// cannot be played (status 1).
 int verify_replay(const std::string& path, std::ostream& out, std::ostream& err);
 
 }  // namespace mirelune

@@ -1,10 +1,22 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 
 #include "net/network_manager.h"
 
 namespace mirelune {
+
+// Connections the host holds before it takes one: in the HTTP upgrade at most this many, and as
+// many again upgraded and waiting for a returning partner's first message; both together at most
+// a quarter of the process's descriptors. Past the bound a newcomer closes the oldest connection
+// at its stage of the address that holds the most there.
+inline constexpr std::size_t MAX_PENDING_CONNECTIONS = 256;
+// A returning partner's first message is a "hello" of a few hundred bytes.
+inline constexpr std::size_t MAX_FIRST_MESSAGE_SIZE = 16 * 1024;
+
+// Raises the soft limit of open descriptors to the hard one; the soft limit now in force.
+std::size_t raise_descriptor_limit();
 
 // The server side: listens on all interfaces and serves one client at a time.
 class NetworkHost : public NetworkManager {

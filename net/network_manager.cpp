@@ -107,6 +107,9 @@ void NetworkManager::_shutdown() {
 bool NetworkManager::_open_session(std::uint64_t gen) {
     std::lock_guard<std::mutex> lock(_state_mutex);
     if (_gen.load() != gen || _stop_requested) return false;
+    // What an earlier session left unsent (its writes stalled until the link was given up) was
+    // meant for that connection: a returning partner's first message must be his own hello.
+    _send_queue.drain();
     _peer_left = false;
     _ws_open = true;
     _running = true;

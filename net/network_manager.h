@@ -29,7 +29,10 @@ struct NetTimings {
     std::chrono::milliseconds ping_interval{20000};
     std::chrono::milliseconds ping_timeout{10000};
     std::chrono::milliseconds open_timeout{10000};  // TCP connection and handshake together
-    std::chrono::milliseconds send_poll{10};        // an idle sender's longest nap
+    // A connection the host has not taken yet, from its arrival: the HTTP upgrade and, while a
+    // partner may come back, his first message. A few round trips on a LAN.
+    std::chrono::milliseconds gate_timeout{3000};
+    std::chrono::milliseconds send_poll{10};  // an idle sender's longest nap
     // How long the host of a game under way waits for a partner who lost the connection.
     std::chrono::milliseconds rejoin_window{120000};
     // The clock that window is measured on, in ms, read on the network thread; empty for the

@@ -3,6 +3,7 @@
 #include "net/ws_transport.h"
 
 #include <cxxabi.h>
+#include <sys/resource.h>
 
 // GCC 12 reports a false "maybe uninitialized" inside Beast's HTTP parser in sanitizer builds.
 #pragma GCC diagnostic push
@@ -18,10 +19,14 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #pragma GCC diagnostic pop
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <typeinfo>
 
+#include "engine/log.h"
 #include "net/drop_log.h"
 #include "net/messages.h"
 #include "net/network_client.h"
@@ -75,6 +80,12 @@ void set_no_delay(tcp::socket& s) {
     error_code ec;
     s.set_option(tcp::no_delay(true), ec);
     if (ec) _log("[NET] TCP_NODELAY refuse : " + ec.message());
+}
+
+std::size_t descriptor_limit() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+    return static_cast<std::size_t>(r.rlim_cur);
 }
 
 std::string peer_text(const tcp::socket& s) {
@@ -412,6 +423,9 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
                 tcp::endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(port)));
             acceptor_.listen();
             host_._listening = true;
+            // What is left once the game's own files, windows and sounds have theirs.
+            max_pending_ =
+                std::clamp<std::size_t>(descriptor_limit() / 4, 8, MAX_PENDING_CONNECTIONS);
             loop_.on_stop = [self = shared_from_this()] { self->on_host_stop(); };
         } catch (const boost::system::system_error& e) {
             host_._set_error(e.what());
@@ -427,7 +441,8 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
             if (ec == asio::error::operation_aborted) return;
             if (ec) {
                 // Out of descriptors and the like: try again shortly rather than give up.
-                _log("[NET][HOST] accept echoue : " + ec.message());
+                log_limited("[NET][HOST] accept echoue",
+                            "[NET][HOST] accept echoue : " + ec.message());
                 self->retry_timer_.expires_after(std::chrono::milliseconds(100));
                 self->retry_timer_.async_wait([self](error_code e) {
                     if (!e) self->accept();
@@ -442,41 +457,63 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     void on_socket(tcp::socket sock) {
         const std::string peer = peer_text(sock);
         if (loop_.session) {
-            refuse_log(peer);
+            refuse_busy(peer);
             error_code ignored;
             sock.close(ignored);
             return;
         }
-        const bool rejoin = rejoin_open();
-        if (session_over_ || (!host_.lobby_open() && !rejoin) || (rejoin && gates_ >= MAX_GATES)) {
+        if (session_over_ || (!host_.lobby_open() && !rejoin_open())) {
             refuse_after_end(peer);
             error_code ignored;
             sock.close(ignored);
             return;
         }
+        // Never refuse a newcomer for want of room: he may be the partner, and a stranger who
+        // holds the places would keep him out for good.
+        if (pending_.size() >= max_pending_) evict_one();
         set_no_delay(sock);
-        auto ws = std::make_shared<Ws>(std::move(sock));
-        configure(*ws, beast::role_type::server, host_.timings(), true);
-        ws->async_accept([self = shared_from_this(), ws, peer](error_code ec) {
-            self->on_handshake(ws, peer, ec);
+        Pending p;
+        p.peer = peer;
+        p.address = address_text(sock);
+        p.ws = std::make_shared<Ws>(std::move(sock));
+        p.deadline = std::make_shared<asio::steady_timer>(loop_.io);
+        configure(*p.ws, beast::role_type::server, host_.timings(), true);
+        const std::uint64_t id = next_id_++;
+        p.deadline->expires_after(host_.timings().gate_timeout);
+        p.deadline->async_wait([self = shared_from_this(), id, t = p.deadline](error_code ec) {
+            if (!ec) self->on_gate_deadline(id);
         });
+        auto ws = p.ws;
+        pending_.emplace(id, std::move(p));
+        ws->async_accept(
+            [self = shared_from_this(), id, ws](error_code ec) { self->on_handshake(id, ws, ec); });
     }
 
-    void on_handshake(const std::shared_ptr<Ws>& ws, const std::string& peer, error_code ec) {
+    void on_handshake(std::uint64_t id, const std::shared_ptr<Ws>& ws, error_code ec) {
+        const auto it = pending_.find(id);
+        if (it == pending_.end()) return;  // closed already, and said so
+        const std::string peer = it->second.peer;
         if (ec) {
-            _log("[NET][HOST] handshake WebSocket echoue depuis " + peer + " : " + ec.message());
+            log_limited(
+                "[NET][HOST] handshake WebSocket echoue",
+                "[NET][HOST] handshake WebSocket echoue depuis " + peer + " : " + ec.message());
+            forget(it);
             return;
         }
         if (loop_.session) {
             // Two joiners at once: the second one learns it must try later.
-            refuse_log(peer);
+            forget(it);
+            refuse_busy(peer);
             ws->async_close(websocket::close_code::try_again_later, [ws](error_code) {});
             return;
         }
         if (rejoin_open()) {
-            await_hello(ws, peer);
+            it->second.upgraded = true;
+            await_hello(id, ws);
             return;
         }
+        const std::string address = it->second.address;
+        forget(it);
         if (session_over_ || !host_.lobby_open()) {
             refuse_after_end(peer);
             ws->async_close(websocket::close_code::policy_error, [ws](error_code) {});
@@ -484,10 +521,89 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         }
         _log("[NET][HOST] client connecte depuis " + peer);
         host_._client_event = true;
-        open_session(ws);
+        open_session(ws, address);
     }
 
-    void open_session(const std::shared_ptr<Ws>& ws) {
+    // --- connections not taken yet: each has its deadline, and together a bound ---
+    struct Pending {
+        std::shared_ptr<Ws> ws;
+        std::string peer;     // address and port, for the log
+        std::string address;  // the address alone: who holds how many places
+        std::shared_ptr<asio::steady_timer> deadline;
+        bool upgraded = false;  // waiting for a returning partner's first message
+    };
+    using PendingMap = std::map<std::uint64_t, Pending>;  // by arrival, the oldest first
+
+    static std::string address_text(const tcp::socket& s) {
+        error_code ec;
+        const auto ep = s.remote_endpoint(ec);
+        return ec ? std::string("?") : ep.address().to_string();
+    }
+
+    // Its handlers still run, see it gone, and end quietly.
+    void forget(PendingMap::iterator it) {
+        it->second.deadline->cancel();
+        pending_.erase(it);
+    }
+
+    void drop(PendingMap::iterator it) {
+        auto ws = it->second.ws;
+        forget(it);
+        close_socket(*ws);
+    }
+
+    void on_gate_deadline(std::uint64_t id) {
+        const auto it = pending_.find(id);
+        if (it == pending_.end()) return;
+        const std::string ms = std::to_string(host_.timings().gate_timeout.count());
+        if (it->second.upgraded)
+            log_limited("[NET][HOST] retour refuse", "[NET][HOST] retour refuse depuis " +
+                                                         it->second.peer + " : aucun message en " +
+                                                         ms + " ms");
+        else
+            log_limited("[NET][HOST] handshake WebSocket echoue",
+                        "[NET][HOST] handshake WebSocket echoue depuis " + it->second.peer +
+                            " : pas fini en " + ms + " ms");
+        drop(it);
+    }
+
+    // The place goes to the newcomer: a connection of the address that holds the most, so that
+    // a stranger's knocking closes his own connections before anyone else's.
+    void evict_one() {
+        std::map<std::string, std::size_t> held;
+        for (const auto& entry : pending_) ++held[entry.second.address];
+        // Between equals, the lost partner's own address keeps its places.
+        std::string heaviest;
+        std::size_t most = 0;
+        for (const auto& [address, n] : held)
+            if (n > most || (n == most && heaviest == partner_address_)) {
+                most = n;
+                heaviest = address;
+            }
+        // Of that address, the oldest still in its upgrade (a partner's takes a round trip),
+        // else the oldest.
+        auto victim = pending_.end();
+        for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+            if (it->second.address != heaviest) continue;
+            if (victim == pending_.end()) victim = it;
+            if (!it->second.upgraded) {
+                victim = it;
+                break;
+            }
+        }
+        if (victim != pending_.end()) {
+            auto it = victim;
+            log_limited("[NET][HOST] connexion en attente fermee",
+                        "[NET][HOST] connexion en attente fermee depuis " + it->second.peer +
+                            " : " + std::to_string(pending_.size()) +
+                            " en attente, la place va a la plus recente");
+            drop(it);
+            return;
+        }
+    }
+
+    void open_session(const std::shared_ptr<Ws>& ws, const std::string& address) {
+        partner_address_ = address;
         auto session = std::make_shared<Session>(loop_, host_, gen_, ws,
                                                  [self = shared_from_this()] { self->end_game(); });
         session->start();
@@ -527,27 +643,26 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     }
 
     // Only a first message "hello" with this game's token, within the window, gets the
-    // partner's place back; anything else is closed. A silent connection has the opening time.
-    void await_hello(const std::shared_ptr<Ws>& ws, const std::string& peer) {
-        ++gates_;
+    // partner's place back; anything else is closed. A silent one has what is left of its
+    // deadline, and no more than a hello's room.
+    void await_hello(std::uint64_t id, const std::shared_ptr<Ws>& ws) {
+        ws->read_message_max(MAX_FIRST_MESSAGE_SIZE);
         auto buf = std::make_shared<beast::flat_buffer>();
-        auto timer = std::make_shared<asio::steady_timer>(loop_.io);
-        timer->expires_after(host_.timings().open_timeout);
-        timer->async_wait([ws](error_code ec) {
-            if (!ec) close_socket(*ws);
+        ws->async_read(*buf, [self = shared_from_this(), id, ws, buf](error_code ec, std::size_t) {
+            self->on_hello(id, ws, ec, *buf);
         });
-        ws->async_read(
-            *buf, [self = shared_from_this(), ws, buf, timer, peer](error_code ec, std::size_t) {
-                timer->cancel();
-                --self->gates_;
-                self->on_hello(ws, peer, ec, *buf);
-            });
     }
 
-    void on_hello(const std::shared_ptr<Ws>& ws, const std::string& peer, const error_code& ec,
+    void on_hello(std::uint64_t id, const std::shared_ptr<Ws>& ws, const error_code& ec,
                   beast::flat_buffer& buf) {
+        const auto it = pending_.find(id);
+        if (it == pending_.end()) return;  // closed already, and said so
+        const std::string peer = it->second.peer;
+        const std::string address = it->second.address;
+        forget(it);
         const auto refuse = [&](const std::string& why) {
-            _log("[NET][HOST] retour refuse depuis " + peer + " : " + why);
+            log_limited("[NET][HOST] retour refuse",
+                        "[NET][HOST] retour refuse depuis " + peer + " : " + why);
             if (ws->is_open())
                 ws->async_close(websocket::close_code::policy_error, [ws](error_code) {});
         };
@@ -582,7 +697,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         // The game reads the hello first: it says where the partner stands.
         host_._recv_queue.push(std::move(*m), stats.weight + text.size());
         configure(*ws, beast::role_type::server, host_.timings(), true);
-        open_session(ws);
+        open_session(ws, address);
     }
 
     // stop() during a game: this host has left it, so nobody comes back to it.
@@ -602,6 +717,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         error_code ignored;
         acceptor_.close(ignored);
         retry_timer_.cancel();
+        while (!pending_.empty()) drop(pending_.begin());
         host_._listening = false;
         _log("[NET][HOST] session terminee : plus aucune connexion acceptee pour cette partie");
     }
@@ -625,11 +741,15 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     }
 
     static void refuse_after_end(const std::string& peer) {
-        _log("[NET][HOST] connexion refusee depuis " + peer + " : la partie a commence sans lui");
+        log_limited(
+            "[NET][HOST] connexion refusee (partie commencee)",
+            "[NET][HOST] connexion refusee depuis " + peer + " : la partie a commence sans lui");
     }
 
-    static void refuse_log(const std::string& peer) {
-        _log("[NET][HOST] connexion refusee depuis " + peer + " : un client est deja connecte");
+    static void refuse_busy(const std::string& peer) {
+        log_limited(
+            "[NET][HOST] connexion refusee (client deja connecte)",
+            "[NET][HOST] connexion refusee depuis " + peer + " : un client est deja connecte");
     }
 
     Loop& loop_;
@@ -640,9 +760,11 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
     asio::steady_timer window_timer_;
     bool session_over_ = false;
     int64_t rejoin_until_ = -1;  // end of the window, on the window's clock; -1: none open
-    int gates_ = 0;              // connections waiting for their first message
     bool stopped_ = false;       // stop() came once the game had begun
-    static constexpr int MAX_GATES = 4;
+    PendingMap pending_;
+    std::uint64_t next_id_ = 0;
+    std::size_t max_pending_ = MAX_PENDING_CONNECTIONS;
+    std::string partner_address_;  // of the last session's peer
 };
 
 // One attempt of the client: TCP connection and handshake within the opening time-out, then a

@@ -1,7 +1,7 @@
-# The include scan of the build: a small tree with upward, sideways and downward includes, in
+# The include scans of the build: a small tree with upward, sideways and downward includes, in
 # every spelling, must fail with exactly the upward and sideways ones named, and the real tree
-# must pass.
-#   cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<scratch> -P check_layers_test.cmake
+# must pass; then the rules' files through their chains of headers, as the compiler reads them.
+#   cmake -DSOURCE_DIR=<repo> -DWORK_DIR=<scratch> -DCOMPILER=<c++> -P check_layers_test.cmake
 set(check "${SOURCE_DIR}/cmake/check_layers.cmake")
 set(tree "${WORK_DIR}/layers_fixture")
 file(REMOVE_RECURSE "${tree}")
@@ -61,3 +61,80 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the source tree breaks the layers:\n${out}")
 endif()
 file(REMOVE_RECURSE "${tree}")
+
+# Through chains of headers: the build's second check preprocesses each rules file with the
+# compiler and fails on whatever the file reaches that its folder may not include, however it
+# is reached (a header of a lower folder, a macro naming the header, a folder outside the
+# table); a file that reaches nothing wrong passes, and its depfile lists the whole chain, so
+# the build checks it again when any header on it changes.
+set(deps_check "${SOURCE_DIR}/cmake/check_layer_deps.cmake")
+set(deps_tree "${WORK_DIR}/layer_deps_fixture")
+file(REMOVE_RECURSE "${deps_tree}")
+file(WRITE "${deps_tree}/engine/rect.h" "#pragma once\n#include <vector>\n")
+file(WRITE "${deps_tree}/engine/chain.h" "#pragma once\n#include \"engine/deeper.h\"\n")
+file(WRITE "${deps_tree}/engine/deeper.h" "#pragma once\n#include <SDL2/SDL_events.h>\n")
+file(WRITE "${deps_tree}/engine/window.h" "#pragma once\nstruct Window;\n")
+file(WRITE "${deps_tree}/engine/clock.h" "#pragma once\nstruct SystemClock;\n")
+file(WRITE "${deps_tree}/game/game.h" "#pragma once\n")
+file(WRITE "${deps_tree}/tests/helper.h" "#pragma once\n#include \"game/game.h\"\n")
+file(WRITE "${deps_tree}/world/events.cpp" "#include \"engine/rect.h\"\n#include \"engine/chain.h\"\n")
+file(WRITE "${deps_tree}/world/events.h" "#pragma once\n#include \"../engine/chain.h\"\n")
+file(WRITE "${deps_tree}/actors/macro.cpp"
+  "#define PICTURE <engine/window.h>\n#include PICTURE\n#include \"engine/clock.h\"\n")
+file(WRITE "${deps_tree}/pickups/outside.cpp" "#include \"tests/helper.h\"\n")
+file(WRITE "${deps_tree}/world/clean.cpp" "#include \"engine/rect.h\"\n#include <SDL2/SDL_rect.h>\n")
+
+function(check_deps file out)
+  file(REMOVE "${deps_tree}/out/${file}.checked")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${deps_tree} -DFILE=${file}
+      -DCOMPILER=${COMPILER} "-DFLAGS=-std=c++20|-I${deps_tree}"
+      -DDEPFILE=${deps_tree}/out/${file}.d -DSTAMP=${deps_tree}/out/${file}.checked
+      -P "${deps_check}"
+    RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
+  # The stamp is what the build waits for: written on a pass only.
+  set(stamped NO)
+  if(EXISTS "${deps_tree}/out/${file}.checked")
+    set(stamped YES)
+  endif()
+  if((rc EQUAL 0 AND NOT stamped) OR (NOT rc EQUAL 0 AND stamped))
+    message(FATAL_ERROR "${file}: status ${rc} with the stamp written ${stamped}:\n${text}")
+  endif()
+  set(${out} "${text}" PARENT_SCOPE)
+  set(${out}_rc "${rc}" PARENT_SCOPE)
+endfunction()
+
+# Each file, and what its report must name (a "|" between two parts of one report).
+set(cases
+  "world/events.cpp=world/ may not include <SDL2/SDL_events.h>, through world/events.cpp -> engine/chain.h -> engine/deeper.h -> /usr/include/SDL2/SDL_events.h|world/ may not include <SDL2/SDL_video.h>|world/ may not include <SDL2/SDL_gamecontroller.h>"
+  "world/events.h=world/ may not include <SDL2/SDL_events.h>, through world/events.h -> engine/chain.h"
+  "actors/macro.cpp=actors/ may not include engine/window.h|actors/ may not include engine/clock.h"
+  "pickups/outside.cpp=pickups/ may not include game/ (game/game.h), through pickups/outside.cpp -> tests/helper.h -> game/game.h")
+foreach(c IN LISTS cases)
+  string(REGEX REPLACE "=.*" "" file "${c}")
+  string(REGEX REPLACE "^[^=]*=" "" wanted "${c}")
+  string(REPLACE "|" ";" wanted "${wanted}")
+  check_deps("${file}" out)
+  if(out_rc EQUAL 0)
+    message(FATAL_ERROR "${file} passed the check through its headers:\n${out}")
+  endif()
+  foreach(expected IN LISTS wanted)
+    string(FIND "${out}" "${expected}" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the check of ${file} did not name \"${expected}\":\n${out}")
+    endif()
+  endforeach()
+endforeach()
+
+check_deps("world/clean.cpp" out)
+if(NOT out_rc EQUAL 0)
+  message(FATAL_ERROR "a file that reaches nothing forbidden failed the check:\n${out}")
+endif()
+check_deps("world/events.cpp" out)
+file(READ "${deps_tree}/out/world/events.cpp.d" dep)
+foreach(header engine/chain.h engine/deeper.h SDL2/SDL_events.h)
+  string(FIND "${dep}" "${header}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the depfile does not list ${header}:\n${dep}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${deps_tree}")

@@ -10,7 +10,8 @@ expected="$(awk -v n="$name" '$1 == n { print "tick " $2 " .* hash " $3 }' "$dir
 if [ -z "$expected" ]; then
   echo "no expected line for $name in $dir/expected.txt"; exit 1
 fi
-out="$("$mirelune" --replay "$dir/$name" --verify)"
+# Without a display or SDL's dummy drivers: the world alone needs neither.
+out="$(env -u DISPLAY -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER "$mirelune" --replay "$dir/$name" --verify)"
 status=$?
 echo "$out"
 if [ "$status" -ne 0 ]; then

@@ -2,10 +2,10 @@
 // power-ups it collects, its life and death decided by the host; and the remote player avatar.
 #include <gtest/gtest.h>
 
-#include "coop_fixture.h"
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "game/interpolation.h"
+#include "support/coop_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

@@ -7,12 +7,12 @@
 #include <sstream>
 #include <thread>
 
-#include "coop_fixture.h"
 #include "engine/log.h"
 #include "game/replay_game.h"
 #include "net/codec_xor.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
+#include "support/coop_fixture.h"
 #include "ui/records_store.h"
 #include "world/replay_file.h"
 #include "world/world_hash.h"
@@ -521,13 +521,9 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
     auto host_net = std::make_shared<NetworkHost>();
     auto client_net = std::make_shared<NetworkClient>();
     host_net->start();
-    const auto wait = [](const std::function<bool()>& pred) {
-        for (int i = 0; i < 1500 && !pred(); ++i) std::this_thread::sleep_for(2ms);
-        return pred();
-    };
-    ASSERT_TRUE(wait([&] { return host_net->listening(); }));
+    ASSERT_TRUE(test::wait_until([&] { return host_net->listening(); }));
     client_net->connect(CodecXOR::encode("127.0.0.1", host_net->port()));
-    ASSERT_TRUE(wait([&] { return host_net->connected() && client_net->connected(); }));
+    ASSERT_TRUE(test::wait_until([&] { return host_net->connected() && client_net->connected(); }));
 
     GameMultiplayer host(1280, 720, host_net, true, "gdt");
     GameMultiplayer client(1280, 720, client_net, false, "gdt");
@@ -547,13 +543,13 @@ TEST(CoopLoopback, StateAndInputFlowOverARealConnection) {
     // Within the few frames that the last state is behind.
     EXPECT_NEAR(client._visual_zombies[0]->position.x, host.zombies->zombies[0]->position.x, 3.0);
     client_net->stop();
-    EXPECT_TRUE(wait([&] { return !host_net->connected(); }));
+    EXPECT_TRUE(test::wait_until([&] { return !host_net->connected(); }));
     host.frame();
     EXPECT_FALSE(host._remote_player_active);
     // Nobody takes the partner's place in a game under way, not even with the same code.
-    EXPECT_TRUE(wait([&] { return !host_net->listening(); }));
+    EXPECT_TRUE(test::wait_until([&] { return !host_net->listening(); }));
     client_net->connect(CodecXOR::encode("127.0.0.1", host_net->port()));
-    EXPECT_TRUE(wait([&] { return !client_net->connecting(); }));
+    EXPECT_TRUE(test::wait_until([&] { return !client_net->connecting(); }));
     EXPECT_FALSE(client_net->connected());
     host_net->stop();
 }

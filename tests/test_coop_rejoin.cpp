@@ -4,8 +4,8 @@
 // test_transport's Rejoin.)
 #include <gtest/gtest.h>
 
-#include "coop_fixture.h"
 #include "engine/clock.h"
+#include "support/coop_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

@@ -8,10 +8,10 @@
 #include <iostream>
 #include <random>
 
-#include "coop_fixture.h"
 #include "engine/clock.h"
 #include "game/interpolation.h"
 #include "game/playout.h"
+#include "support/coop_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

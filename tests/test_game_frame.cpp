@@ -6,72 +6,21 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/random.h"
-#include "game/game.h"
-#include "support/test_support.h"
+#include "support/game_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
 
 namespace {
 
-class GameFrame : public ::testing::Test {
-  protected:
-    test::FakePlatform fake{1};
-    std::unique_ptr<Game> game;
-    void SetUp() override {
-        seed_random(7);
-        game = std::make_unique<Game>(1280, 720, "gdt");
-    }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            fake.next_frame();
-            game->frame();
-        }
-    }
-    // One frame whose tick falls at the world's last tick at or before `ms`.
-    void frame_at(int64_t ms) {
-        game->world->clock.tick = Tick_clock::tick_at(ms) - 1;
-        step();
-    }
-    // Moves every zombie far from the player so that nothing interferes.
-    void park_zombies() {
-        for (auto& z : game->zombies->zombies) {
-            z->position = {game->player->position.x + 5000, game->player->position.y + 5000};
-            z->speed = 0;
-            z->sync_rect();
-        }
-    }
-    // Free floor: a spot with no wall or crate within reach, for movement tests.
-    void place_player_in_open() {
-        Player& p = *game->player;
-        // Inside the map, with room for a zombie to its right (the fight below).
-        const int right = game->map_renderer->map_pixel_width() - 160;
-        const int bottom = game->map_renderer->map_pixel_height() - 80;
-        for (int y = 40; y < bottom; y += 16)
-            for (int x = 40; x < right; x += 16) {
-                Rect area(x - 40, y - 40, 32 + 80, 32 + 80);
-                if (area.collidelist(game->world->walls) == -1 &&
-                    area.collidelist(game->world->buy_zone_collid) == -1) {
-                    bool crate_near = false;
-                    for (const BuyZone& z : game->world->buy_zone)
-                        crate_near |= area.colliderect(z.rect);
-                    if (crate_near) continue;
-                    p.position = {double(x), double(y)};
-                    p.sync_rect();
-                    return;
-                }
-            }
-        FAIL() << "no open floor";
-    }
-};
+class GameFrame : public test::GameFixture {};
 
 }  // namespace
 
 TEST_F(GameFrame, HeldKeysMoveInTheFixedOrder) {
     step();
     park_zombies();
-    place_player_in_open();
+    player_in_open();
     Player& p = *game->player;
     const Vec2 start = p.position;
     const int counter = p.direction_counter;
@@ -102,7 +51,7 @@ TEST_F(GameFrame, HeldKeysMoveInTheFixedOrder) {
 TEST_F(GameFrame, StoredBindingsReplaceTheDefaults) {
     step();
     park_zombies();
-    place_player_in_open();
+    player_in_open();
     game->controls = Controls{SDLK_UP, SDLK_LEFT, SDLK_DOWN, SDLK_RIGHT};
     Player& p = *game->player;
     const Vec2 start = p.position;
@@ -229,7 +178,7 @@ TEST_F(GameFrame, EscapeLeavesForTheMenuAndWindowCloseQuits) {
 
 TEST_F(GameFrame, SeparationPushesPairsApartInPlace) {
     step();
-    place_player_in_open();  // 40 pixels of open floor all round
+    player_in_open();  // 40 pixels of open floor all round
     const Vec2 o = game->player->position;
     auto& zs = game->zombies->zombies;
     ASSERT_GE(zs.size(), 3u);
@@ -438,7 +387,7 @@ TEST_F(GameFrame, ABossJoinsEveryThirdRound) {
 // changes nothing.
 TEST_F(GameFrame, StepsOfAFrameKeepTheirOrder) {
     step();
-    place_player_in_open();
+    player_in_open();
     park_zombies();
     step();
     const auto [cx, cy] = game->get_player_screen_center();
@@ -483,7 +432,7 @@ TEST_F(GameFrame, StepsOfAFrameKeepTheirOrder) {
 
 TEST_F(GameFrame, ScriptedFightKillsAWaveWithAimedShots) {
     step();
-    place_player_in_open();
+    player_in_open();
     Player& p = *game->player;
     const int points_before = p.inventory->points;
     const auto wave = game->zombies->zombies;

@@ -8,6 +8,7 @@
 
 #include "game/game.h"
 #include "support/test_support.h"
+#include "support/tmx_object.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
@@ -53,14 +54,8 @@ TEST(MapCodes, ToolsFileMatchesTheTable) {
 }
 
 TEST(MapObstaclesTest, WallsAndBuyZonesInFileOrder) {
-    auto object = [](std::string type, double x, double y, double w, double h) {
-        TmxObject o;
-        o.type = std::move(type);
-        o.x = x;
-        o.y = y;
-        o.width = w;
-        o.height = h;
-        return o;
+    const auto object = [](const std::string& type, double x, double y, double w, double h) {
+        return test::tmx_object("", type, x, y, w, h);
     };
     TmxObject crate = object("buy_zone", 100.5, 40, 20, 10);
     TmxProperty weapons;

@@ -9,7 +9,7 @@
 #include "actors/weapon.h"
 #include "engine/gamepad.h"
 #include "engine/log.h"
-#include "tests/game_fixture.h"
+#include "support/game_fixture.h"
 #include "tests/support/virtual_pad.h"
 #include "ui/tutorial.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/coop_fixture.h"
+#include "support/coop_fixture.h"
 #include "tests/support/virtual_pad.h"
 
 using namespace mirelune;

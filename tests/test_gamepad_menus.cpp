@@ -204,16 +204,10 @@ TEST_F(PadMenus, HostLobbyStartsOnlyWithAClientAndLeavesByRetourOrB) {
     EXPECT_TRUE(outlined(lobby.start_rect));
     test::save_screen("pad_host_lobby");
     // A joiner on loopback: the lobby shows him ready while his session is open.
-    const auto wait_until = [](const std::function<bool()>& pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!pred() && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return pred();
-    };
-    ASSERT_TRUE(wait_until([&] { return lobby.host().listening(); }));
+    ASSERT_TRUE(test::wait_until([&] { return lobby.host().listening(); }));
     NetworkClient joiner;
     joiner.connect(CodecXOR::encode("127.0.0.1", lobby.host().port()));
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(test::wait_until([&] {
         lobby.frame();
         return lobby._client_ready;
     }));

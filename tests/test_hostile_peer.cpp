@@ -8,10 +8,10 @@
 #include <chrono>
 #include <fstream>
 
-#include "coop_fixture.h"
 #include "engine/image_cache.h"
 #include "engine/log.h"
 #include "net/drop_log.h"
+#include "support/coop_fixture.h"
 #include "ui/map.h"
 
 using namespace mirelune;

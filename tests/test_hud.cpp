@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/paths.h"
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

@@ -1,31 +1,26 @@
-// The E key at crates, the extractor and the boss heart, the prompts they
-// show, the timed extraction, and the death check with its resurrection.
-#include <SDL2/SDL_mixer.h>
+// The interact button at crates, the extractor and the boss heart, the prompts they raise, the
+// timed extraction, and the death check with its resurrection, on a world of their own. (What
+// the screen makes of them, the sounds, texts and music, is in test_screen_feedback.cpp.)
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "game_fixture.h"
+#include "support/world_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
 
 namespace {
 
-const std::string PURCHASE = "fx/action/purchase.wav";
-const std::string ERROR_FX = "fx/action/error.wav";
 constexpr int UZI = 31;
 
-class Interactions : public test::GameFixture {
+class Interactions : public test::WorldFixture {
   protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        WorldFixture::SetUp();
         park_zombies();
     }
-    void press_e() {
-        fake.input.press(SDLK_e);
-        step();
-    }
+    Player_slot& slot() { return world->slot(0); }
 };
 
 }  // namespace
@@ -127,15 +122,15 @@ TEST_F(Interactions, PurchaseTableAtTheUziCrate) {
                 w->magazine = 2;
             }
         stand_at_crate(UZI);
-        const int purchases = count_played(PURCHASE), errors = count_played(ERROR_FX);
-        press_e();
+        const size_t from = mark();
+        press_interact();
         EXPECT_EQ(slot_names(), c.slots_after);
         EXPECT_EQ(inv().points, c.points_after);
         ASSERT_NE(player().weapon, nullptr);
         EXPECT_EQ(player().weapon->name, c.in_hand_after);
         EXPECT_TRUE(inv().holds(player().weapon));
-        EXPECT_EQ(count_played(PURCHASE) - purchases, c.purchases);
-        EXPECT_EQ(count_played(ERROR_FX) - errors, c.errors);
+        EXPECT_EQ(count(World_event_kind::purchase, from), c.purchases);
+        EXPECT_EQ(count(World_event_kind::refused, from), c.errors);
         for (auto& w : inv().weapons_inventory) {
             if (!w || w->name != "Uzi") continue;
             // A restock fills the magazine and the spares; a refusal leaves them.
@@ -151,66 +146,54 @@ TEST_F(Interactions, BuyPromptFollowsTheSlotsAndTheLastMatchWins) {
         std::vector<std::string> slots;
         std::string mode;
         int price;
-        std::string text;
         int fired = 0;  // rounds gone from the held Uzi's magazine
         int spares_used = 0;
     };
     const std::vector<Case> cases = {
-        {{"Glock 17", "", ""}, "buy", 1000, "[E]  Buy  Uzi  \u2014  1000 pts"},
-        {{"Glock 17", "Uzi", ""}, "ammo", 500, "[E]  Restock ammo  Uzi  \u2014  500 pts", 1},
-        {{"Glock 17", "Uzi", ""}, "ammo", 500, "[E]  Restock ammo  Uzi  \u2014  500 pts", 0, 1},
-        {{"Glock 17", "Uzi", ""}, "full", 0, "Uzi  \u2014  ammo full"},
-        {{"Glock 17", "MP5", "P90"},
-         "replace",
-         1000,
-         "[E]  Replace weapon with  Uzi  \u2014  1000 pts"},
+        {{"Glock 17", "", ""}, "buy", 1000},           {{"Glock 17", "Uzi", ""}, "ammo", 500, 1},
+        {{"Glock 17", "Uzi", ""}, "ammo", 500, 0, 1},  {{"Glock 17", "Uzi", ""}, "full", 0},
+        {{"Glock 17", "MP5", "P90"}, "replace", 1000},
     };
     for (const Case& c : cases) {
-        set_slots(c.slots);
-        for (auto& w : inv().weapons_inventory)
-            if (w && w->name == "Uzi") {
-                w->current_ammo -= c.fired;
-                w->magazine -= c.spares_used;
-            }
-        stand_at_crate(UZI);
+        stand_at_crate_holding(UZI, c.slots, c.fired, c.spares_used);
         step();
-        EXPECT_TRUE(game->show_buy_prompt) << c.mode;
-        EXPECT_EQ(game->buy_prompt_weapon, "Uzi");
-        EXPECT_EQ(game->buy_prompt_mode, c.mode);
-        EXPECT_EQ(game->buy_prompt_price, c.price);
-        EXPECT_EQ(game->buy_prompt_text(game->buy_prompt_weapon, game->buy_prompt_price), c.text);
+        EXPECT_TRUE(slot().show_buy_prompt) << c.mode;
+        EXPECT_EQ(slot().buy_prompt_weapon, "Uzi");
+        EXPECT_EQ(slot().buy_prompt_mode, c.mode);
+        EXPECT_EQ(slot().buy_prompt_price, c.price);
     }
     // Walking away clears the prompt; the mode keeps its last value.
     player_in_open();
     step();
-    EXPECT_FALSE(game->show_buy_prompt);
-    EXPECT_EQ(game->buy_prompt_price, 0);
-    EXPECT_EQ(game->buy_prompt_mode, "replace");
+    EXPECT_FALSE(slot().show_buy_prompt);
+    EXPECT_EQ(slot().buy_prompt_price, 0);
+    EXPECT_EQ(slot().buy_prompt_mode, "replace");
 
     // Two zones under the feet: the later one names the prompt, and E tries both.
     set_slots({"Glock 17", "", ""});
     const Rect uzi_zone = zone_of(UZI).rect;
-    game->world->buy_zone.push_back(make_zone(uzi_zone, 32));  // MP5, 1750
+    world->buy_zone.push_back(make_zone(uzi_zone, 32));  // MP5, 1750
     stand_at_crate(UZI);
     step();
-    EXPECT_EQ(game->buy_prompt_weapon, "MP5");
-    EXPECT_EQ(game->buy_prompt_price, 1750);
+    EXPECT_EQ(slot().buy_prompt_weapon, "MP5");
+    EXPECT_EQ(slot().buy_prompt_price, 1750);
     inv().points = 3000;
-    press_e();
+    press_interact();
     EXPECT_EQ(slot_names(), (std::vector<std::string>{"Glock 17", "Uzi", "MP5"}));
     EXPECT_EQ(inv().points, 250);
 }
 
 TEST_F(Interactions, AZoneSellingNoKnownWeaponDoesNothing) {
     stand_at_crate(UZI);
-    game->world->buy_zone = {make_zone(zone_of(UZI).rect, 999)};
+    world->buy_zone = {make_zone(zone_of(UZI).rect, 999)};
     step();
-    EXPECT_FALSE(game->show_buy_prompt);
+    EXPECT_FALSE(slot().show_buy_prompt);
     const int points = inv().points;
-    const size_t sounds = game->sound->played.size();
-    press_e();
+    const size_t from = mark();
+    press_interact();
     EXPECT_EQ(inv().points, points);
-    EXPECT_EQ(game->sound->played.size(), sounds);
+    EXPECT_EQ(count(World_event_kind::purchase, from), 0);
+    EXPECT_EQ(count(World_event_kind::refused, from), 0);
 }
 
 TEST_F(Interactions, NearMeansThirtyPixelsOnEachAxis) {
@@ -221,57 +204,41 @@ TEST_F(Interactions, NearMeansThirtyPixelsOnEachAxis) {
                                                                  {200, 200, true}};
     for (auto [x, y, near] : cases) {
         put(player(), x, y);
-        EXPECT_EQ(game->_near_object(200, 200), near) << x << "," << y;
-        game->tool_position.x = 200;
-        game->tool_position.y = 200;
-        game->check_tool_recuperation();
-        EXPECT_EQ(game->show_tool_prompt, near);
+        EXPECT_EQ(world->near_object(200, 200), near) << x << "," << y;
+        world->tool_position.x = 200;
+        world->tool_position.y = 200;
+        world->check_tool_recuperation();
+        EXPECT_EQ(slot().show_tool_prompt, near);
     }
 }
 
 TEST_F(Interactions, OneEPressBuysPicksUpTheToolAndStartsTheExtraction) {
-    set_slots({"Glock 17", "", ""});
-    inv().points = 1000;
-    stand_at_crate(UZI);
-    const Vec2 at = player().position;
-    game->tool_position.x = at.x + 20;
-    game->tool_position.y = at.y - 10;
-    lay_heart(at.x - 25, at.y + 5, 2);
-    game->tutorial.step = Tutorial::STEP_BUY_UZI;
+    crate_tool_and_heart_in_reach(UZI, 1000);
     step();
-    ASSERT_TRUE(game->show_buy_prompt);
-    ASSERT_TRUE(game->show_tool_prompt);
-    ASSERT_TRUE(game->show_perks_prompt);
-    EXPECT_EQ(game->perks_prompt_text(), "You need an extractor");
+    ASSERT_TRUE(slot().show_buy_prompt);
+    ASSERT_TRUE(slot().show_tool_prompt);
+    ASSERT_TRUE(slot().show_perks_prompt);
 
-    fake.input.press(SDLK_e);
-    step();
-    const int64_t t = game->world_ms();
+    press_interact();
+    const int64_t t = world->now_ms();
     EXPECT_EQ(slot_names()[1], "Uzi");
     EXPECT_EQ(inv().points, 0);
-    EXPECT_TRUE(game->tool_is_recup);
+    EXPECT_TRUE(world->tool_is_recup);
     EXPECT_TRUE(inv().extractor_tool);
-    EXPECT_EQ(game->tutorial.step, Tutorial::STEP_BONUS);
     // The tool taken in this very press already serves the heart.
     EXPECT_TRUE(inv()._extracting);
     EXPECT_EQ(inv()._extract_start, t);
-    EXPECT_FALSE(game->show_tool_prompt);  // the tool is gone from the map
+    EXPECT_FALSE(slot().show_tool_prompt);  // the tool is gone from the map
 
-    // The countdown, then completion 5000 ms after the press far from the heart.
-    const std::vector<std::pair<int64_t, std::string>> texts = {
-        {0, "5s"}, {999, "5s"}, {1000, "4s"}, {3999, "2s"}, {4000, "1s"}, {4999, "1s"}};
-    for (auto [elapsed, shown] : texts) {
-        game->world->clock.set_ms(t + elapsed);
-        EXPECT_EQ(game->perks_prompt_text(), "Extracting...  " + shown) << elapsed;
-    }
+    // Completion 5000 ms after the press, far from the heart.
     player_in_open();
-    frame_at(t + 4999);
+    tick_at(t + 4999);
     EXPECT_TRUE(inv()._extracting);
-    EXPECT_TRUE(game->perks_on_map);
-    frame_at(t + 5000);
+    EXPECT_TRUE(world->perks_on_map);
+    tick_at(t + 5000);
     EXPECT_FALSE(inv()._extracting);
-    EXPECT_FALSE(game->perks_on_map);
-    EXPECT_FALSE(game->group->has(game->perks_utils.get()));
+    EXPECT_FALSE(world->perks_on_map);
+    EXPECT_FALSE(world->sprites.has(world->perks_utils.get()));
     ASSERT_TRUE(inv().perks_inventory[0]);
     EXPECT_EQ(inv().perks_inventory[0]->id, 2);
     EXPECT_DOUBLE_EQ(player().speed, 3.5);
@@ -281,12 +248,12 @@ TEST_F(Interactions, EAtTheHeartWithoutTheToolDoesNothing) {
     player_in_open();
     lay_heart(player().position.x + 10, player().position.y, 3);
     step();
-    ASSERT_TRUE(game->show_perks_prompt);
-    press_e();
+    ASSERT_TRUE(slot().show_perks_prompt);
+    press_interact();
     EXPECT_FALSE(inv()._extracting);
     inv().extractor_tool = true;
     step();
-    EXPECT_EQ(game->perks_prompt_text(), "[E]  Extract perk");
+    EXPECT_TRUE(slot().show_perks_prompt);
 }
 
 TEST_F(Interactions, ARefusedPerkStillUsesTheHeartUp) {
@@ -301,12 +268,12 @@ TEST_F(Interactions, ARefusedPerkStillUsesTheHeartUp) {
         player_in_open();
         lay_heart(player().position.x, player().position.y + 20, perk);
         step();
-        press_e();
+        press_interact();
         ASSERT_TRUE(inv()._extracting);
         pass_ms(5000);
         step();
-        EXPECT_FALSE(game->perks_on_map) << perk;
-        EXPECT_FALSE(game->group->has(game->perks_utils.get()));
+        EXPECT_FALSE(world->perks_on_map) << perk;
+        EXPECT_FALSE(world->sprites.has(world->perks_utils.get()));
         std::vector<int> ids;
         for (const auto& p : inv().perks_inventory)
             if (p) ids.push_back(p->id);
@@ -316,25 +283,19 @@ TEST_F(Interactions, ARefusedPerkStillUsesTheHeartUp) {
 }
 
 TEST_F(Interactions, DeathWithoutResurrectionEndsTheGame) {
-    ASSERT_EQ(Mix_PlayingMusic(), 1);
     player_in_open();
     player().health = 0;
     step();
-    EXPECT_TRUE(game->player_dead);
-    EXPECT_TRUE(game->game_over);
-    EXPECT_EQ(Mix_PlayingMusic(), 0);
-    // The world is frozen: held keys and Escape do nothing.
+    EXPECT_TRUE(slot().dead);
+    EXPECT_TRUE(world->game_over);
+    EXPECT_EQ(count(World_event_kind::game_over), 1);
+    // The world is frozen: a command to walk does nothing.
     const Vec2 at = player().position;
-    fake.input.hold(SDLK_d);
-    fake.input.hold(SDLK_ESCAPE);
-    step(3);
+    PlayerCommand walk;
+    walk.move_x = 1;
+    step(walk, 3);
     EXPECT_EQ(player().position, at);
-    EXPECT_TRUE(game->running);
-    // Closing the window still quits.
-    fake.input.quit();
-    step();
-    EXPECT_FALSE(game->running);
-    EXPECT_EQ(game->next_screen, -1);
+    EXPECT_EQ(count(World_event_kind::game_over), 1);
 }
 
 TEST_F(Interactions, ResurrectionTakesTheOtherPerkAndUndoesIt) {
@@ -343,16 +304,16 @@ TEST_F(Interactions, ResurrectionTakesTheOtherPerkAndUndoesIt) {
     ASSERT_TRUE(inv().add_perks(2));
     player().health = 0;
     step();
-    const int64_t t = game->world_ms();
-    EXPECT_FALSE(game->game_over);
-    EXPECT_FALSE(game->player_dead);
+    const int64_t t = world->now_ms();
+    EXPECT_FALSE(world->game_over);
+    EXPECT_FALSE(slot().dead);
     for (const auto& p : inv().perks_inventory) EXPECT_FALSE(p);
     EXPECT_DOUBLE_EQ(player().speed, 3.0);
     EXPECT_EQ(player().health, 999999);
     EXPECT_EQ(player()._resurrection_end, t + 5000);
-    frame_at(t + 4999);
+    tick_at(t + 4999);
     EXPECT_EQ(player().health, 999999);
-    frame_at(t + 5000);
+    tick_at(t + 5000);
     EXPECT_EQ(player().health, 100);
     EXPECT_EQ(player()._resurrection_end, 0);
 }
@@ -361,13 +322,13 @@ TEST_F(Interactions, ResurrectionAsTheOnlyPerk) {
     // In the last slot, alone: nothing else to lose.
     inv().perks_inventory[2] = std::make_unique<Perks>(1, player());
     player().health = -40;
-    EXPECT_TRUE(game->_try_resurrection());
+    EXPECT_TRUE(world->try_resurrection());
     for (const auto& p : inv().perks_inventory) EXPECT_FALSE(p);
     EXPECT_EQ(player().health, 999999);
     // No perk left: the next death is the last.
     player().health = 0;
-    game->check_player_death();
-    EXPECT_TRUE(game->game_over);
+    world->check_deaths();
+    EXPECT_TRUE(world->game_over);
 }
 
 TEST_F(Interactions, TheLostPerkIsChosenAtRandomAmongTheOthers) {
@@ -379,8 +340,8 @@ TEST_F(Interactions, TheLostPerkIsChosenAtRandomAmongTheOthers) {
         ASSERT_TRUE(inv().add_perks(2));  // speed
         ASSERT_TRUE(inv().add_perks(1));  // resurrection, between the two
         ASSERT_TRUE(inv().add_perks(3));  // double shoot: Glock 35 -> 70
-        game->world->rng.seed(seed);
-        ASSERT_TRUE(game->_try_resurrection());
+        world->rng.seed(seed);
+        ASSERT_TRUE(world->try_resurrection());
         std::vector<int> left;
         for (const auto& p : inv().perks_inventory)
             if (p) left.push_back(p->id);

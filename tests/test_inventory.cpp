@@ -45,7 +45,8 @@ ojson json_of(const Weapons_table& t) {
 class InventoryTest : public ::testing::Test {
   protected:
     Sound sound;
-    Player player{0, 0, sound, 1.0, fixture_table()};
+    ManualClock clock{10000};  // the world's, which the extraction runs on
+    Player player{0, 0, sound, clock, 1.0, fixture_table()};
     Inventory& inv = *player.inventory;
     std::vector<std::string> names() const {
         std::vector<std::string> out;
@@ -65,7 +66,7 @@ TEST_F(InventoryTest, StartingPistolIsBoughtFromTheStartingPoints) {
 TEST_F(InventoryTest, ShippedTableChargesTheGlockPrice) {
     auto table =
         std::make_shared<const Weapons_table>(load_weapons_table(game_path("data/weapons.json")));
-    Player shipped(0, 0, sound, 1.0, table);
+    Player shipped(0, 0, sound, clock, 1.0, table);
     const int price = table->find("Glock 17")->price;
     EXPECT_EQ(shipped.inventory->points, 1000 - price);
     ASSERT_NE(shipped.weapon, nullptr);
@@ -106,7 +107,7 @@ TEST_F(InventoryTest, OutcomeTable) {
     const auto table = fixture_table();
     for (const Case& c : cases) {
         Sound s;
-        Player p(0, 0, s, 1.0, table);
+        Player p(0, 0, s, clock, 1.0, table);
         Inventory& i = *p.inventory;
         for (size_t k = 0; k < c.held.size(); ++k)
             i.weapons_inventory[k + 1] = std::make_unique<Weapon>(*table->find(c.held[k]), p);
@@ -154,12 +155,11 @@ TEST_F(InventoryTest, PerkSlots) {
 }
 
 TEST_F(InventoryTest, ExtractionCompletesOnceAfterFiveSeconds) {
-    test::FakePlatform fake(10000);
     EXPECT_FALSE(inv.check_extract());  // idle
     inv.extract(2);
-    fake.clock.advance(4999);
+    clock.advance(4999);
     EXPECT_FALSE(inv.check_extract());
-    fake.clock.advance(1);
+    clock.advance(1);
     EXPECT_TRUE(inv.check_extract());
     EXPECT_FALSE(inv._extracting);
     EXPECT_EQ(inv.perks_inventory[0]->id, 2);
@@ -167,7 +167,7 @@ TEST_F(InventoryTest, ExtractionCompletesOnceAfterFiveSeconds) {
 
     // With the perk already held the heart is used up all the same.
     inv.extract(2);
-    fake.clock.advance(6000);
+    clock.advance(6000);
     EXPECT_TRUE(inv.check_extract());
     EXPECT_FALSE(inv.perks_inventory[1]);
 }

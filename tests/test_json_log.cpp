@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "engine/errors.h"
@@ -197,6 +198,28 @@ std::vector<std::string> names_in(const std::string& dir) {
 }
 }  // namespace
 
+// A link in the file's place leads nowhere: the read refuses it, the save replaces the link by the
+// file and leaves its target as it was.
+TEST(WriteTextFile, ALinkInTheFilesPlaceIsNeitherReadNorWrittenThrough) {
+    TempDir tmp;
+    const std::string target = tmp.write("elsewhere/mine.json", "{\"a\": 1}");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const std::string path = tmp.file("settings.json");
+    std::filesystem::create_symlink(target, path);
+    const BoundedJson read = read_json_file_bounded(path, 1024, 8);
+    EXPECT_FALSE(read.value);
+    EXPECT_EQ(read.refusal, JsonRefusal::unreadable);
+    EXPECT_EQ(read.error, ELOOP);
+    EXPECT_EQ(read_json_file_bounded(tmp.file("none.json"), 1024, 8).error, ENOENT);
+    std::string err;
+    ASSERT_TRUE(write_text_file(path, "{}", &err)) << err;
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(slurp(path), "{}");
+    EXPECT_EQ(slurp(target), "{\"a\": 1}");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0640));
+}
+
 // The only copy is never truncated: a temporary that cannot be made or written
 // fails the save, and the old file stays whole with nothing left beside it.
 TEST(WriteTextFile, AFailedTemporaryKeepsTheOldFileWhole) {
@@ -283,6 +306,36 @@ TEST(Log, OneFlushedLinePerCallAndNestedCaptures) {
     EXPECT_FALSE(outer.contains("fourth"));
     outer.clear();
     EXPECT_TRUE(outer.lines().empty());
+}
+
+// A stranger who knocks thousands of times a second gets a few lines, then one count a window.
+TEST(Log, RepeatedLinesOfAKindAreCountedOncePastTheirBurst) {
+    set_log_window_for_tests(std::chrono::milliseconds(200));
+    LogCapture log;
+    for (int i = 0; i < 5000; ++i) {
+        log_limited("[NET] refus", "[NET] refus depuis 127.0.0.1:" + std::to_string(i));
+        if (i % 2 == 0) log_limited("[NET] autre", "[NET] autre " + std::to_string(i));
+    }
+    std::vector<std::string> lines = log.lines();
+    const auto count = [&](const std::string& part) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("[NET] refus depuis"), LOG_BURST);
+    EXPECT_EQ(count("[NET] autre "), LOG_BURST) << "each kind has its own count";
+    EXPECT_EQ(count("de plus"), 0);
+    // Once the window is over, the next line of any kind brings the counts with it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    log_line("[GAME] rien a voir");
+    lines = log.lines();
+    EXPECT_EQ(count("[NET] refus ... et 4995 de plus en 200 ms"), 1);
+    EXPECT_EQ(count("[NET] autre ... et 2495 de plus en 200 ms"), 1);
+    EXPECT_EQ(lines.back(), "[GAME] rien a voir");
+    // A new window begins with a new burst.
+    log_limited("[NET] refus", "[NET] refus depuis 127.0.0.1:1");
+    EXPECT_EQ(log.lines().back(), "[NET] refus depuis 127.0.0.1:1");
+    set_log_window_for_tests(std::chrono::milliseconds(0));
 }
 
 TEST(Log, AsciiFallbackReplacesEachCharacterOnce) {

@@ -32,6 +32,8 @@ MIRELUNE_TEST_ENV();
 
 namespace {
 
+using test::wait_until;
+
 const std::string DOTS3 = "\xE2\x80\xA6";  // the ellipsis of the texts
 
 NetTimings fast_timings() {
@@ -44,15 +46,6 @@ NetTimings fast_timings() {
 
 std::string loopback_code(int port) {
     return CodecXOR::encode("127.0.0.1", port);
-}
-
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 4000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 // Runs frames (real time passes for the transports) until `pred` holds.

@@ -96,13 +96,13 @@ std::string write_map(const test::TempDir& dir, int w, int h, const std::vector<
 }
 
 // A 320 x 240 map-pixel map with nothing painted.
-TmxMap plain_map(const test::TempDir& dir, int w = 40, int h = 30) {
-    return TmxMap::load(write_map(dir, w, h, {Layer{"", G_RED, {}}}));
+TmxImageMap plain_map(const test::TempDir& dir, int w = 40, int h = 30) {
+    return TmxImageMap::load(write_map(dir, w, h, {Layer{"", G_RED, {}}}));
 }
 
 TEST(MapRendererView, HeldInsideTheMapOrCentredWhenSmaller) {
     test::TempDir dir;
-    const TmxMap map = plain_map(dir);  // 320 x 240
+    const TmxImageMap map = plain_map(dir);  // 320 x 240
     struct Case {
         int sw, sh, zoom;
         double cx, cy;
@@ -144,7 +144,7 @@ class MapRendererDraw : public ::testing::Test {
 
 TEST_F(MapRendererDraw, LayersInOrderZoomedWithVisibilityAndOpacity) {
     const int W = 40;
-    const TmxMap map = TmxMap::load(write_map(
+    const TmxImageMap map = TmxImageMap::load(write_map(
         dir, W, 30,
         {Layer{"", G_RED, {}},
          Layer{"", 0, {{1 * W + 2, G_GREEN}, {1 * W + 4, TMX_FLIP_H | G_SPLIT}}},
@@ -193,7 +193,7 @@ TEST_F(MapRendererDraw, LayersInOrderZoomedWithVisibilityAndOpacity) {
 TEST_F(MapRendererDraw, OversizedTilesAcrossChunkSeamsAndOffsets) {
     // 1280 map pixels wide: two bake chunks side by side.
     const int W = 160, H = 10;
-    const TmxMap map = TmxMap::load(write_map(
+    const TmxImageMap map = TmxImageMap::load(write_map(
         dir, W, H,
         {Layer{"", 0, {{5 * W + 127, G_WIDE}, {5 * W + 131, G_TALL}, {2 * W + 126, G_GREEN}}},
          Layer{" offsetx=\"4\" offsety=\"-8\"", 0, {{8 * W + 130, G_BLUE}}}}));
@@ -231,7 +231,7 @@ TEST_F(MapRendererDraw, ChunksMadeOnFirstSightOrAheadAndDroppedBeyondABound) {
     for (int row = 0; row < H; ++row)
         for (int col = 0; col < W; ++col)
             l.cells.push_back({row * W + col, kinds[(col / 32 + row / 32 * 2) % 3]});
-    const TmxMap map = TmxMap::load(write_map(dir, W, H, {l}));
+    const TmxImageMap map = TmxImageMap::load(write_map(dir, W, H, {l}));
     const auto expected = [&](int x, int y) { return colours[(x / 256 + y / 256 * 2) % 3]; };
     struct Case {
         Chunk_making making;
@@ -279,7 +279,7 @@ TEST_F(MapRendererDraw, InfiniteMapWithNegativeChunks) {
     std::string chunk = "<chunk x=\"-16\" y=\"-16\" width=\"16\" height=\"16\">";
     for (int i = 0; i < 256; ++i) chunk += std::string(i ? "," : "") + (i == 0 ? "2" : "1");
     chunk += "</chunk>";
-    const TmxMap map = TmxMap::load(dir.write(
+    const TmxImageMap map = TmxImageMap::load(dir.write(
         "inf.tmx",
         "<map orientation=\"orthogonal\" width=\"10\" height=\"10\" tilewidth=\"8\" "
         "tileheight=\"8\" infinite=\"1\"><tileset firstgid=\"1\" name=\"s\" tilewidth=\"8\" "
@@ -318,7 +318,7 @@ std::shared_ptr<Probe> probe(const std::string& name, std::vector<std::string>* 
 
 TEST(SpriteGroupMembers, InsertionOrderAddRemoveAndUpdate) {
     test::TempDir dir;
-    const TmxMap map = plain_map(dir);
+    const TmxImageMap map = plain_map(dir);
     MapRenderer r(map, 100, 100);
     SpriteGroup g(r, 0);
     std::vector<std::string> log;
@@ -356,10 +356,10 @@ TEST(SpriteGroupMembers, InsertionOrderAddRemoveAndUpdate) {
 
 TEST_F(MapRendererDraw, SpritesDrawnZoomedBetweenTheLayersBelowAndAbove) {
     const int W = 40;
-    const TmxMap map =
-        TmxMap::load(write_map(dir, W, 30,
-                               {Layer{"", G_RED, {}}, Layer{"", 0, {{1 * W + 2, G_GREEN}}},
-                                Layer{"", 0, {{1 * W + 4, G_HALF_WHITE}}}}));
+    const TmxImageMap map =
+        TmxImageMap::load(write_map(dir, W, 30,
+                                    {Layer{"", G_RED, {}}, Layer{"", 0, {{1 * W + 2, G_GREEN}}},
+                                     Layer{"", 0, {{1 * W + 4, G_HALF_WHITE}}}}));
     MapRenderer r(map, 160, 120);
     r.set_zoom(2);
     r.center(0, 0);
@@ -391,6 +391,42 @@ TEST_F(MapRendererDraw, SpritesDrawnZoomedBetweenTheLayersBelowAndAbove) {
     EXPECT_EQ(px(44, 16), GREEN);
     EXPECT_TRUE(ColorNear(px(65, 17), Color(255, 255, 128)));  // white at 128 over yellow
     EXPECT_TRUE(ColorNear(px(72, 17), Color(255, 128, 128)));  // over the ground beside it
+}
+
+TEST_F(MapRendererDraw, SeenThroughSpritesShowFaintlyUnderTheLayersAbove) {
+    const int W = 40;
+    // An opaque canopy tile above the sprites' layer at cell (4, 1).
+    const TmxImageMap map = TmxImageMap::load(
+        write_map(dir, W, 30, {Layer{"", G_RED, {}}, Layer{"", 0, {{1 * W + 4, G_GREEN}}}}));
+    MapRenderer r(map, 160, 120);
+    r.set_zoom(2);
+    r.center(0, 0);
+    SpriteGroup g(r, 0);
+    std::map<const Sprite*, Image> pictures;
+    g.set_pictures([&](const Sprite& s) { return &pictures.at(&s); });
+    const auto sprite = [&](double x, double y, Color c) {
+        auto s = std::make_shared<Sprite>();
+        Image& image = pictures[s.get()] = Image::create(4, 4, false);
+        image.fill(c);
+        s->width = s->height = 4;
+        s->position = {x, y};
+        s->sync_rect();
+        g.add(s);
+        return s;
+    };
+    auto player = sprite(32, 8, BLUE);    // under the canopy
+    auto zombie = sprite(36, 8, YELLOW);  // under it too, not seen through
+    auto open = sprite(8, 8, BLUE);       // in the open
+    g.set_seen_through([&](const Sprite& s) { return &s != zombie.get(); });
+    for (int pass = 0; pass < 2; ++pass) {  // the second from the faint copies kept
+        SCOPED_TRACE(pass);
+        canvas->fill(BLACK);
+        g.draw(*canvas);
+        const int a = SpriteGroup::SEEN_THROUGH_ALPHA;
+        EXPECT_TRUE(ColorNear(px(65, 17), Color(0, 255 - a, a)));  // blue at 110 over green
+        EXPECT_EQ(px(73, 17), GREEN);                              // the zombie stays hidden
+        EXPECT_EQ(px(17, 17), BLUE);  // uncovered: the faint copy lands on his own colour
+    }
 }
 
 }  // namespace

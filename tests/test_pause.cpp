@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "ui/records_store.h"
 #include "ui/settings.h"
 #include "ui/settings_manager.h"
@@ -104,6 +104,44 @@ TEST_F(Pause, WhatPausesAndWhatResumes) {
         EXPECT_FALSE(game->paused);
         EXPECT_TRUE(game->running);
     }
+}
+
+// Paused, a frame presents only when the overlay would look otherwise, and a picture made from
+// the kept frame is the one the whole scene gave.
+TEST_F(Pause, APausedFramePresentsOnlyWhatChanges) {
+    fake.input.move_mouse(5, 5);
+    step(3);
+    fake.input.press(SDLK_PAUSE);
+    step();
+    ASSERT_TRUE(game->paused);
+    Canvas& canvas = Window::instance().canvas();
+    const Image first = canvas.read_pixels();
+    const int64_t drawn = game->frames_presented();
+    step(20);
+    EXPECT_EQ(game->frames_presented(), drawn) << "nothing changed, nothing presented";
+    const Rect button = game->pause_button(0);
+    fake.input.move_mouse(button.centerx(), button.centery());
+    step();
+    EXPECT_EQ(game->frames_presented(), drawn + 1);
+    EXPECT_EQ(canvas.read_pixel(button.x + 4, button.centery()), Color(70, 70, 70))
+        << "the button under the mouse lights up";
+    fake.input.move_mouse(5, 5);
+    step();
+    const Image again = canvas.read_pixels();
+    int differ = 0;
+    for (int y = 0; y < first.height(); y += 3)
+        for (int x = 0; x < first.width(); x += 3)
+            differ += first.get_at(x, y) != again.get_at(x, y);
+    EXPECT_EQ(differ, 0) << "the kept frame under the overlay is the scene";
+    step(70);
+    EXPECT_GT(game->frames_presented(), drawn + 2) << "a second on, the picture comes again";
+    EXPECT_LT(game->frames_presented(), drawn + 6);
+    fake.input.press(SDLK_PAUSE);
+    step();
+    ASSERT_FALSE(game->paused);
+    const int64_t playing = game->frames_presented();
+    step(3);
+    EXPECT_EQ(game->frames_presented(), playing + 3) << "play presents every frame";
 }
 
 TEST_F(Pause, TheOverlayResumesByKeysAndPadAndLeavesAsEscape) {

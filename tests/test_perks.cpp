@@ -1,21 +1,22 @@
-// Perks gained and lost, the heart's picture, and the fourth weapon slot's
-// loss while it may be the selected slot or hold the weapon in hand.
+// Perks gained and lost, the perks a heart draws, and the fourth weapon slot's loss while it
+// may be the selected slot or hold the weapon in hand, on a world of their own. (The heart's
+// picture is in test_screen_feedback.cpp.)
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "engine/paths.h"
-#include "game_fixture.h"
+#include "support/world_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();
 
 namespace {
 
-class PerkEffects : public test::GameFixture {
+class PerkEffects : public test::WorldFixture {
   protected:
     void SetUp() override {
-        GameFixture::SetUp();
+        WorldFixture::SetUp();
         park_zombies();
         player_in_open();
     }
@@ -25,7 +26,14 @@ class PerkEffects : public test::GameFixture {
             if (p && p->id == id) return *p;
         throw std::runtime_error("perk not held");
     }
-    Weapon& slot(int i) { return *inv().weapons_inventory[i]; }
+    Weapon& slot(int i) { return *inv().weapons_inventory[static_cast<size_t>(i)]; }
+    int& weapon_index() { return world->slot(0).weapon_index; }
+    // The wheel turned by `direction` for one tick.
+    void wheel(int direction) {
+        PlayerCommand c;
+        c.slot_change = static_cast<int8_t>(direction);
+        step(c);
+    }
 };
 
 }  // namespace
@@ -54,7 +62,7 @@ TEST_F(PerkEffects, SpeedAndResistanceAndTheirUndoing) {
     // Not a higher maximum: regeneration does not climb back above 100.
     player().health = 120;
     pass_ms(5000);
-    game->_regen_health();
+    world->regen_health();
     EXPECT_EQ(player().health, 120);
     player().health = 20;
     res.stop_perks();
@@ -66,16 +74,13 @@ TEST_F(PerkEffects, TheFourthSlotJoinsTheWheel) {
     EXPECT_EQ(inv().weapon_size, 4);
     ASSERT_EQ(inv().weapons_inventory.size(), 4u);
     EXPECT_FALSE(inv().weapons_inventory[3]);
-    game->current_weapon_index = 2;
-    fake.input.wheel(1);
-    step();
-    EXPECT_EQ(game->current_weapon_index, 3);
-    fake.input.wheel(1);
-    step();
-    EXPECT_EQ(game->current_weapon_index, 0);
-    fake.input.wheel(-1);
-    step();
-    EXPECT_EQ(game->current_weapon_index, 3);
+    weapon_index() = 2;
+    wheel(1);
+    EXPECT_EQ(weapon_index(), 3);
+    wheel(1);
+    EXPECT_EQ(weapon_index(), 0);
+    wheel(-1);
+    EXPECT_EQ(weapon_index(), 3);
     // A purchase with three slots taken now fills the fourth.
     set_slots({"Glock 17", "MP5", "P90", ""});
     inv().points = 1000;
@@ -113,57 +118,35 @@ TEST_F(PerkEffects, LosingTheFourthSlotKeepsTheHandOnAHeldWeapon) {
         inv().perks_inventory[1] =
             std::make_unique<Perks>(5, player());  // already applied by set_slots
         if (c.wheel_before) {
-            fake.input.wheel(c.wheel_before);
-            step();
+            wheel(c.wheel_before);
             ASSERT_EQ(player().weapon->name, "MP5");
         }
         player().health = 0;
         step();
-        ASSERT_FALSE(game->game_over);
+        ASSERT_FALSE(world->game_over);
         EXPECT_EQ(inv().weapon_size, 3);
         EXPECT_EQ(slot_names().size(), 3u);
-        EXPECT_GE(game->current_weapon_index, 0);
-        EXPECT_LT(game->current_weapon_index, 3);
+        EXPECT_GE(weapon_index(), 0);
+        EXPECT_LT(weapon_index(), 3);
         ASSERT_NE(player().weapon, nullptr);
         EXPECT_TRUE(inv().holds(player().weapon));
         EXPECT_EQ(player().weapon->name, c.in_hand_after);
-        EXPECT_EQ(game->get_active_weapon(), player().weapon);
-        // The weapon in hand fires and the wheel still works on three slots.
-        const auto [cx, cy] = game->get_player_screen_center();
-        fake.input.click(cx + 200, cy);
-        fake.input.hold_button(SDL_BUTTON_LEFT);  // automatic weapons fire while held
-        step();
-        fake.input.release_button(SDL_BUTTON_LEFT);
-        ASSERT_FALSE(game->bullets.empty());
-        EXPECT_EQ(game->bullets.back().damage, player().weapon->damage);
-        fake.input.wheel(-1);
-        step();
-        EXPECT_LT(game->current_weapon_index, 3);
+        EXPECT_EQ(world->get_active_weapon(), player().weapon);
+        // The weapon in hand fires (pressed, and held for the automatic ones) 200 pixels to the
+        // right, and the wheel still works on three slots.
+        PlayerCommand fire;
+        fire.fire_pressed = fire.fire_held = true;
+        fire.aim_x = static_cast<float>(player().rect.centerx() + 200);
+        fire.aim_y = static_cast<float>(player().rect.centery());
+        step(fire);
+        ASSERT_FALSE(world->bullets.empty());
+        EXPECT_EQ(world->bullets.back().damage, player().weapon->damage);
+        wheel(-1);
+        EXPECT_LT(weapon_index(), 3);
         EXPECT_TRUE(player().weapon == nullptr || inv().holds(player().weapon));
-        game->bullets.clear();
+        world->bullets.clear();
         player()._resurrection_end = 0;
         player().health = 100;
-    }
-}
-
-TEST(Heart, IsTwentySevenPixelsScaledOrThirtyTwoUnscaled) {
-    const Perks_table perks = load_perks_table(game_path("data/perks.json"));
-    const std::vector<std::pair<double, int>> cases = {{1.0, 32}, {2.0, 54}};
-    for (auto [scale, size] : cases) {
-        for (int id = 1; id <= 5; ++id) {
-            Perks_utils heart(perks, 0, 0, scale);
-            heart.position = {100.7, 50.2};
-            heart.id = id;
-            heart.set_info();
-            const Image image = heart_image(heart);
-            EXPECT_EQ(image.width(), size) << scale << " " << id;
-            EXPECT_EQ(image.height(), size);
-            EXPECT_EQ(heart.rect, Rect(100, 50, size, size));
-            EXPECT_EQ(heart.feet.w, size / 2);
-            EXPECT_EQ(heart.feet.h, static_cast<int>(12 * scale));
-            EXPECT_EQ(heart.feet.bottom(), heart.rect.bottom());
-            EXPECT_EQ(image.colorkey(), Color(0, 0, 0));
-        }
     }
 }
 
@@ -178,7 +161,7 @@ TEST(Heart, DrawsOnlyPerksOneToFive) {
 
 TEST_F(PerkEffects, AHeartTheTableDoesNotKnowLeavesTheGameRunning) {
     lay_heart(player().position.x + 200, player().position.y, 9);
-    step(2);
-    EXPECT_TRUE(game->perks_on_map);
-    EXPECT_TRUE(game->running);
+    step(PlayerCommand{}, 2);
+    EXPECT_TRUE(world->perks_on_map);
+    EXPECT_FALSE(world->game_over);
 }

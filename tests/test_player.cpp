@@ -33,7 +33,8 @@ std::shared_ptr<const Weapons_table> shipped_weapons() {
 class PlayerTest : public ::testing::Test {
   protected:
     Sound sound;
-    Player player{100, 200, sound, 1.0, shipped_weapons()};
+    ManualClock clock;
+    Player player{100, 200, sound, clock, 1.0, shipped_weapons()};
     std::shared_ptr<const Player_frames> frames =
         player_frames(game_path("assets/player/player.png"), 1.0);
     const Image& shown() const { return frames->shown(player); }
@@ -49,7 +50,7 @@ TEST_F(PlayerTest, FramesAndFeetAtBothScales) {
     EXPECT_EQ(player.feet, Rect(108, 220, 16, 12));
     EXPECT_EQ(shown().id(), frames->right[0].id());
 
-    Player big(10, 20, sound, 2.0, shipped_weapons());
+    Player big(10, 20, sound, clock, 2.0, shipped_weapons());
     EXPECT_EQ(big.rect, Rect(10, 20, 64, 64));
     EXPECT_EQ(player_frames(game_path("assets/player/player.png"), 2.0)->shown(big).width(), 64);
     EXPECT_EQ(big.feet.w, 32);
@@ -117,7 +118,7 @@ TEST_F(PlayerTest, MovementTable) {
         {{}, 0, 0, 1, 0},
     };
     for (const Case& c : cases) {
-        Player p(100, 200, sound, 1.0, shipped_weapons());
+        Player p(100, 200, sound, clock, 1.0, shipped_weapons());
         p.save_location();
         p.handle_movement(holding(c.keys));
         EXPECT_DOUBLE_EQ(p.position.x, 100 + c.dx);
@@ -176,7 +177,7 @@ TEST_F(PlayerTest, PurchaseSounds) {
     };
     for (const Case& c : cases) {
         Sound s;
-        Player p(0, 0, s, 1.0, shipped_weapons());
+        Player p(0, 0, s, clock, 1.0, shipped_weapons());
         Inventory& inv = *p.inventory;
         if (c.fill_slots) {
             inv.points = 100000;

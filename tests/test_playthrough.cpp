@@ -6,7 +6,7 @@
 // the fight is deterministic; every action goes through the input.
 #include <gtest/gtest.h>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

@@ -1,11 +1,18 @@
 // The records store: kept across a restart, bad files moved aside, failed writes harmless.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "engine/json_file.h"
 #include "engine/log.h"
@@ -29,6 +36,15 @@ class RecordsStore : public ::testing::Test {
     void SetUp() override { set_game_dir(tmp.path()); }
     void TearDown() override { set_game_dir(saved_dir); }
     std::string path() const { return tmp.file("records.json"); }
+    // The bad files moved aside, oldest first.
+    std::vector<std::string> bad_files() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            if (e.path().filename().string().rfind("records.json.bad", 0) == 0)
+                out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     static std::string read(const std::string& p) {
         std::ifstream f(p, std::ios::binary);
         std::stringstream ss;
@@ -105,7 +121,7 @@ TEST_F(RecordsStore, AnUnreadableFileIsMovedAsideAndAFreshOneBegins) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(path() + ".bad");
+        for (const std::string& b : bad_files()) fs::remove(b);
         tmp.write("records.json", c.bytes);
         LogCapture log;
         Records_store store;
@@ -113,12 +129,80 @@ TEST_F(RecordsStore, AnUnreadableFileIsMovedAsideAndAFreshOneBegins) {
         ASSERT_EQ(log.lines().size(), 1u);
         EXPECT_EQ(log.lines()[0].rfind("[RECORDS] records.json illisible (", 0), 0u)
             << log.lines()[0];
-        EXPECT_EQ(read(path() + ".bad"), c.bytes) << "the bad file is kept as it was";
+        ASSERT_EQ(bad_files().size(), 1u);
+        const std::string bad = bad_files()[0];
+        EXPECT_EQ(bad.rfind(path() + ".bad-", 0), 0u) << bad;
+        EXPECT_EQ(read(bad), c.bytes) << "the bad file is kept as it was";
         EXPECT_FALSE(fs::exists(path()));
         store.add_game("map1", Record_mode::solo, 2, 1, 1000);
         ASSERT_TRUE(store.save());
         EXPECT_EQ(Records_store().get("map1", Record_mode::solo).best_round, 2);
-        EXPECT_EQ(read(path() + ".bad"), c.bytes);
+        EXPECT_EQ(read(bad), c.bytes);
+    }
+}
+
+// Each bad file may be a player's records to mend: a new one never replaces the one before, and
+// the newest few stay (the older name without a date goes first).
+TEST_F(RecordsStore, TheLastFewBadFilesAreKeptEachWithItsDate) {
+    tmp.write("records.json.bad", "oldest");
+    for (int i = 0; i < 7; ++i) {
+        tmp.write("records.json", "bad " + std::to_string(i));
+        LogCapture log;
+        Records_store store;
+    }
+    const std::vector<std::string> bad = bad_files();
+    ASSERT_EQ(bad.size(), Records_store::KEEP_BAD);
+    std::set<std::string> kept;
+    for (const std::string& b : bad) kept.insert(read(b));
+    EXPECT_EQ(kept, (std::set<std::string>{"bad 2", "bad 3", "bad 4", "bad 5", "bad 6"}));
+}
+
+// What cannot be read says nothing about the records in it (no descriptor left, a pipe or a
+// folder in its place, a link that would lead out of the folder): it is left as it is, never
+// moved aside nor written over, and the game does not wait on it.
+TEST_F(RecordsStore, WhatCannotBeReadIsLeftAsItIsAndNeverWaitedOn) {
+    const std::string good =
+        R"({"version": 1, "maps": {"map1": {"solo": {"best_round": 9, "kills": 3, "time_ms": 1, "games": 2}}}})";
+    const std::string outside = tmp.write("elsewhere/records.json", good);
+    const struct {
+        const char* name;
+        std::function<void()> make;
+    } cases[] = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path().c_str(), 0600), 0); }},
+        {"a folder", [&] { fs::create_directory(path()); }},
+        {"a link", [&] { fs::create_symlink(outside, path()); }},
+        {"no descriptor left", [&] { tmp.write("records.json", good); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto before = fs::symlink_status(path()).type();
+        const bool no_fds = std::string(c.name) == "no descriptor left";
+        // In a child, so that a store that waits on a pipe cannot hold the test, and so that
+        // its descriptors can run out.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(10);
+            if (no_fds) {
+                const rlimit none{0, 0};
+                ::setrlimit(RLIMIT_NOFILE, &none);
+            }
+            Records_store store;
+            store.add_game("map1", Record_mode::solo, 20, 1, 1000);
+            ::_exit(store.save() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the store waited on it, or crashed";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "it was written over";
+        EXPECT_TRUE(bad_files().empty());
+        EXPECT_EQ(fs::symlink_status(path()).type(), before);
+        if (no_fds) {
+            EXPECT_EQ(read(path()), good);
+        }
+        EXPECT_EQ(read(outside), good);
+        fs::remove(path());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <sstream>
 
+#include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/random.h"
 #include "game/game.h"
@@ -214,7 +215,7 @@ TEST_F(ReplayGame, ChangedFilesEndWithOneClearLineOrACleanEarlyEnd) {
 TEST_F(ReplayGame, TheViewerPausesSpeedsUpAndLeaves) {
     play_by_hand();
     Replay_game r(Replay_reader::open(file), 2);
-    ASSERT_FALSE(r.problem.size()) << r.problem;
+    ASSERT_FALSE(r.problem().size()) << r.problem();
     r.start();
     const auto tick = [&] { return r.world->clock.tick; };
     step(r, 10);
@@ -273,9 +274,9 @@ TEST_F(ReplayGame, AReplayPlaysToTheSameGameOverAndCountsNoRecord) {
     r.draw_enabled = false;
     r.start();
     r.speed = Replay_game::MAX_SPEED;
-    for (int f = 0; f < 60 * 600 && !r.ended; ++f) step(r);
+    for (int f = 0; f < 60 * 600 && !r.ended(); ++f) step(r);
     EXPECT_TRUE(r.game_over);
-    EXPECT_TRUE(r.problem.empty()) << r.problem;
+    EXPECT_TRUE(r.problem().empty()) << r.problem();
     EXPECT_EQ(r.round.round, round);
     EXPECT_EQ(r.kill_counter, kills);
     EXPECT_EQ(slurp(dir.file("records.json")), records);  // watching is not playing
@@ -291,7 +292,8 @@ TEST(ReplayStore, KeepsTheTwentyMostRecentAndLeavesOtherFilesAlone) {
         // Two games in one second get two files.
         last = store.new_path(day + i / 2, "gdt");
         ASSERT_FALSE(last.empty());
-        ASSERT_FALSE(fs::exists(last));
+        ASSERT_TRUE(fs::is_regular_file(last)) << "the name is taken by making the file";
+        ASSERT_EQ(fs::file_size(last), 0u);
         std::ofstream(last) << i;
     }
     std::ofstream(dir.file("replays/notes.txt")) << "mine";
@@ -302,4 +304,50 @@ TEST(ReplayStore, KeepsTheTwentyMostRecentAndLeavesOtherFilesAlone) {
     EXPECT_EQ(*store.latest(), last);
     EXPECT_EQ(slurp(last), "24");
     EXPECT_TRUE(fs::exists(dir.file("replays/notes.txt")));
+}
+
+// Nothing in or at the folder leads the game out of it: a link with the next file's name, the
+// folder itself a link, links and folders named like replays among the files to prune.
+TEST(ReplayStore, NeverWritesNorRemovesThroughALink) {
+    test::TempDir dir;
+    const int64_t day = 1798000000;
+    fs::create_directory(dir.file("elsewhere"));
+    for (int i = 0; i < 25; ++i)
+        std::ofstream(dir.file("elsewhere/replay-2020010" + std::to_string(i % 10) + "-00000" +
+                               std::to_string(i / 10) + "-00-gdt.mrep"))
+            << i;
+    const auto elsewhere_count = [&] {
+        return std::distance(fs::directory_iterator(dir.file("elsewhere")),
+                             fs::directory_iterator());
+    };
+    fs::create_directory_symlink(dir.file("elsewhere"), dir.file("linked"));
+    {
+        mirelune::LogCapture log;
+        Replay_store linked(dir.file("linked"));
+        EXPECT_EQ(linked.new_path(day, "gdt"), "");
+        EXPECT_TRUE(linked.list().empty());
+        EXPECT_TRUE(log.contains("n'est pas un dossier"));
+    }
+    EXPECT_EQ(elsewhere_count(), 25) << "nothing pruned through the folder's link";
+
+    Replay_store store(dir.file("replays"));
+    ASSERT_FALSE(store.new_path(day - 100, "gdt").empty());  // makes the folder
+    // The next name is taken by a dangling link, then by a link to a file elsewhere.
+    const std::string next = dir.file("replays/replay-20261223-042640-00-gdt.mrep");
+    ASSERT_EQ(store.new_path(day, "gdt"), next);
+    fs::remove(next);
+    fs::create_symlink(dir.file("elsewhere/made-through-a-link"), next);
+    const std::string got = store.new_path(day, "gdt");
+    EXPECT_NE(got, next);
+    EXPECT_FALSE(got.empty());
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere/made-through-a-link")));
+    const std::string old_link = dir.file("replays/replay-20000101-000000-00-gdt.mrep");
+    fs::create_symlink(dir.file("elsewhere/replay-20200100-000000-00-gdt.mrep"), old_link);
+    fs::create_directory(dir.file("replays/replay-20000101-000001-00-gdt.mrep"));
+    for (int i = 0; i < 30; ++i) ASSERT_FALSE(store.new_path(day + 10 + i, "gdt").empty());
+    EXPECT_EQ(store.list().size(), size_t(Replay_store::KEEP));
+    for (const std::string& p : store.list()) EXPECT_FALSE(fs::is_symlink(p)) << p;
+    EXPECT_TRUE(fs::is_symlink(old_link));
+    EXPECT_TRUE(fs::is_directory(dir.file("replays/replay-20000101-000001-00-gdt.mrep")));
+    EXPECT_EQ(elsewhere_count(), 25);
 }

@@ -1,12 +1,16 @@
 // The replay file on its own: what is written reads back the same, and a file from outside
 // (another format, cut short, damaged, with lengths that lie) ends the reading with one line,
 // the ticks before the problem still readable.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -217,6 +221,32 @@ TEST_F(ReplayFile, HostileFilesEndWithOneLineAndKeepTheTicksBefore) {
         EXPECT_TRUE(got.commands_match) << c.what;
         EXPECT_NE(got.error.find(c.says), std::string::npos) << c.what << ": " << got.error;
     }
+}
+
+// A pipe given as a replay would hold the game for good; a link in a new file's place would lead
+// the recording out of its folder.
+TEST_F(ReplayFile, APipeIsRefusedAtOnceAndALinkIsNeverWrittenThrough) {
+    const fs::path fifo = dir / "pipe.mrep";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto opening = std::async(std::launch::async, [&] { return Replay_reader::open(fifo); });
+    if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open go
+        FAIL() << "opening a pipe waited for a writer";
+    }
+    const Replay_reader r = opening.get();
+    EXPECT_FALSE(r.has_header());
+    EXPECT_NE(r.error().find("pas un fichier ordinaire"), std::string::npos) << r.error();
+
+    const fs::path outside = dir / "outside.mrep";
+    const fs::path link = dir / "link.mrep";
+    fs::create_symlink(outside, link);
+    {
+        LogCapture log;
+        Replay_recorder rec(link.string(), header_of(1));
+        EXPECT_FALSE(rec.ok());
+    }
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(ReplayFile, ARecorderThatCannotWriteSaysSoOnceAndTheGameGoesOn) {

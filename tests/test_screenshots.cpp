@@ -10,7 +10,7 @@
 #include <iostream>
 #include <vector>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 using namespace mirelune;
 MIRELUNE_TEST_ENV();

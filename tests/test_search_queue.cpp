@@ -7,7 +7,7 @@
 
 #include "actors/pathfinding.h"
 #include "actors/search_queue.h"
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 using namespace mirelune;
 

@@ -206,7 +206,7 @@ TEST_P(TmxEncoding, DecodesGidsWithFlagBitsAndCutsTheSheet) {
     const std::string path =
         write_map(SHEET_TILESET + "<layer id=\"1\" name=\"ground\" width=\"3\" height=\"2\">" +
                   data_element(GetParam(), gids, 3) + "</layer>\n");
-    const TmxMap map = TmxMap::load(path);
+    const TmxImageMap map = TmxImageMap::load(path);
     ASSERT_EQ(map.tile_layers.size(), 1u);
     const TmxTileLayer& l = map.tile_layers[0];
     EXPECT_EQ(l.name, "ground");
@@ -242,7 +242,7 @@ TEST_F(TmxTest, InfiniteMapChunksWithNegativeCoordinates) {
             "</data></layer>\n<layer id=\"2\" name=\"empty\" width=\"48\" height=\"32\">"
             "<data encoding=\"csv\"/></layer>\n",
         48, 32, " infinite=\"1\"");
-    const TmxMap map = TmxMap::load(path);
+    const TmxImageMap map = TmxImageMap::load(path);
     EXPECT_TRUE(map.infinite);
     ASSERT_EQ(map.tile_layers.size(), 2u);
     const TmxTileLayer& l = map.tile_layers[0];
@@ -284,7 +284,7 @@ TEST_F(TmxTest, ExternalEmbeddedAndCollectionTilesets) {
         "<tile id=\"7\"><image source=\"art/small.png\" width=\"2\" height=\"2\"/></tile>"
         "</tileset>\n" +
         SHEET_TILESET + "<tileset firstgid=\"7\" source=\"sets/ext.tsx\"/>\n");
-    const TmxMap map = TmxMap::load(path);
+    const TmxImageMap map = TmxImageMap::load(path);
     ASSERT_EQ(map.tilesets.size(), 3u);
     EXPECT_EQ(map.tilesets[0].firstgid, 1);
     EXPECT_EQ(map.tilesets[1].firstgid, 7);
@@ -292,7 +292,7 @@ TEST_F(TmxTest, ExternalEmbeddedAndCollectionTilesets) {
     EXPECT_EQ(map.tilesets[1].image_path, file("sets/img/sheet2.png"));
     EXPECT_EQ(map.tilesets[1].offset_x, 2);
     EXPECT_EQ(map.tilesets[1].offset_y, -1);
-    EXPECT_EQ(map.tilesets[1].tiles.size(), 6u);
+    EXPECT_EQ(map.tile_images[1].size(), 6u);
     EXPECT_TRUE(map.tilesets[2].image_path.empty());
 
     expect_tile(map.tile_image(1), 0);
@@ -320,7 +320,7 @@ TEST_F(TmxTest, SheetWithoutColumnsOrCountAndTransparentColour) {
         "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"4\" tileheight=\"3\" spacing=\"2\" "
         "margin=\"1\">"
         "<image source=\"sheet.png\" trans=\"ff00ff\"/></tileset>\n");
-    const TmxMap map = TmxMap::load(path);
+    const TmxImageMap map = TmxImageMap::load(path);
     EXPECT_EQ(map.tilesets[0].columns, 3);
     EXPECT_EQ(map.tilesets[0].tilecount, 6);
     expect_tile(map.tile_image(5), 4);
@@ -328,7 +328,7 @@ TEST_F(TmxTest, SheetWithoutColumnsOrCountAndTransparentColour) {
     const std::string whole = write_map(
         "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"18\" tileheight=\"10\">"
         "<image source=\"sheet.png\" trans=\"#FF00FF\"/></tileset>\n");
-    const Image img = TmxMap::load(whole).tile_image(1);
+    const Image img = TmxImageMap::load(whole).tile_image(1);
     EXPECT_EQ(at(img, 0, 0).a, 0);                  // magenta margin keyed out
     EXPECT_EQ(at(img, 1, 1), tile_pixel(0, 0, 0));  // tile pixels kept
 }
@@ -344,7 +344,7 @@ struct FlipCase {
 
 TEST_F(TmxTest, FlipsAreAppliedAsTiledDoes) {
     const std::string path = write_map(SHEET_TILESET);
-    const TmxMap map = TmxMap::load(path);
+    const TmxImageMap map = TmxImageMap::load(path);
     // Source tile is 4 x 3. Tiled: diagonal (transpose) first, then H, then V.
     const FlipCase cases[] = {
         {TMX_FLIP_H, 4, 3, 3, 0, 2, 0},
@@ -386,7 +386,7 @@ TEST_F(TmxTest, GroupsFlattenInOrderWithVisibilityOpacityAndOffsets) {
         layer("deep") + "</group></group>\n" +
         "<imagelayer name=\"pic\"><image source=\"x.png\"/></imagelayer>\n" +
         layer("top", " visible=\"0\"") + "<future-element a=\"b\"><nested/></future-element>\n");
-    const TmxMap map = TmxMap::load(path);
+    const TmxImageMap map = TmxImageMap::load(path);
     ASSERT_EQ(map.tile_layers.size(), 4u);
     const char* names[] = {"bottom", "in-outer", "deep", "top"};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(map.tile_layers[i].name, names[i]);
@@ -437,7 +437,7 @@ TEST_F(TmxTest, ObjectsOfEveryLayerInFileOrderWithTypedProperties) {
         "<object id=\"9\" template=\"tpl/crate.tx\" x=\"50\" y=\"60\"><properties>"
         "<property name=\"label\" value=\"own\"/></properties></object>"
         "</objectgroup>\n");
-    const TmxMap map = TmxMap::load(path);
+    const TmxImageMap map = TmxImageMap::load(path);
     ASSERT_EQ(map.objects.size(), 5u);
     const TmxObject& player = map.objects[0];
     EXPECT_EQ(player.id, 1);
@@ -512,9 +512,9 @@ TEST_F(TmxTest, SheetGeometryAtTheIntLimitsCutsOnlyTilesInsideTheImage) {
             c.attrs + "><image source=\"sheet.png\"/></tileset>" +
             "<objectgroup><object id=\"1\" x=\"0\" y=\"0\"><properties><property name=\"f\" "
             "type=\"float\" value=\"1e300\"/></properties></object></objectgroup>");
-        const TmxMap map = TmxMap::load(path);
+        const TmxImageMap map = TmxImageMap::load(path);
         std::vector<int> ids;
-        for (const auto& [id, img] : map.tilesets.at(0).tiles) ids.push_back(id);
+        for (const auto& [id, img] : map.tile_images.at(0)) ids.push_back(id);
         EXPECT_EQ(ids, c.tiles);
         // A float far beyond int64 keeps its value; its whole part saturates.
         const TmxProperty* f = find_property(map.objects.at(0).properties, "f");
@@ -678,7 +678,7 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
         else
             write_map(c.body);
         try {
-            TmxMap::load(path);
+            TmxImageMap::load(path);
             ADD_FAILURE() << "loaded without an error";
         } catch (const AssetError& e) {
             EXPECT_EQ(e.file(), file(c.file));

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,6 +33,7 @@
 #include "net/messages.h"
 #include "net/network_client.h"
 #include "net/network_host.h"
+#include "support/test_support.h"
 
 extern char** environ;
 
@@ -43,12 +46,14 @@ using mirelune::Message;
 using mirelune::NetTimings;
 using mirelune::NetworkClient;
 using mirelune::NetworkHost;
+using mirelune::test::wait_until;
 
 NetTimings fast_timings() {
     NetTimings t;
     t.ping_interval = 150ms;
     t.ping_timeout = 150ms;
     t.open_timeout = 400ms;
+    t.gate_timeout = 400ms;
     return t;
 }
 
@@ -57,15 +62,6 @@ NetTimings no_ping_timings() {
     NetTimings t = fast_timings();
     t.ping_interval = 60000ms;
     return t;
-}
-
-bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit = 3000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
 }
 
 std::string loopback_code(int port) {
@@ -237,6 +233,66 @@ struct RawPeer {
     }
 };
 
+// The log's limits on repeated lines are the process's: each test starts with none counted.
+struct FreshLogLimits : ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        mirelune::set_log_window_for_tests(0ms);
+    }
+};
+const bool fresh_log_limits = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshLogLimits);
+    return true;
+}();
+
+// A stranger on the LAN: `n` upgraded connections that never speak, each opened again as soon
+// as the host closes it.
+class SilentStranger {
+  public:
+    SilentStranger(int port, int n) : port_(port) {
+        for (int i = 0; i < n; ++i) peers_.push_back(std::make_unique<RawPeer>(port));
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SilentStranger() {
+        stop_ = true;
+        thread_.join();
+    }
+    SilentStranger(const SilentStranger&) = delete;
+    SilentStranger& operator=(const SilentStranger&) = delete;
+    int held() const {
+        int n = 0;
+        for (const auto& p : peers_) n += p->open();
+        return n;
+    }
+    int reopened() const { return reopened_.load(); }
+
+  private:
+    void run() {
+        std::vector<pollfd> fds(peers_.size());
+        while (!stop_) {
+            for (size_t i = 0; i < peers_.size(); ++i) {
+                if (!peers_[i]->open()) reopen(i);
+                fds[i] = {peers_[i]->fd, POLLIN, 0};
+            }
+            if (::poll(fds.data(), fds.size(), 20) <= 0) continue;
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i].revents == 0) continue;
+                char buf[512];
+                if (::recv(fds[i].fd, buf, sizeof buf, MSG_DONTWAIT) > 0) continue;
+                reopen(i);
+            }
+        }
+    }
+    void reopen(size_t i) {
+        peers_[i] = std::make_unique<RawPeer>(port_);
+        ++reopened_;
+    }
+    const int port_;
+    std::vector<std::unique_ptr<RawPeer>> peers_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reopened_{0};
+    std::thread thread_;
+};
+
 std::vector<std::string> thread_names() {
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -258,7 +314,7 @@ bool has_thread(const std::string& name) {
 struct Pair {
     NetworkHost host;
     NetworkClient client;
-    explicit Pair(NetTimings t = fast_timings()) : host(t), client(t) {
+    explicit Pair(const NetTimings& t = fast_timings()) : host(t), client(t) {
         host.start();
         wait_until([&] { return host.listening(); });
         client.connect(loopback_code(host.port()));
@@ -773,6 +829,55 @@ TEST_F(Rejoin, APartnerWhoLeftIsNotWaitedFor) {
     EXPECT_FALSE(comes_back(hello_with(host.rejoin_token())));
 }
 
+// What the partner's game queued while the old link hung (a partition: writes stalled until the
+// keep-alive gave up) is no part of his return: his hello is the new connection's first message.
+TEST_F(Rejoin, MessagesLeftFromALostSessionDoNotGoBeforeTheHello) {
+    lose_partner();
+    // A session that ends with the sender's queue full: a host that never reads cuts it off.
+    NetworkHost deaf(no_ping_timings());
+    deaf.start();
+    ASSERT_TRUE(wait_until([&] { return deaf.listening(); }));
+    NetworkClient again(timings);
+    again.connect(loopback_code(deaf.port()));
+    ASSERT_TRUE(wait_until([&] { return again.connected(); }));
+    const std::string pad(10000, 'x');
+    for (int i = 0; i < 3000; ++i) again.send({{"type", "input"}, {"n", i}, {"pad", pad}});
+    ASSERT_TRUE(wait_until([&] { return !again.connected(); }, 10000ms));
+    ASSERT_TRUE(log.contains("file de reception pleine"));
+
+    again.connect(loopback_code(host.port()));
+    ASSERT_TRUE(wait_until([&] { return !again.connecting(); }));
+    ASSERT_TRUE(again.connected());
+    again.send(hello_with(host.rejoin_token()));
+    EXPECT_TRUE(wait_until([&] { return host.connected(); }));
+    EXPECT_FALSE(log.contains("le premier message n'est pas un hello"));
+    const auto got = collect(host, 1);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0]["type"], "hello");
+}
+
+// A stranger holding every place a connection can wait in, and taking each back as soon as it is
+// closed, cannot keep the partner out: his first try gets him back.
+class RejoinUnderSiege : public Rejoin, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RejoinUnderSiege, ThePartnersFirstTryGetsHimBack) {
+    lose_partner();
+    SilentStranger stranger(host.port(), GetParam());
+    EXPECT_EQ(stranger.held(), GetParam());
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool back = comes_back(hello_with(host.rejoin_token()));
+    EXPECT_TRUE(back);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    RecordProperty("back_ms", static_cast<int>(ms));
+    std::printf("partner %s in %lld ms past %d silent connections (%d reopened)\n",
+                back ? "back" : "still out", static_cast<long long>(ms), GetParam(),
+                stranger.reopened());
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, RejoinUnderSiege, ::testing::Values(4, 16, 200));
+
 TEST(Messages, TheRejoinFieldsAreReadWithinTheirBounds) {
     using mirelune::HelloMsg;
     using mirelune::StartMsg;
@@ -1001,6 +1106,67 @@ static std::vector<bool> no_delay_of_connections_to(int port) {
         out.push_back(on != 0);
     }
     return out;
+}
+
+// Connections that never finish their HTTP upgrade hold a descriptor each: the host keeps a
+// bounded number of them, closing the oldest for each newcomer, and a joiner still gets in.
+TEST(Transport, ConnectionsInTheUpgradeAreBoundedAndTheNewestIsServed) {
+    LogCapture log;
+    NetTimings t = fast_timings();
+    t.gate_timeout = 60000ms;  // only the bound closes them here
+    t.open_timeout = 60000ms;
+    NetworkHost host(t);
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    rlimit r{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &r), 0);
+    const size_t bound = std::min<size_t>(mirelune::MAX_PENDING_CONNECTIONS, r.rlim_cur / 8);
+    const size_t n = bound + 40;
+    std::vector<int> fds;
+    for (size_t i = 0; i < n; ++i) {
+        const int fd = tcp_connect_loopback(host.port());
+        ASSERT_GE(fd, 0);
+        const std::string half = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        ::send(fd, half.data(), half.size(), MSG_NOSIGNAL);
+        fds.push_back(fd);
+    }
+    const auto closed_by_host = [&](int fd) {
+        pollfd p{fd, POLLIN, 0};
+        char c;
+        return ::poll(&p, 1, 0) > 0 && ::recv(fd, &c, 1, MSG_DONTWAIT) <= 0;
+    };
+    std::vector<bool> closed(n, false);
+    const auto count_closed = [&] {
+        size_t k = 0;
+        for (size_t i = 0; i < n; ++i) k += closed[i] = closed[i] || closed_by_host(fds[i]);
+        return k;
+    };
+    EXPECT_TRUE(wait_until([&] { return count_closed() >= n - bound; }, 5000ms));
+    for (size_t i = 0; i < n - bound; ++i) EXPECT_TRUE(closed[i]) << "the oldest go first: " << i;
+    EXPECT_EQ(count_closed(), n - bound);
+
+    NetworkClient joiner(t);
+    joiner.connect(loopback_code(host.port()));
+    ASSERT_TRUE(wait_until([&] { return !joiner.connecting(); }));
+    EXPECT_TRUE(joiner.connected()) << joiner.error().value_or("");
+    EXPECT_TRUE(wait_until([&] { return host.connected(); }));
+    EXPECT_TRUE(log.contains("la place va a la plus recente"));
+    for (int fd : fds) ::close(fd);
+}
+
+// One line per knock would let a stranger fill the disk: a few lines, then a count.
+TEST(Transport, AStrangerKnockingWhileASessionIsOpenMakesAFewLinesNotOneAKnock) {
+    LogCapture log;
+    Pair p;
+    ASSERT_TRUE(p.up());
+    for (int i = 0; i < 300; ++i) {
+        const int fd = tcp_connect_loopback(p.host.port());
+        if (fd >= 0) ::close(fd);
+    }
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(p.host.connected());
+    EXPECT_GE(count_lines(log, "un client est deja connecte"), 1);
+    EXPECT_LE(count_lines(log, "un client est deja connecte"), mirelune::LOG_BURST);
 }
 
 TEST(Transport, BothEndsSendWithoutNaglesDelay) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/tmx.h"
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "tests/support/test_support.h"
 #include "ui/settings_manager.h"
 #include "ui/tutorial.h"

@@ -13,7 +13,7 @@
 
 #include "game/game_two_players.h"
 #include "game/replay_game.h"
-#include "tests/game_fixture.h"
+#include "support/game_fixture.h"
 #include "tests/support/virtual_pad.h"
 #include "world/replay_file.h"
 #include "world/world_hash.h"
@@ -401,4 +401,84 @@ TEST_F(RecordedTwoPlayerGame, TheFileReplaysBothPlayersJoinAndLeave) {
     std::ostringstream out, err;
     EXPECT_EQ(verify_replay(path, out, err), 0) << err.str();
     EXPECT_NE(out.str().find(played), std::string::npos) << out.str();
+}
+
+// A whole couch game as a player plays it, touched by nothing but the devices: player 2 joins,
+// plays, is unplugged and plugged back, is left out with "Continuer sans le joueur 2" and joins
+// again; then he walks off by `walk_x` and both stand until the zombies come. The game ends
+// with both dead, or (`left_out_last`) with player 1 dead and player 2 left out between ticks.
+// Its file replays bit for bit: every hash on the way and the end.
+class WholeCouchGame : public RecordedTwoPlayerGame {
+  protected:
+    void play_and_verify(double walk_x, bool left_out_last) {
+        record();
+        game->draw_enabled = false;  // the long wait for the zombies, not its pictures
+        step(30);
+        join_with(pad);
+        pad.stick(true, 1, 0);
+        pad.trigger(true, true);
+        step(40);
+        pad.stick(true, 0, 0);
+        pad.trigger(true, false);
+
+        pad.detach();
+        step();
+        ASSERT_TRUE(two().waiting_for_pad());
+        pad.attach();
+        step(2);
+        ASSERT_FALSE(game->paused) << "plugged back";
+        pad.stick(true, -1, 0);
+        step(30);
+        pad.stick(true, 0, 0);
+
+        pad.detach();
+        step();
+        ASSERT_TRUE(two().waiting_for_pad());
+        const Rect b = two().leave_out_button();
+        in.keys.click(b.centerx(), b.centery());
+        step(5);
+        ASSERT_FALSE(two().two_players());
+        pad.attach();
+        step(2);
+        join_with(pad);
+        pad.stick(true, walk_x, 0);
+        step(60);
+        pad.stick(true, 0, 0);
+
+        for (int i = 0; i < 40000 && !game->game_over && !game->player_dead; ++i) step();
+        ASSERT_TRUE(game->player_dead || game->game_over);
+        if (left_out_last) {
+            ASSERT_FALSE(game->game_over) << "player 2 stands: the script needs him alive";
+            pad.detach();
+            step();
+            ASSERT_TRUE(two().waiting_for_pad());
+            in.keys.click(b.centerx(), b.centery());
+            step(3);
+        }
+        ASSERT_TRUE(game->game_over);
+        step(10);
+        game.reset();  // closes the file
+
+        // The file ends on the game's end, as the game saw it, and verifies to it.
+        Replay_reader r = Replay_reader::open(path);
+        std::vector<PlayerCommand> commands;
+        while (r.next(commands)) {
+        }
+        ASSERT_TRUE(r.end().has_value());
+        EXPECT_EQ(r.end()->reason, Replay_end_reason::game_over);
+        EXPECT_GT(r.end()->tick, REPLAY_HASH_EVERY) << "the file's hashes are checked on the way";
+        std::ostringstream out, err;
+        EXPECT_EQ(verify_replay(path, out, err), 0) << err.str();
+        EXPECT_EQ(out.str().rfind("tick " + std::to_string(r.end()->tick) + " ", 0), 0)
+            << out.str();
+        EXPECT_NE(out.str().find(hash_text(r.end()->hash)), std::string::npos) << out.str();
+    }
+};
+
+TEST_F(WholeCouchGame, EndingWithBothDeadReplaysBitForBit) {
+    play_and_verify(1, false);
+}
+
+TEST_F(WholeCouchGame, EndingWithPlayerTwoLeftOutReplaysBitForBit) {
+    play_and_verify(-1, true);
 }

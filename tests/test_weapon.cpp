@@ -42,8 +42,10 @@ constexpr int CX = 640, CY = 360;
 class WeaponTest : public ::testing::Test {
   protected:
     Sound sound;
-    Player player{100, 100, sound, 1.0,
-                  shipped_weapons()};  // rect (100, 100, 32, 32): world centre (116, 116)
+    const ManualClock clock;
+    Player player{100,   100,
+                  sound, clock,
+                  1.0,   shipped_weapons()};  // rect (100, 100, 32, 32): world centre (116, 116)
 
     // Runs frames 0..last the way the game does: try_fire, then update.
     // Returns the frames on which a bullet came out.
@@ -290,7 +292,8 @@ TEST_F(WeaponTest, EmptyMagazineWarningThenNothing) {
 TEST(WeaponRow, MissingImageIsAnAssetError) {
     test::setup();
     Sound sound;
-    Player player(0, 0, sound, 1.0, shipped_weapons());
+    const ManualClock clock;
+    Player player(0, 0, sound, clock, 1.0, shipped_weapons());
     const Weapon bad(row("Bad", 999, "handgun", 17, false), player);
     EXPECT_THROW(weapon_held_image(bad, false), AssetError);  // no 999.png
 }

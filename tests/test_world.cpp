@@ -71,7 +71,7 @@ TEST(World, ItsGeneratorFollowsItsSeedAndItsClockStartsAtTickZero) {
 TEST(World, EveryShippedMapBuildsAWorld) {
     for (const char* code : {"gdt", "dotb", "jnt"}) {
         const std::string path = game_path(std::string("assets/map/") + code + "/map.tmx");
-        const TmxMap map = TmxMap::load(path);
+        const TmxImageMap map = TmxImageMap::load(path);
         World w(map, path, 7);
         EXPECT_FALSE(w.walls.empty()) << code;
         EXPECT_FALSE(w.buy_zone.empty()) << code;

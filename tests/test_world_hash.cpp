@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "world/world_hash.h"
 
 MIRELUNE_TEST_ENV();

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "actors/round.h"
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 #include "world/zombie_separation.h"
 
 using namespace mirelune;

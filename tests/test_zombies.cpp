@@ -63,7 +63,7 @@ class Zombies : public ::testing::Test {
 
     Zombie_entity zombie(double x, double y, std::vector<Zombie_target> players, double speed = 1.0,
                          std::shared_ptr<Path_finder> nav = nullptr, double scale = 1.0) {
-        return Zombie_entity(x, y, 100, speed, std::move(players), nullptr, "german",
+        return Zombie_entity(x, y, 100, speed, std::move(players), nullptr, clock, "german",
                              std::move(nav), scale);
     }
 
@@ -84,7 +84,7 @@ TEST_F(Zombies, WavesUseTheSpawnPointsInTurn) {
     Dummy p(500, 500);
     for (const Case& c : table) {
         SCOPED_TRACE(c.n);
-        Zombies_global director(nullptr);
+        Zombies_global director(nullptr, clock);
         director.set_nav_data(Nav_grid(16, 4, 4));
         director.set_sprite_scale(2.0);
         director.hp = 233;
@@ -111,7 +111,7 @@ TEST_F(Zombies, TheBossStartsAtCountModuloSpawnPoints) {
     };
     for (const Case& c : {Case{27, 4, 3}, Case{6, 3, 0}, Case{8, 3, 2}, Case{13, 1, 0}}) {
         SCOPED_TRACE(c.number);
-        Zombies_global director(nullptr);
+        Zombies_global director(nullptr, clock);
         for (int s = 0; s < c.spawners; ++s) director.spawners.push_back({100.0 * s, 0});
         director.number = c.number;
         director.hp = 5000;  // the boss ignores the round's values
@@ -128,7 +128,7 @@ TEST_F(Zombies, TheBossStartsAtCountModuloSpawnPoints) {
 }
 
 TEST_F(Zombies, NoSpawnPointsMeansNoWave) {
-    Zombies_global director(nullptr);
+    Zombies_global director(nullptr, clock);
     Dummy p(0, 0);
     director.generate_zombies(6, p.target());
     director.generate_boss(p.target());
@@ -136,7 +136,7 @@ TEST_F(Zombies, NoSpawnPointsMeansNoWave) {
 }
 
 TEST_F(Zombies, KillZombieRemovesThatOneOnly) {
-    Zombies_global director(nullptr);
+    Zombies_global director(nullptr, clock);
     director.spawners = {{0, 0}, {50, 0}, {100, 0}};
     Dummy p(0, 0);
     director.generate_zombies(3, p.target());
@@ -367,7 +367,7 @@ TEST_F(Zombies, ShippedSheetsLoadAndAStrikePlaysTheAttackSound) {
     for (const char* type : {"german", "boss"}) {
         SCOPED_TRACE(type);
         sound.played.clear();
-        Zombie_entity z(5, 0, 100, 0.0, p.target(), &sound, type, nullptr, 2.0);
+        Zombie_entity z(5, 0, 100, 0.0, p.target(), &sound, clock, type, nullptr, 2.0);
         EXPECT_EQ(z.rect.w, 64);
         const Image& shown = (*zombie_frames(type, 2.0))[z.direction];
         EXPECT_EQ(shown.width(), 64);

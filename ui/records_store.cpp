@@ -1,11 +1,18 @@
 #include "ui/records_store.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "engine/log.h"
 #include "ui/settings_location.h"
@@ -108,14 +115,19 @@ Records_store::Records_store(std::string path) : path_(std::move(path)) {
 }
 
 void Records_store::load() {
-    errno = 0;
-    FILE* probe = std::fopen(path_.c_str(), "rb");
-    const int open_error = errno;
-    if (probe) std::fclose(probe);
-    if (!probe && open_error == ENOENT) return;  // no game finished yet
-
     const BoundedJson file = read_json_file_bounded(path_, settings_manager::MAX_FILE_BYTES,
                                                     settings_manager::MAX_DEPTH);
+    if (file.refusal == JsonRefusal::unreadable) {
+        if (file.error == ENOENT) return;  // no game finished yet
+        // Nothing was read, so nothing is known to be wrong with it (no descriptor left, a pipe
+        // or a link in its place): it is neither moved aside nor written over.
+        may_write_ = false;
+        log_line("[RECORDS] " + std::string(FILE_NAME) + " illisible (" +
+                 (file.error == EINVAL ? std::string("pas un fichier ordinaire")
+                                       : std::string(std::strerror(file.error))) +
+                 ") : laissé tel quel, records non enregistrés");
+        return;
+    }
     const ojson* maps = nullptr;
     if (file.value && file.value->is_object()) {
         const auto it = file.value->find("maps");
@@ -130,9 +142,10 @@ void Records_store::load() {
         }
         return;
     }
-    // Kept for the player to look at; the game goes on with no records.
-    const std::string bad = path_ + ".bad";
-    if (std::rename(path_.c_str(), bad.c_str()) == 0) {
+    // Read, and not records: kept for the player to look at, beside the few bad ones before it;
+    // the game goes on with no records.
+    const std::string bad = move_aside();
+    if (!bad.empty()) {
         log_line("[RECORDS] " + std::string(FILE_NAME) + " illisible (" + why(file) +
                  ") : renommé en " + bad + ", nouveaux records");
     } else {
@@ -141,6 +154,70 @@ void Records_store::load() {
                  ") et impossible à renommer (" + std::strerror(errno) +
                  ") : records non enregistrés");
     }
+}
+
+std::string Records_store::move_aside() const {
+    const auto slash = path_.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path_.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0) return {};
+    // To the nanosecond, so that names sort by age even when the oldest of a second was pruned.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm tm{};
+    gmtime_r(&now.tv_sec, &tm);
+    char stamp[48];
+    const size_t len = std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::snprintf(stamp + len, sizeof stamp - len, ".%09ld", static_cast<long>(now.tv_nsec));
+    std::string moved;
+    for (int n = 0; n < 100 && moved.empty(); ++n) {
+        const std::string name =
+            base + ".bad-" + stamp + (n == 0 ? std::string() : "-" + std::to_string(n));
+        // Never over an older one: each bad file is a player's records that could be mended.
+        if (::renameat2(dfd, base.c_str(), dfd, name.c_str(), RENAME_NOREPLACE) == 0) {
+            moved = name;
+        } else if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without that rename: look first, then rename.
+            struct stat st {};
+            if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) continue;
+            if (::renameat(dfd, base.c_str(), dfd, name.c_str()) == 0)
+                moved = name;
+            else
+                break;
+        } else if (errno != EEXIST) {
+            break;
+        }
+    }
+    const int err = errno;
+    if (!moved.empty()) prune_bad(dfd, base);
+    ::close(dfd);
+    errno = err;
+    if (moved.empty()) return {};
+    return slash == std::string::npos ? moved : dir + "/" + moved;
+}
+
+void Records_store::prune_bad(int dir_fd, const std::string& base) {
+    const int own = ::dup(dir_fd);
+    if (own < 0) return;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return;
+    }
+    // The older form without a stamp sorts first, as the oldest.
+    const std::string prefix = base + ".bad";
+    std::vector<std::string> bad;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != prefix && name.rfind(prefix + "-", 0) != 0) continue;
+        struct stat st {};
+        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            bad.push_back(name);
+    }
+    ::closedir(d);
+    std::sort(bad.begin(), bad.end());
+    for (size_t i = 0; i + KEEP_BAD < bad.size(); ++i) (void)::unlinkat(dir_fd, bad[i].c_str(), 0);
 }
 
 Record Records_store::get(const std::string& map_code, Record_mode mode) const {

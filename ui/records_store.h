@@ -2,8 +2,11 @@
 // The player's records: for each map and mode, the best round reached (with the kills and the
 // time survived of that game) and the number of games played. Kept in records.json in the
 // settings' folder (settings_location.h), read under the settings' bounds and written whole
-// through a temporary file, so a crash or a full disk never loses the old records. A file that
-// cannot be read is moved aside to records.json.bad (one log line) and a fresh one begins.
+// through a temporary file, so a crash or a full disk never loses the old records. A file read
+// and found not to be records is moved aside to records.json.bad-<date> (the KEEP_BAD newest are
+// kept; one log line) and a fresh one begins; one that could not be read at all is left as it
+// is, and not written over.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +31,7 @@ struct Record {
 class Records_store {
   public:
     static constexpr const char* FILE_NAME = "records.json";
+    static constexpr std::size_t KEEP_BAD = 5;
     // records.json beside settings.json.
     static std::string default_path();
 
@@ -47,10 +51,15 @@ class Records_store {
 
   private:
     void load();
+    // Renames the file to a new records.json.bad-<date>, then removes the oldest bad files past
+    // KEEP_BAD; the new path, or empty (errno says why).
+    std::string move_aside() const;
+    static void prune_bad(int dir_fd, const std::string& base);
 
     std::string path_;
     ojson maps_ = ojson::object();  // map code -> mode key -> record object
-    // False when a bad file could not be moved aside: saving would write over it.
+    // False when the file could not be read, or a bad one not moved aside: saving would write
+    // over it.
     bool may_write_ = true;
 };
 

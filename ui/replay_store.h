@@ -18,9 +18,11 @@ class Replay_store {
     static std::string default_dir();
     explicit Replay_store(std::string dir = default_dir());
 
-    // A path for a new game's file, started at `start_date` (Unix seconds) on `map`, that no
-    // file has yet. Makes the folder first, and removes the oldest files so that with the new
-    // one KEEP remain. Empty (one "[REPLAY]" log line) when the folder cannot be made.
+    // A path for a new game's file, started at `start_date` (Unix seconds) on `map`: the file is
+    // made here, empty, under a name nothing had (a symbolic link included). Makes the folder
+    // first, and removes the oldest files so that with the new one KEEP remain. Empty (one
+    // "[REPLAY]" log line) when the folder cannot be made or is a link. Only regular files of
+    // the game's names are listed and removed, never anything through a link.
     std::string new_path(int64_t start_date, const std::string& map);
     // The replays in the folder, oldest first.
     std::vector<std::string> list() const;
@@ -30,7 +32,7 @@ class Replay_store {
     const std::string& dir() const { return dir_; }
 
   private:
-    void prune(int keep);
+    void prune(int dir_fd, int keep);
     std::string dir_;
 };
 

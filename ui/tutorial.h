@@ -9,7 +9,7 @@
 #include "engine/font.h"
 #include "engine/image.h"
 #include "engine/rect.h"
-#include "engine/tmx.h"
+#include "engine/tmx_map.h"
 #include "engine/window.h"
 
 namespace mirelune {

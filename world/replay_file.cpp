@@ -1,5 +1,8 @@
 #include "world/replay_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -7,7 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <ext/stdio_filebuf.h>
 #include <sstream>
 
 #include "engine/log.h"
@@ -170,7 +173,11 @@ Replay_recorder::Replay_recorder(const std::string& path, const Replay_header& h
     head.v.insert(head.v.end(), body.v.begin(), body.v.end());
     head.crc();
 
-    file_ = std::fopen(path.c_str(), "wb");
+    // Never through a link: a name taken by a link would lead the file out of its folder.
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file_ && fd >= 0) ::close(fd);
     if (!file_) {
         log_line("[REPLAY] Impossible d'écrire " + path + " : la partie n'est pas enregistrée.");
         return;
@@ -304,14 +311,33 @@ Replay_reader::Replay_reader(std::unique_ptr<std::istream> in) : in_(std::move(i
     read_header();
 }
 
+namespace {
+// A stream over a descriptor it owns.
+class Fd_stream : public std::istream {
+  public:
+    explicit Fd_stream(int fd) : std::istream(nullptr), buf_(fd, std::ios::in | std::ios::binary) {
+        rdbuf(&buf_);
+    }
+
+  private:
+    __gnu_cxx::stdio_filebuf<char> buf_;
+};
+}  // namespace
+
 Replay_reader Replay_reader::open(const std::string& path) {
-    auto f = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*f) {
+    // Opened without waiting, so that a pipe or a device in the file's place is refused at once
+    // instead of holding the game; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular) {
+        if (fd >= 0) ::close(fd);
         Replay_reader r(std::make_unique<std::istringstream>());
-        r.error_ = "Replay illisible : " + path;
+        r.error_ = "Replay illisible : " + path + (fd >= 0 ? " (pas un fichier ordinaire)" : "");
         return r;
     }
-    return Replay_reader(std::move(f));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return Replay_reader(std::make_unique<Fd_stream>(fd));
 }
 
 Replay_reader::~Replay_reader() {

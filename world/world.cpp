@@ -54,6 +54,24 @@ World::World(const TmxMap& map, const std::string& map_path, uint64_t world_seed
     if (tool_spawner.empty()) throw AssetError(map_path, "no object named \"tool\"");
 }
 
+World::World(const TmxMap& map, const std::string& map_path,
+             std::shared_ptr<const Data_tables> tables, const World_setup& setup)
+    : World(map, map_path, setup.seed, setup.slots) {
+    mode = setup.mode;
+    map_code = setup.map_code;
+    // (The map reader's own search is not in the rules' libraries.)
+    const auto start_at = std::find_if(map.objects.begin(), map.objects.end(),
+                                       [](const TmxObject& o) { return o.name == "player"; });
+    const TmxObject* start = start_at == map.objects.end() ? nullptr : &*start_at;
+    if (!start) throw AssetError(map_path, "no object named \"player\"");
+    make_player(0, Vec2{start->x, start->y}, setup.sprite_scale,
+                std::shared_ptr<const Weapons_table>(tables, &tables->weapons));
+    tool_position = tool_spawner[static_cast<size_t>(
+        rng.randint(0, static_cast<int>(tool_spawner.size()) - 1))];
+    make_directors(*tables, setup.sprite_scale);
+    zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
+}
+
 World::~World() = default;
 
 // ---------------------------------------------------------------- the players' slots
@@ -65,8 +83,7 @@ Player& World::make_player(int slot_index, Vec2 start, double sprite_scale,
     weapons_ = weapons;
     sprite_scale_ = sprite_scale;
     if (slot_index == 0) start_point_ = start;
-    at = std::make_shared<Player>(start.x, start.y, cues_, sprite_scale, std::move(weapons));
-    at->inventory->clock = &clock;
+    at = std::make_shared<Player>(start.x, start.y, cues_, clock, sprite_scale, std::move(weapons));
     Player_slot& s = slot(slot_index);
     s = Player_slot{};
     s.prev_health = at->health;
@@ -159,8 +176,7 @@ void World::retarget_zombies() {
 }
 
 void World::make_directors(const Data_tables& tables, double sprite_scale) {
-    zombies = std::make_unique<Zombies_global>(&cues_);
-    zombies->clock = &clock;
+    zombies = std::make_unique<Zombies_global>(&cues_, clock);
     zombies->spawners = spawners;
     zombies->update_spawner_number();
     zombies->set_nav_data(nav);
@@ -198,10 +214,10 @@ void World::Event_cues::stop_bonus() {
 // ---------------------------------------------------------------- the tick
 
 std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands) {
-    begin_tick();
     if (!game_over) {
         // A slot's presence follows its command: that is how a replay brings a second player
-        // in and out on the tick he came and went.
+        // in and out on the tick he came and went. It comes before the clock moves on, where a
+        // screen between ticks brings him in or leaves him out.
         for (int i = 1; i < slot_count() && i < static_cast<int>(commands.size()); ++i) {
             if (commands[size_t(i)].absent && has_player(i))
                 remove_player(i);
@@ -209,6 +225,7 @@ std::vector<World_event> World::step(const std::vector<PlayerCommand>& commands)
                 join_player(i);
         }
     }
+    begin_tick();
     // Over a network the world goes on after the game's end, under both players' eyes.
     if (!game_over || mode == World_mode::coop) {
         for (const auto& p : players)

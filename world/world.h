@@ -18,14 +18,14 @@
 #include "actors/player.h"
 #include "actors/round.h"
 #include "actors/zombies_global.h"
-#include "engine/clock.h"
 #include "engine/data_tables.h"
 #include "engine/random.h"
 #include "engine/rect.h"
 #include "engine/sound_cues.h"
 #include "engine/sprite.h"
 #include "engine/sprite_order.h"
-#include "engine/tmx.h"
+#include "engine/tick_clock.h"
+#include "engine/tmx_map.h"
 #include "pickups/bonus_global.h"
 #include "pickups/perks_utils.h"
 #include "pickups/pickup_world.h"
@@ -79,8 +79,24 @@ struct Player_slot {
     Vec2 aim_from;
 };
 
+// What a game's world is built for, beside its map and tables: the seed of its generator (a
+// replay gives the file's), its rules, its player slots and the players' drawing scale.
+struct World_setup {
+    uint64_t seed = 0;
+    World_mode mode = World_mode::solo;
+    int slots = 2;
+    double sprite_scale = 1.0;
+    std::string map_code;  // named by the game-over event
+};
+
 class World final : public Pickup_world {
   public:
+    // A game's world as it begins: the model of `map` (read from `map_path`, named in errors,
+    // which must hold a "player" and a "tool" object), slot 0's player at the "player" object
+    // buying from the tables' weapons, the extractor's hidden spot drawn from the generator,
+    // and the zombie and power-up directors with the heart.
+    World(const TmxMap& map, const std::string& map_path, std::shared_ptr<const Data_tables> tables,
+          const World_setup& setup);
     // The world model of `map` (read from `map_path`, named in errors: AssetError without a
     // "tool" object), its generator seeded with `world_seed`, `player_slots` empty player slots.
     World(const TmxMap& map, const std::string& map_path, uint64_t world_seed,

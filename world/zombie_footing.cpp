@@ -100,7 +100,7 @@ Zombie_footing::Room Zombie_footing::Rooms::around(const Zombie_footing& footing
     return room;
 }
 
-void Zombie_footing::push_known(Sprite& s, double dx, double dy, Memo& m, Rooms* rooms) const {
+void Zombie_footing::push_tested(Sprite& s, double dx, double dy, Memo& m, Rooms* rooms) const {
     const Vec2 p = s.position;
     // A zombie on a walkable cell stays on one: steered from a cell beside a wall to the next
     // cell of its path, its feet would clip the wall's corner and hold it there.

@@ -76,7 +76,17 @@ class Zombie_footing {
     };
     // The same push as `push`, for a sprite whose memo the caller keeps; with `rooms`, found
     // cheaper for a sprite that keeps within the room it stands in.
-    void push_known(Sprite& s, double dx, double dy, Memo& m, Rooms* rooms = nullptr) const;
+    void push_known(Sprite& s, double dx, double dy, Memo& m, Rooms* rooms = nullptr) const {
+        // Within a crowd most pushes start and end in the room the sprite stands in: what the
+        // whole test would say, without a call.
+        const Vec2 to{s.position.x + dx, s.position.y + dy};
+        if (m.room.holds(s.position) && m.room.holds(to)) {
+            s.position = to;
+            m.on_grid = true;
+            return;
+        }
+        push_tested(s, dx, dy, m, rooms);
+    }
     // The feet centre of `s` at `p` lies on a free cell of the grid (always true without one).
     bool on_grid(const Sprite& s, Vec2 p) const;
     // The room around `p`, where `s` stands free and on the grid: the grid's free cells around
@@ -89,6 +99,7 @@ class Zombie_footing {
     std::optional<Vec2> nearest_free_position(const Sprite& s, int max_rings = 12) const;
 
   private:
+    void push_tested(Sprite& s, double dx, double dy, Memo& m, Rooms* rooms) const;
     // Obstacles bucketed by BUCKET-pixel squares, so a test reads a few rects.
     static constexpr int BUCKET = 64;
     Rect bounds_;

@@ -13,96 +13,18 @@
 # the LAN address the host shows.
 # Usage: coop_lobby.sh <game binary> <join-code helper> [screenshot folder]
 # Skips (exit 77) where no X server can be started.
-set -u
-# In French, whatever the machine's language: the windows are found by their French captions.
-export LANGUAGE=fr
-[ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
-game="$(realpath "$1")"
-join_code="$(realpath "$2")"
-shots="${3:+$(realpath -m "$3")}"
-work="$(mktemp -d)"
-xpid="" hpid="" jpid=""
-trap 'kill $hpid $jpid 2>/dev/null; kill $xpid 2>/dev/null; rm -rf "$work"' EXIT
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-# Room for both 1280 x 720 windows next to each other.
-start_xvfb 2600x760
-
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-
-fail() {
-  echo "FAIL: $*"
-  echo "---- host log"; cat "$work/host.log"
-  echo "---- join log"; cat "$work/join.log" 2>/dev/null
-  exit 1
-}
-# The window of a process whose title matches.
-window_of() {  # pid title-regex
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-wait_log() {  # file fixed-text [tenths of a second]
-  for _ in $(seq "${3:-100}"); do grep -qF -- "$2" "$1" && return 0; sleep 0.1; done
-  return 1
-}
-wait_count() {  # file fixed-text count: the text on at least that many lines
-  for _ in $(seq 100); do
-    [ "$(grep -cF -- "$2" "$1")" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# The menus read a click as the left button held over a button: hold it across a frame.
-click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
-shot() {  # name: the whole screen, then each game's half
-  import -window root "$work/$1.png" || fail "screenshot $1"
-  convert "$work/$1.png" -crop 1280x720+0+0 +repage "$work/$1_host.png"
-  convert "$work/$1.png" -crop 1280x720+1300+0 +repage "$work/$1_join.png"
-  [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/$1"_*.png "$shots/"
-  return 0
-}
-pixel() {  # file x y -> "r,g,b"
-  convert "$1" -format '%[fx:int(255*p{'"$2,$3"'}.r)],%[fx:int(255*p{'"$2,$3"'}.g)],%[fx:int(255*p{'"$2,$3"'}.b)]' info:
-}
-# Some text drawn in a colour: pixels near it inside a box of the image.
-has_colour() {  # file WxH+X+Y r,g,b
-  local n
-  n=$(convert "$1" -crop "$2" +repage -fill black -fuzz 8% +opaque "rgb($3)" \
-        -fill white -opaque "rgb($3)" -format '%[fx:int(mean*w*h)]' info:)
-  [ "$n" -gt 20 ]
-}
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+begin_two_games "$@"
 
 # ---- the host
-"$game" >"$work/host.log" 2>&1 &
-hpid=$!
-hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
-sleep 1.5
-click 640 320                                   # Host (window height // 2 - 40)
-window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
-wait_log "$work/host.log" "serveur WS demarre sur le port" || fail "no host port in the log"
-port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
+open_host_lobby
 wait_log "$work/host.log" "en ecoute sur ws://0.0.0.0:$port" || fail "the host does not listen"
 echo "ok: host lobby, port $port"
 
 # ---- the joining game
-"$game" >"$work/join.log" 2>&1 &
-jpid=$!
-jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
-sleep 1.5
-click 1940 410                                  # Join (window height // 2 + 50)
-window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
-sleep 0.5
+open_join_lobby
 waiting_shown() {
-  shot lobbies_waiting
+  shot_sides lobbies_waiting
   has_colour "$work/lobbies_waiting_host.png" 600x70+340+168 255,255,255 || { why="no code shown"; return 1; }
   [ "$(pixel "$work/lobbies_waiting_host.png" 384 404)" = "80,80,80" ] || { why="second row not waiting"; return 1; }
 }
@@ -123,7 +45,7 @@ type_code() {  # the n-th connection expected
 type_code 1
 # "Connecté au salon !" in green on the joining side; "PRÊT" and a green dot on the host's second row.
 connected_shown() {
-  shot lobbies_connected
+  shot_sides lobbies_connected
   has_colour "$work/lobbies_connected_join.png" 400x30+440+412 50,200,90 || { why="not shown as connected"; return 1; }
   [ "$(pixel "$work/lobbies_connected_host.png" 384 404)" = "50,200,90" ] || { why="host row 2 not ready"; return 1; }
   has_colour "$work/lobbies_connected_host.png" 120x40+790+384 50,200,90 || { why="no PRÊT on the host"; return 1; }
@@ -136,7 +58,7 @@ click 1940 680                                  # Retour (window height - 40)
 wait_log "$work/host.log" "le joueur 2 a quitte le salon" || fail "the host did not see the joiner leave"
 jwin=$(window_of $jpid '^Mirelune$') || fail "the joining game is not back on its menu"
 left_shown() {
-  shot joiner_left
+  shot_sides joiner_left
   [ "$(pixel "$work/joiner_left_host.png" 384 404)" = "80,80,80" ] || { why="host row 2 still ready"; return 1; }
   [ "$(pixel "$work/joiner_left_host.png" 520 620)" = "50,50,50" ] || { why="START still lit"; return 1; }
 }
@@ -151,7 +73,7 @@ jwin=$(window_of $jpid 'Rejoindre une partie') || fail "the join lobby did not o
 sleep 0.5
 type_code 2
 rejoined_shown() {
-  shot lobbies_rejoined
+  shot_sides lobbies_rejoined
   [ "$(pixel "$work/lobbies_rejoined_host.png" 384 404)" = "50,200,90" ] || { why="host row 2 not ready again"; return 1; }
   [ "$(pixel "$work/lobbies_rejoined_host.png" 520 620)" = "255,255,255" ] || { why="START not lit again"; return 1; }
 }
@@ -172,7 +94,7 @@ for side in host join; do
 done
 kill -0 $hpid 2>/dev/null && kill -0 $jpid 2>/dev/null || fail "a game ended"
 coop_shown() {
-  shot coop
+  shot_sides coop
   for side in host join; do
     not_blank "$work/coop_$side.png" || { why="$side: blank co-op screen"; return 1; }
   done
@@ -190,12 +112,12 @@ xdotool mousemove 640 360
 escape "$hwin"
 wait_log "$work/join.log" "connexion perdue avec l'autre joueur" || fail "the joining game did not see the host leave"
 sleep 0.5
-shot host_gone
+shot_sides host_gone
 # The panel's red title at the top centre, on its dark backing.
 has_colour "$work/host_gone_join.png" 640x40+320+106 255,110,90 || fail "no lost-partner panel"
 wait_log "$work/join.log" "plus personne ne peut jouer : partie terminee" 80 || fail "no game over after the host left"
 sleep 0.5
-shot host_gone_over
+shot_sides host_gone_over
 # "GAME OVER" in the HUD's red below the panel, which stays.
 has_colour "$work/host_gone_over_join.png" 500x90+390+205 187,10,30 || fail "no game-over screen"
 has_colour "$work/host_gone_over_join.png" 640x40+320+106 255,110,90 || fail "the panel left the game-over screen"

@@ -7,71 +7,13 @@
 # Traffic stays on loopback: the code typed is made for 127.0.0.1.
 # Usage: coop_rejoin.sh <game binary> <join-code helper> [screenshot folder]
 # Skips (exit 77) where no X server can be started. E2E_DISPLAY uses a running X server instead.
-set -u
-# In French, whatever the machine's language: the windows are found by their French captions.
-export LANGUAGE=fr
-[ $# -ge 2 ] || { echo "usage: $0 <game binary> <join-code helper> [screenshot folder]"; exit 2; }
-game="$(realpath "$1")"
-join_code="$(realpath "$2")"
-shots="${3:+$(realpath -m "$3")}"
-work="$(mktemp -d)"
-xpid="" hpid="" jpid=""
-cleanup() {
-  [ -n "$hpid" ] && kill -CONT $hpid 2>/dev/null
-  kill $hpid $jpid 2>/dev/null
-  [ -n "$xpid" ] && kill $xpid 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-if [ -n "${E2E_DISPLAY:-}" ]; then export DISPLAY="$E2E_DISPLAY"; else start_xvfb 2600x760; fi
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+begin_two_games "$@"
+log_lines=40
 
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
-cd "$work"
-
-fail() {
-  echo "FAIL: $*"
-  echo "---- host log"; tail -40 "$work/host.log"
-  echo "---- join log"; tail -40 "$work/join.log" 2>/dev/null
-  exit 1
-}
-window_of() {  # pid title-regex
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --all --pid "$1" --name "$2" 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-wait_count() {  # file fixed-text count [tenths of a second]
-  for _ in $(seq "${4:-100}"); do
-    [ "$(grep -cF -- "$2" "$1")" -ge "$3" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; }
-shot() {  # name: the whole screen, then each game's half
-  import -window root "$work/$1.png" || fail "screenshot $1"
-  convert "$work/$1.png" -crop 1280x720+0+0 +repage "$work/$1_host.png"
-  convert "$work/$1.png" -crop 1280x720+1300+0 +repage "$work/$1_join.png"
-  [ -n "$shots" ] && mkdir -p "$shots" && cp "$work/$1"_*.png "$shots/"
-  return 0
-}
-has_colour() {  # file WxH+X+Y r,g,b
-  local n
-  n=$(convert "$1" -crop "$2" +repage -fill black -fuzz 8% +opaque "rgb($3)" \
-        -fill white -opaque "rgb($3)" -format '%[fx:int(mean*w*h)]' info:)
-  [ "$n" -gt 20 ]
-}
 # "Online" (green) or "Disconnected" (red) at the HUD's top right.
 both_online() {
-  shot "$1"
+  shot_sides "$1"
   for side in host join; do
     has_colour "$work/$1_$side.png" 200x32+1060+46 50,220,80 || { why="$side: not Online"; return 1; }
     has_colour "$work/$1_$side.png" 200x32+1060+46 220,50,50 && { why="$side: Disconnected"; return 1; }
@@ -80,22 +22,8 @@ both_online() {
 }
 
 # ---- host lobby, join lobby, start: a co-op game on "Varir Ur Idu Rizav"
-"$game" >"$work/host.log" 2>&1 &
-hpid=$!
-hwin=$(place_window $hpid '^Mirelune$' 0 0) || { diagnose_windows $hpid; fail "no host window"; }
-sleep 1.5
-click 640 320                                   # Host
-window_of $hpid 'Salon Host' >/dev/null || fail "the host lobby did not open"
-wait_count "$work/host.log" "serveur WS demarre sur le port" 1 || fail "no host port in the log"
-port=$(sed -n 's/.*serveur WS demarre sur le port \([0-9]*\).*/\1/p' "$work/host.log" | head -1)
-
-"$game" >"$work/join.log" 2>&1 &
-jpid=$!
-jwin=$(place_window $jpid '^Mirelune$' 1300 0) || { diagnose_windows $jpid; fail "no joining window"; }
-sleep 1.5
-click 1940 410                                  # Join
-window_of $jpid 'Rejoindre une partie' >/dev/null || fail "the join lobby did not open"
-sleep 0.5
+open_host_lobby
+open_join_lobby
 code=$("$join_code" 127.0.0.1 "$port") || fail "no code for port $port"
 xdotool mousemove 1940 150
 xdotool windowfocus "$jwin" 2>/dev/null
@@ -120,7 +48,7 @@ kill -STOP $hpid
 wait_count "$work/join.log" "connexion perdue avec l'autre joueur" 1 400 || fail "the joining game did not lose the host"
 wait_count "$work/join.log" "nouvelle tentative vers 127.0.0.1:$port" 1 || fail "no new attempt"
 sleep 1
-shot reconnecting
+shot_sides reconnecting
 # The panel's title at the top centre of the joining game, and its HUD's "Disconnected".
 has_colour "$work/reconnecting_join.png" 640x40+320+106 255,110,90 || fail "no reconnecting panel"
 has_colour "$work/reconnecting_join.png" 200x32+1060+46 220,50,50 || fail "the joining game is not Disconnected"

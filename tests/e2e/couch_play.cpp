@@ -17,25 +17,18 @@
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "game/game_two_players.h"
-#include "tests/support/virtual_pad.h"
-#include "tests/support/watching_factory.h"
+#include "tests/support/driver_main.h"
 
 using namespace mirelune;
 
 namespace {
 
+using test::fail;
+using test::failures;
 using test::Kind;
+using test::shot;
 using test::WatchingFactory;
 
-int failures = 0;
-void fail(const std::string& what) {
-    ++failures;
-    log_line("[COUCH] FAIL " + what);
-}
-void shot(const std::string& name) {
-    log_line("[COUCH] shot " + name);
-    SDL_Delay(1500);  // the frame stays on screen for the photograph
-}
 // The script types the key into the window; the frames wait a moment for it to arrive.
 void key(const char* up_down, const char* name) {
     log_line(std::string("[COUCH] key ") + up_down + " " + name);
@@ -151,24 +144,6 @@ class CouchDriver : public SdlInputSource {
 
 }  // namespace
 
-int main(int argc, char** argv) try {
-    if (argc > 1) set_game_dir(argv[1]);
-    if (!init_media()) return 1;
-    int status = 1;
-    {
-        test::VirtualPad pad;
-        WatchingFactory factory(make_game_screen_factory());
-        CouchDriver driver(factory, pad);
-        set_input_source(&driver);
-        const auto [dw, dh] = Window::desktop_size();
-        run_screen_loop(factory, Size{dw, dh});
-        set_input_source(nullptr);
-        status = failures == 0 ? 0 : 1;
-        log_line(failures == 0 ? "[COUCH] all steps done" : "[COUCH] some steps failed");
-    }
-    shutdown_media();
-    return status;
-} catch (const std::exception& e) {
-    log_line(std::string("[COUCH] stopped: ") + e.what());
-    return 1;
+int main(int argc, char** argv) {
+    return test::run_driver<CouchDriver>(argc, argv, "[COUCH]");
 }

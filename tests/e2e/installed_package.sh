@@ -4,16 +4,12 @@
 # opens its menu, the settings screen saves into the player's directory (not
 # the game directory), and Quit ends with status 0.
 # Usage: installed_package.sh <cpack> <build dir>. Skips (77) without the tools.
-set -u
 cpack="$1"
 build="$2"
-for tool in dpkg-deb dpkg-shlibdeps Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-work="$(mktemp -d)"
-xpid=""; gpid=""
-trap 'kill $xpid $gpid 2>/dev/null; chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/log.txt" ] && cat "$work/log.txt"; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+# The unpacked files are made read-only below: the clean-up gives them back first.
+e2e_begin dpkg-deb dpkg-shlibdeps
+stop_on_exit gpid
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.txt" 2>&1 \
   || { cat "$work/cpack.txt"; fail "cpack failed"; }
@@ -47,8 +43,7 @@ chmod -R a-w "$root/usr"
 game_dir="$root/usr/lib/games/mirelune"
 export HOME="$work/home"
 mkdir -p "$HOME"
-unset XDG_DATA_HOME SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
+unset XDG_DATA_HOME
 player_file="$HOME/.local/share/mirelune/settings.json"
 
 version=$("$root/usr/games/mirelune" --version) || fail "--version"
@@ -57,15 +52,12 @@ echo "ok: --version says '$version'"
 status=$?
 [ "$status" -eq 2 ] && grep -q '^Usage: mirelune' "$work/err.txt" || fail "unknown option: status $status"
 
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-start_xvfb 1280x720
+use_display 1280x720
 cd "$work"
 "$root/usr/games/mirelune" >"$work/log.txt" 2>&1 &
 gpid=$!
-click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; sleep 0.3; }
-wid=""
-for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-[ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
+click_settle=0.3
+window_named '^Mirelune$' >/dev/null || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1.5
 menu_shown() { import -window root "$work/menu.png" && not_blank "$work/menu.png"; }
 within 5 menu_shown || fail "the menu is blank"

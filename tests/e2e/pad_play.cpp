@@ -23,26 +23,18 @@
 #include "engine/paths.h"
 #include "engine/window.h"
 #include "game/game.h"
-#include "tests/support/virtual_pad.h"
-#include "tests/support/watching_factory.h"
+#include "tests/support/driver_main.h"
 #include "ui/settings.h"
 
 using namespace mirelune;
 
 namespace {
 
+using test::fail;
+using test::failures;
 using test::Kind;
+using test::shot;
 using test::WatchingFactory;
-
-int failures = 0;
-void fail(const std::string& what) {
-    ++failures;
-    log_line("[PAD] FAIL " + what);
-}
-void shot(const std::string& name) {
-    log_line("[PAD] shot " + name);
-    SDL_Delay(1500);  // the last frame stays on screen for the photograph
-}
 
 // Plays the script one step per poll, then hands SDL's input (the pad included) over.
 class PadDriver : public SdlInputSource {
@@ -308,25 +300,6 @@ class PadDriver : public SdlInputSource {
 
 }  // namespace
 
-int main(int argc, char** argv) try {
-    // The game directory to play from (its settings.json is written).
-    if (argc > 1) set_game_dir(argv[1]);
-    if (!init_media()) return 1;
-    int status = 1;
-    {
-        test::VirtualPad pad;
-        WatchingFactory factory(make_game_screen_factory());
-        PadDriver driver(factory, pad);
-        set_input_source(&driver);
-        const auto [dw, dh] = Window::desktop_size();
-        run_screen_loop(factory, Size{dw, dh});
-        set_input_source(nullptr);
-        status = failures == 0 ? 0 : 1;
-        log_line(failures == 0 ? "[PAD] all steps done" : "[PAD] some steps failed");
-    }
-    shutdown_media();
-    return status;
-} catch (const std::exception& e) {
-    log_line(std::string("[PAD] stopped: ") + e.what());
-    return 1;
+int main(int argc, char** argv) {
+    return test::run_driver<PadDriver>(argc, argv, "[PAD]");
 }

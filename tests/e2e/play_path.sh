@@ -5,36 +5,20 @@
 # blank screen, that each click lands on the screen it was made on, and exit
 # status 0.
 # Skips (exit 77) where no X server can be started.
-set -u
 game="$1"
-work="$(mktemp -d)"
-trap 'kill $xpid $gpid 2>/dev/null; rm -rf "$work"' EXIT
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-start_xvfb 1280x720
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+e2e_begin
+stop_on_exit gpid
+use_display 1280x720
 
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
 cd "$work"
 "$game" >"$work/log.txt" 2>&1 &
 gpid=$!
 
-fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
-wid=""
-for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-[ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
+wid=$(window_named '^Mirelune$') || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 geom=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geom" = "1280x720" ] || fail "window is $geom, expected 1280x720"
 
-snap() { import -window root "$work/$1.png" && not_blank "$work/$1.png"; }
-shot() {  # a screenshot that is not one flat colour, within a few seconds of the step
-  sleep "${2:-1}"
-  within 5 snap "$1" || fail "screen blank at $1"
-  echo "ok: $1 (deviation $(convert "$work/$1.png" -colorspace Gray -format '%[fx:standard_deviation]' info:))"
-}
-click() { xdotool mousemove "$1" "$2" mousedown 1 sleep "${3:-0.12}" mouseup 1; }
 # The menus are white on black, a map is not: tells the map list from a game.
 mean() { convert "$work/$1.png" -colorspace Gray -format '%[fx:mean]' info:; }
 menu_like() { awk -v m="$(mean "$1")" 'BEGIN { exit !(m < 0.08) }' || fail "$1 is not a menu screen (mean $(mean "$1"))"; }

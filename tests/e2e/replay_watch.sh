@@ -6,42 +6,23 @@
 # numbers, and `mirelune --replay FILE` opens the replay and quits with Escape.
 # The game runs from a directory of its own (its replays, records and settings land there).
 # Screenshots in $MIRELUNE_E2E_SHOTS when set. Skips (exit 77) where no X server can be started.
-set -u
 game_dir="$(cd "$1" && pwd)"
-work="$(mktemp -d)"
-trap 'kill $xpid $gpid 2>/dev/null; rm -rf "$work"' EXIT
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-start_xvfb 1280x720
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+e2e_begin
+stop_on_exit gpid
+use_display 1280x720
 
-mkdir -p "$work/game"
-cp "$game_dir/mirelune" "$work/game/"
-ln -s "$game_dir/assets" "$work/game/assets"
-ln -s "$game_dir/data" "$work/game/data"
+game_folder "$game_dir" copy
 game="$work/game/mirelune"
 shots="${MIRELUNE_E2E_SHOTS:-$work}"
 mkdir -p "$shots"
 
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
 cd "$work"
 "$game" >"$work/log.txt" 2>&1 &
 gpid=$!
 
-fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
-wid=""
-for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-[ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
+window_named '^Mirelune$' >/dev/null || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 
-snap() { import -window root "$shots/$1.png" && not_blank "$shots/$1.png"; }
-shot() {
-  sleep "${2:-1}"
-  within 5 snap "$1" || fail "screen blank at $1"
-  echo "ok: $1"
-}
-click() { xdotool mousemove "$1" "$2" mousedown 1 sleep "${3:-0.12}" mouseup 1; }
 logged() { grep -q "$1" "$work/log.txt"; }
 # "round R, K kills" of the first log line holding the text.
 numbers() { grep -m1 "$1" "$work/log.txt" | sed -n 's/.*: round \([0-9]*\), \([0-9]*\) kills, \([0-9]*\) points, empreinte \([0-9a-f]*\).*/\1 \2 \3 \4/p'; }

@@ -2,36 +2,27 @@
 # The settings screen in a real window, started over a settings file nested too
 # deep to read: change the volume, full screen and the MOVE UP binding, RESUME,
 # check the saved file (which replaces the deep one), then check that the next game
-# moves the player with the new key. Runs on a copy of the game directory so
+# moves the player with the new key. Runs from a game directory of its own so
 # the build's own settings stay untouched. Skips (77) without an X server.
-set -u
 # In English, whatever the machine's language: the saved file names it.
 export LANGUAGE=en
 game_dir="$1"
-work="$(mktemp -d)"
-xpid=""; gpid=""
-trap 'kill $xpid $gpid 2>/dev/null; [ -n "${KEEP_SHOTS:-}" ] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; rm -rf "$work"' EXIT
-for tool in Xvfb xdotool import compare; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-done
-cp -r "$game_dir" "$work/game"
+source "$(dirname "${BASH_SOURCE[0]}")/prelude.sh"
+e2e_begin compare
+stop_on_exit gpid
+on_exit() { [ -n "${KEEP_SHOTS:-}" ] && cp "$work"/*.png "$KEEP_SHOTS"/ 2>/dev/null; }
+game_folder "$game_dir" copy
 # A file nested 100,000 levels deep (200 KB) in place: the game starts with the
 # defaults and one line, and the file stays as it is until the screen saves.
 python3 -c 'import sys; n = 100000; sys.stdout.write("{\"x\": " + "[" * n + "]" * n + "}")' \
   >"$work/deep.json"
 cp "$work/deep.json" "$work/game/settings.json"
-source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
-start_xvfb 1280x720
-unset SDL_VIDEODRIVER
-export SDL_AUDIODRIVER=dummy
+use_display 1280x720
 
 "$work/game/mirelune" >"$work/log.txt" 2>&1 &
 gpid=$!
-fail() { echo "FAIL: $*"; cat "$work/log.txt"; exit 1; }
-click() { xdotool mousemove "$1" "$2" mousedown 1 sleep 0.12 mouseup 1; sleep 0.3; }
-wid=""
-for _ in $(seq 100); do wid=$(xdotool search --name '^Mirelune$' 2>/dev/null | head -1); [ -n "$wid" ] && break; sleep 0.1; done
-[ -n "$wid" ] || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
+click_settle=0.3
+window_named '^Mirelune$' >/dev/null || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1
 [ "$(grep -c '^\[SETTINGS\] settings.json ignor' "$work/log.txt")" = 1 ] \
   || fail "not one line about the deep settings file"

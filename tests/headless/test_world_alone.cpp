@@ -73,7 +73,7 @@ TEST_F(WorldAlone, HoldsThePlayerInSlotZeroWithHisSizeFromTheRules) {
     EXPECT_EQ(p.feet, Rect(108, 120, 16, 12));
     ASSERT_NE(p.weapon, nullptr);
     EXPECT_EQ(p.weapon->name, "Glock 17");
-    EXPECT_EQ(p.inventory->clock, &world.clock);
+    EXPECT_EQ(&p.inventory->clock, &world.clock);
 }
 
 // A wave walks from its spawn point to the player along the grid and strikes him on the

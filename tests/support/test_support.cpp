@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/image.h"
 #include "engine/paths.h"
@@ -73,6 +74,15 @@ OwnGameDir::OwnGameDir() {
 
 OwnGameDir::~OwnGameDir() {
     set_game_dir(game_dir());
+}
+
+bool wait_until(const std::function<bool()>& pred, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 bool mixer_running() {

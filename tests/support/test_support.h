@@ -6,8 +6,11 @@
 //   mirelune::test::setup();              // or call it directly (idempotent)
 //   mirelune::test::FakePlatform fake;    // ManualClock + ScriptedInputSource for a scope
 //   mirelune::test::TempDir tmp;          // removed with everything in it
+//   mirelune::test::wait_until(pred);     // a bounded wait for another thread's work
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -83,6 +86,11 @@ class OwnGameDir {
 
     TempDir dir;
 };
+
+// Polls `pred` every 2 ms until it holds (true) or `limit` has passed (false). The machines that
+// run the suites are loaded: wait for the condition, never look once after a fixed sleep.
+bool wait_until(const std::function<bool()>& pred,
+                std::chrono::milliseconds limit = std::chrono::milliseconds(5000));
 
 // False on a machine without an audio device: the game then runs silent.
 bool mixer_running();

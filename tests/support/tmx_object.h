@@ -3,7 +3,7 @@
 // SDL-free test links no test support library).
 #include <string>
 
-#include "engine/tmx.h"
+#include "engine/tmx_map.h"
 
 namespace mirelune::test {
 

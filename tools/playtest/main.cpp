@@ -4,6 +4,8 @@
 //   playtest [--map CODE]... [--rounds N] [--seed S] [--honest] [--hash-every N] [--fps F]
 //            [--max-frames N] [--record FILE]
 //            [--players 2]   a second scripted player joins on a pad at the start
+//            [--unplug]      ... whose pad is unplugged and plugged back, then who is left
+//                            out and joins again
 //   playtest --stand ROUND... [--map CODE]...   realistic waves against a player at his start
 //
 // After the table, "hash MAP FRAME HEX" lines give the world's hash every N frames (with
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
             cfg.record = argv[++i];
         } else if (a == "--players" && more) {
             cfg.players = std::atoi(argv[++i]) == 2 ? 2 : 1;
+        } else if (a == "--unplug") {
+            cfg.unplug = true;
         } else if (a == "--honest") {
             cfg.invincible = false;
         } else if (a == "--stand" && more) {

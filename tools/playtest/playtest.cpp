@@ -390,9 +390,51 @@ class Pad_bot {
         }
     }
 
+  public:
+    // Before each display frame (the paused ones too, which step no tick): his pad goes and
+    // comes back, then goes and he is left out, then he joins again.
+    void plug_script(int64_t frame) {
+        switch (plug_step_) {
+            case 0:
+                if (frame >= 600 && g_.two_players())
+                    next_plug_step([&] { in_.connect_pad(false); });
+                break;
+            case 1:
+                if (g_.waiting_for_pad()) next_plug_step([&] { in_.connect_pad(true); });
+                break;
+            case 2:
+                if (frame >= 1500 && g_.two_players())
+                    next_plug_step([&] { in_.connect_pad(false); });
+                break;
+            case 3:  // "Continuer sans le joueur 2"
+                if (g_.waiting_for_pad()) next_plug_step([&] { in_.press(SDLK_RETURN); });
+                break;
+            case 4:
+                if (frame >= 1560 && !g_.paused)
+                    next_plug_step([&] {
+                        in_.connect_pad(true);
+                        in_.hold_pad(PAD_START);
+                    });
+                break;
+            case 5:
+                next_plug_step([&] { in_.release_pad(PAD_START); });  // a short press: he joins
+                break;
+            default:
+                break;
+        }
+    }
+
+  private:
+    template <typename F>
+    void next_plug_step(F act) {
+        act();
+        ++plug_step_;
+    }
+
     GameTwoPlayers& g_;
     ScriptedInputSource& in_;
     Path_walk walk_;
+    int plug_step_ = 0;
 };
 
 }  // namespace
@@ -469,8 +511,8 @@ std::optional<int> walk_one_zombie(Game& g, ManualClock& clock, Vec2 from, Vec2 
     remove_wave(g);
     put(g.world->player(), to);
     auto z = std::make_shared<Zombie_entity>(from.x, from.y, g.world->zombies->hp, speed,
-                                             g.zombie_targets(), g.sound.get(), "german",
-                                             g.world->zombies->_nav, g.info.sprite_scale);
+                                             g.zombie_targets(), g.sound.get(), g.world->clock,
+                                             "german", g.world->zombies->_nav, g.info.sprite_scale);
     g.world->zombies->zombies.push_back(z);
     g.spawn_zombies();
     std::optional<int> reached;
@@ -761,6 +803,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     const int fps = std::max(1, cfg.fps);
     for (int64_t shown = 0; !stop; ++shown) {
         clock.advance((shown + 1) * 1000 / fps - shown * 1000 / fps);
+        if (second && cfg.unplug) second->plug_script(frame);
         const auto t0 = std::chrono::steady_clock::now();
         g->frame();
         const double ms =

@@ -68,6 +68,9 @@ struct Play_config {
     std::string record;
     // 2: a second scripted player joins at the start on a pad and plays beside the first.
     int players = 1;
+    // With 2 players: his pad is unplugged and plugged back (tick 600), unplugged again and he
+    // is left out with "Continuer sans le joueur 2" (tick 1500), then he joins again.
+    bool unplug = false;
 };
 
 struct Play_report {

@@ -13,7 +13,7 @@
 #include "engine/random.h"
 #include "game/game_multiplayer.h"
 #include "net/network_manager.h"
-#include "support/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace mirelune::test {
 
@@ -170,7 +170,8 @@ class CoopPair : public ::testing::Test {
     std::shared_ptr<Zombie_entity> add_zombie(double x, double y, int64_t hp = 100,
                                               const std::string& type = "german") {
         auto z = std::make_shared<Zombie_entity>(x, y, hp, 0.0, host->zombie_targets(), nullptr,
-                                                 type, nullptr, host->info.sprite_scale);
+                                                 host->world->clock, type, nullptr,
+                                                 host->info.sprite_scale);
         host->zombies->zombies.push_back(z);
         host->group->add(z);
         return z;
