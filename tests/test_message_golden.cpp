@@ -164,7 +164,7 @@ TEST_F(MessageGolden, EveryMessageWritesTheSameBytes) {
                           {5.5, 6.25, 1000, 5, "boss", std::nullopt},
                           {0.1, 1e6, -4, 0, "german", 0}};
              s.round = 6;
-             // Zombies and deaths are only shown: written to a tenth of a pixel, halves away from 0.
+             // Zombies and deaths are only shown: a tenth of a pixel, halves away from 0.
              s.zombie_deaths = {{7, 8, "boss", 2.0}, {7.75, -8.5, "german", 1.0}};
              s.bonuses = {{3, 9, 10, "full_ammo", "2"}, {4, 9.5, 10.5, "", "1"}};
              s.perks_on_map = true;
