@@ -40,7 +40,7 @@ void BM_FiveLongGames(benchmark::State& state) {
             playtest::Play_config cfg;
             cfg.map = "gdt";
             cfg.rounds = rounds;
-            cfg.seed = uint64_t(g + 1);
+            cfg.seed = uint64_t(g) + 1;
             cfg.draw = true;
             const playtest::Play_report rep = playtest::play(cfg, clock, input);
             benchmark::DoNotOptimize(rep.final_hash);

@@ -1,9 +1,13 @@
-# Fails when one file of a folder with a forbidden list (layer_table.cmake) reaches a forbidden
-# header, or a folder that is not below its own, through any chain of headers. The list is the
-# compiler's own: the file is preprocessed with the flags of its library, and every header the
-# compiler opens is checked, so no spelling, macro or header of another folder hides one.
+# Fails when one file of a folder with a forbidden list (layer_table.cmake), or of the SDL-free
+# engine, reaches a forbidden header, or a folder that is not below its own, through any chain
+# of headers. The list is the compiler's own: the file is preprocessed with the flags of its
+# library, and every header the compiler opens is checked, so no spelling, macro or header of
+# another folder hides one.
 #   cmake -DSOURCE_DIR=<root> -DFILE=<folder/file relative to the root> -DCOMPILER=<c++>
-#         -DFLAGS=<flags separated by |> -DDEPFILE=<out.d> -DSTAMP=<file> -P check_layer_deps.cmake
+#         -DFLAGS=<flags separated by |> -DDEPFILE=<out.d> -DSTAMP=<file> [-DLIST=<name>]
+#         -P check_layer_deps.cmake
+# LIST names the forbidden list, MIRELUNE_FORBIDDEN_<name>: the file's folder by default, "base"
+# for the engine's files that mirelune_base compiles.
 # DEPFILE names the STAMP's dependencies, so the build runs this again whenever one of them
 # changes; STAMP is touched when the file passes.
 cmake_policy(SET CMP0057 NEW)  # if(IN_LIST)
@@ -27,6 +31,7 @@ if(NOT DEFINED rank_of_${folder})
 endif()
 
 string(REPLACE "|" ";" flags "${FLAGS}")
+list(REMOVE_ITEM flags "-I" "-D")  # what a library's empty entries leave
 get_filename_component(dep_dir "${DEPFILE}" DIRECTORY)
 file(MAKE_DIRECTORY "${dep_dir}")
 # -H prints every header as it is opened, one dot per level: the chain that leads to one.
@@ -41,7 +46,18 @@ endif()
 # root, any other by the end of its path.
 set(own_items "")
 set(other_items "")
-foreach(item IN LISTS MIRELUNE_FORBIDDEN_${folder})
+if(NOT LIST)
+  set(LIST "${folder}")
+endif()
+if(NOT DEFINED MIRELUNE_FORBIDDEN_${LIST})
+  message(FATAL_ERROR "check_layer_deps: the layer table has no list MIRELUNE_FORBIDDEN_${LIST}")
+endif()
+# Who is held to the list, in a report: the folder, or the library a file of it goes into.
+set(who "${folder}/")
+if(NOT LIST STREQUAL folder)
+  set(who "mirelune_${LIST}")
+endif()
+foreach(item IN LISTS MIRELUNE_FORBIDDEN_${LIST})
   string(REGEX REPLACE "/.*" "" top "${item}")
   if(DEFINED rank_of_${top})
     list(APPEND own_items "${item}")
@@ -66,14 +82,14 @@ function(fault_of path out)
   if(inside)
     file(RELATIVE_PATH rel "${root}" "${path}")
     if(rel IN_LIST own_items)
-      set(${out} "${folder}/ may not include ${rel}" PARENT_SCOPE)
+      set(${out} "${who} may not include ${rel}" PARENT_SCOPE)
       return()
     endif()
     if(rel MATCHES "^([^/]+)/")
       set(top "${CMAKE_MATCH_1}")
       if(DEFINED rank_of_${top} AND NOT top STREQUAL folder
          AND NOT rank_of_${top} LESS rank_of_${folder})
-        set(${out} "${folder}/ may not include ${top}/ (${rel})" PARENT_SCOPE)
+        set(${out} "${who} may not include ${top}/ (${rel})" PARENT_SCOPE)
       endif()
     endif()
     return()
@@ -87,7 +103,7 @@ function(fault_of path out)
     math(EXPR at "${len} - ${n}")
     string(SUBSTRING "${path}" ${at} -1 tail)
     if(tail STREQUAL "/${item}")
-      set(${out} "${folder}/ may not include <${item}>" PARENT_SCOPE)
+      set(${out} "${who} may not include <${item}>" PARENT_SCOPE)
       return()
     endif()
   endforeach()
@@ -138,7 +154,7 @@ endforeach()
 
 if(violations)
   file(REMOVE "${STAMP}")
-  message(FATAL_ERROR "A rules file reaches what its folder may not include:\n${violations}"
+  message(FATAL_ERROR "A file reaches, through its headers, what it may not include:\n${violations}"
     "Include the SDL-free part (engine/tmx_map.h, engine/tick_clock.h, engine/rect.h) or reach "
     "up through an interface the higher folder implements.")
 endif()

@@ -25,3 +25,5 @@ set(MIRELUNE_FORBIDDEN_RULES
 set(MIRELUNE_FORBIDDEN_actors ${MIRELUNE_FORBIDDEN_RULES})
 set(MIRELUNE_FORBIDDEN_pickups ${MIRELUNE_FORBIDDEN_RULES})
 set(MIRELUNE_FORBIDDEN_world ${MIRELUNE_FORBIDDEN_RULES})
+# The engine's files the rules link (mirelune_base, layers.cmake) are held to the same list.
+set(MIRELUNE_FORBIDDEN_base ${MIRELUNE_FORBIDDEN_RULES})

@@ -19,18 +19,35 @@ add_custom_command(OUTPUT "${LAYER_STAMP}"
           "${CMAKE_SOURCE_DIR}/cmake/layer_table.cmake"
   COMMENT "Checking the include layers"
   VERBATIM)
-# The rules' files one by one, through every chain of headers: the compiler lists what each
-# reaches, with the flags of its library, and check_layer_deps.cmake fails on a forbidden header
-# or a folder not below it. Each runs again when the file or any header it reaches changes.
+# The engine's files that need no SDL: the world's rules build on these alone (mirelune_base),
+# so a program of the rules links no window, picture, sound, events, nor the wall clock.
+set(MIRELUNE_ENGINE_BASE data_tables frame_stats json_file log paths random rect sprite
+  sprite_order tick_clock tmx_map tmx_values utf8)
+set(MIRELUNE_ENGINE_BASE_SOURCES "")
+foreach(unit ${MIRELUNE_ENGINE_BASE})
+  list(APPEND MIRELUNE_ENGINE_BASE_SOURCES "${CMAKE_SOURCE_DIR}/engine/${unit}.cpp")
+endforeach()
+
+# The rules' files one by one, and the SDL-free engine's, through every chain of headers: the
+# compiler lists what each reaches, with the flags of its library, and check_layer_deps.cmake
+# fails on a forbidden header or a folder not below it. Each runs again when the file or any
+# header it reaches changes.
 set(LAYER_DEP_STAMPS "")
 foreach(path ${LAYER_FILES})
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}" "${path}")
   string(REGEX REPLACE "/.*" "" folder "${rel}")
-  if(NOT DEFINED MIRELUNE_FORBIDDEN_${folder})
+  string(REGEX REPLACE "^engine/(.*)\\.(h|cpp)$" "\\1" unit "${rel}")
+  if(DEFINED MIRELUNE_FORBIDDEN_${folder})
+    set(held "${folder}")
+    set(lib mirelune_${folder})
+  elseif(folder STREQUAL "engine" AND unit IN_LIST MIRELUNE_ENGINE_BASE)
+    set(held base)
+    set(lib mirelune_base)
+  else()
     continue()
   endif()
-  set(incs "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:mirelune_${folder},INCLUDE_DIRECTORIES>>")
-  set(defs "$<TARGET_PROPERTY:mirelune_${folder},COMPILE_DEFINITIONS>")
+  set(incs "$<REMOVE_DUPLICATES:$<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>>")
+  set(defs "$<TARGET_PROPERTY:${lib},COMPILE_DEFINITIONS>")
   set(flags "-std=c++${CMAKE_CXX_STANDARD}$<$<BOOL:${incs}>:|-I$<JOIN:${incs},|-I>>"
             "$<$<BOOL:${defs}>:|-D$<JOIN:${defs},|-D>>")
   string(REPLACE ";" "" flags "${flags}")
@@ -38,7 +55,7 @@ foreach(path ${LAYER_FILES})
   add_custom_command(OUTPUT "${stamp}"
     COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DFILE=${rel}
             -DCOMPILER=${CMAKE_CXX_COMPILER} "-DFLAGS=${flags}" -DDEPFILE=${stamp}.d
-            -DSTAMP=${stamp} -P "${CMAKE_SOURCE_DIR}/cmake/check_layer_deps.cmake"
+            -DSTAMP=${stamp} -DLIST=${held} -P "${CMAKE_SOURCE_DIR}/cmake/check_layer_deps.cmake"
     DEPENDS "${path}" "${CMAKE_SOURCE_DIR}/cmake/check_layer_deps.cmake"
             "${CMAKE_SOURCE_DIR}/cmake/layer_table.cmake"
     DEPFILE "${stamp}.d"
@@ -47,15 +64,6 @@ foreach(path ${LAYER_FILES})
   list(APPEND LAYER_DEP_STAMPS "${stamp}")
 endforeach()
 add_custom_target(mirelune_layers ALL DEPENDS "${LAYER_STAMP}" ${LAYER_DEP_STAMPS})
-
-# The engine's files that need no SDL: the world's rules build on these alone (mirelune_base),
-# so a program of the rules links no window, picture, sound or events.
-set(MIRELUNE_ENGINE_BASE clock data_tables frame_stats json_file log paths random rect sprite
-  sprite_order tick_clock tmx_map tmx_values utf8)
-set(MIRELUNE_ENGINE_BASE_SOURCES "")
-foreach(unit ${MIRELUNE_ENGINE_BASE})
-  list(APPEND MIRELUNE_ENGINE_BASE_SOURCES "${CMAKE_SOURCE_DIR}/engine/${unit}.cpp")
-endforeach()
 
 function(mirelune_layer name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${name}/*.cpp")

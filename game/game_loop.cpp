@@ -279,7 +279,7 @@ void Game::_screen_input() {
         } else if (e.type == EventType::KeyDown) {
             _on_key_down(e.key);
         } else if (e.type == EventType::PadButtonDown && e.pad_button == PAD_BACK) {
-            _on_key_down(SDLK_F1);
+            _on_key_down(controls.debug);
         }
     }
 }
@@ -307,7 +307,7 @@ void Game::_on_leave() {
 }
 
 void Game::_on_key_down(SDL_Keycode key) {
-    if (key == SDLK_F1) debug = !debug;
+    if (key == controls.debug) debug = !debug;
 }
 
 void Game::update() {

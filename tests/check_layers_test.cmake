@@ -83,13 +83,18 @@ file(WRITE "${deps_tree}/actors/macro.cpp"
   "#define PICTURE <engine/window.h>\n#include PICTURE\n#include \"engine/clock.h\"\n")
 file(WRITE "${deps_tree}/pickups/outside.cpp" "#include \"tests/helper.h\"\n")
 file(WRITE "${deps_tree}/world/clean.cpp" "#include \"engine/rect.h\"\n#include <SDL2/SDL_rect.h>\n")
+# The SDL-free engine is held to the rules' list.
+file(WRITE "${deps_tree}/engine/image.h" "#pragma once\n#include <SDL2/SDL_video.h>\n")
+file(WRITE "${deps_tree}/engine/tmx_map.cpp" "#include \"engine/clock.h\"\n#include \"engine/image.h\"\n")
+file(WRITE "${deps_tree}/engine/tick_clock.cpp" "#include \"engine/rect.h\"\n")
 
+# check_deps(file out [list]): the list is the file's folder's unless named.
 function(check_deps file out)
   file(REMOVE "${deps_tree}/out/${file}.checked")
   execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${deps_tree} -DFILE=${file}
       -DCOMPILER=${COMPILER} "-DFLAGS=-std=c++20|-I${deps_tree}"
       -DDEPFILE=${deps_tree}/out/${file}.d -DSTAMP=${deps_tree}/out/${file}.checked
-      -P "${deps_check}"
+      -DLIST=${ARGN} -P "${deps_check}"
     RESULT_VARIABLE rc OUTPUT_VARIABLE text ERROR_VARIABLE text)
   # The stamp is what the build waits for: written on a pass only.
   set(stamped NO)
@@ -103,17 +108,24 @@ function(check_deps file out)
   set(${out}_rc "${rc}" PARENT_SCOPE)
 endfunction()
 
-# Each file, and what its report must name (a "|" between two parts of one report).
+# Each file (with the list it is held to after a ":"), and what its report must name (a "|"
+# between two parts of one report).
 set(cases
   "world/events.cpp=world/ may not include <SDL2/SDL_events.h>, through world/events.cpp -> engine/chain.h -> engine/deeper.h -> /usr/include/SDL2/SDL_events.h|world/ may not include <SDL2/SDL_video.h>|world/ may not include <SDL2/SDL_gamecontroller.h>"
   "world/events.h=world/ may not include <SDL2/SDL_events.h>, through world/events.h -> engine/chain.h"
   "actors/macro.cpp=actors/ may not include engine/window.h|actors/ may not include engine/clock.h"
-  "pickups/outside.cpp=pickups/ may not include game/ (game/game.h), through pickups/outside.cpp -> tests/helper.h -> game/game.h")
+  "pickups/outside.cpp=pickups/ may not include game/ (game/game.h), through pickups/outside.cpp -> tests/helper.h -> game/game.h"
+  "engine/tmx_map.cpp:base=mirelune_base may not include <SDL2/SDL_video.h>, through engine/tmx_map.cpp -> engine/image.h|mirelune_base may not include engine/clock.h")
 foreach(c IN LISTS cases)
   string(REGEX REPLACE "=.*" "" file "${c}")
   string(REGEX REPLACE "^[^=]*=" "" wanted "${c}")
   string(REPLACE "|" ";" wanted "${wanted}")
-  check_deps("${file}" out)
+  set(held "")
+  if(file MATCHES "^(.*):(.*)$")
+    set(file "${CMAKE_MATCH_1}")
+    set(held "${CMAKE_MATCH_2}")
+  endif()
+  check_deps("${file}" out ${held})
   if(out_rc EQUAL 0)
     message(FATAL_ERROR "${file} passed the check through its headers:\n${out}")
   endif()
@@ -125,10 +137,13 @@ foreach(c IN LISTS cases)
   endforeach()
 endforeach()
 
-check_deps("world/clean.cpp" out)
-if(NOT out_rc EQUAL 0)
-  message(FATAL_ERROR "a file that reaches nothing forbidden failed the check:\n${out}")
-endif()
+foreach(clean world/clean.cpp engine/tick_clock.cpp:base)
+  string(REPLACE ":" ";" args "${clean}")
+  check_deps(${args} out)
+  if(NOT out_rc EQUAL 0)
+    message(FATAL_ERROR "a file that reaches nothing forbidden failed the check:\n${out}")
+  endif()
+endforeach()
 check_deps("world/events.cpp" out)
 file(READ "${deps_tree}/out/world/events.cpp.d" dep)
 foreach(header engine/chain.h engine/deeper.h SDL2/SDL_events.h)

@@ -4,6 +4,7 @@
 
 #include "engine/errors.h"
 #include "engine/paths.h"
+#include "engine/tmx.h"
 #include "support/test_support.h"
 #include "support/tmx_object.h"
 #include "world/world.h"
