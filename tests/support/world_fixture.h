@@ -18,6 +18,7 @@
 #include "engine/data_tables.h"
 #include "engine/errors.h"
 #include "engine/paths.h"
+#include "engine/tmx.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
 
