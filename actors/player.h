@@ -14,12 +14,19 @@ namespace mirelune {
 class Sound_cues;
 class Weapon;
 
-// Movement keys (SDL keycodes); the defaults are Z, Q, S, D.
+// The keyboard's bindings (SDL keycodes); the defaults are Z, Q, S, D to move, R, E, A and F
+// to reload, use and change weapons, Space to pause and F1 for the debug overlay.
 struct Controls {
     int up = 122;
     int left = 113;
     int down = 115;
     int right = 100;
+    int reload = 114;
+    int interact = 101;
+    int prev_weapon = 97;
+    int next_weapon = 102;
+    int pause = 32;
+    int debug = 0x4000003A;  // SDLK_F1
 };
 
 // The directions held for one tick.

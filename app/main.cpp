@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/screen_flow.h"
 #include "engine/errors.h"
+#include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/window.h"
 #include "game/replay_game.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
             return verify_replay(*launch.replay, std::cout, std::cerr);
         if (!init_media()) return 1;
         settings_manager::log_settings_path();
+        // What a game killed while saving left behind.
+        for (const char* file : {"settings.json", "records.json"})
+            remove_stale_temporaries(settings_manager::settings_dir(), file);
         // The stored language, or the system's on a first start.
         translation::use(translation::startup_language());
         const auto [dw, dh] = Window::desktop_size();

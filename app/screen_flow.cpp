@@ -2,6 +2,8 @@
 
 #include "engine/log.h"
 #include "engine/map_table.h"
+#include "engine/memory.h"
+#include "engine/window.h"
 #include "ui/settings_manager.h"
 
 namespace mirelune {
@@ -74,6 +76,9 @@ void run_screen_loop(ScreenFactory& factory, Size desktop, std::unique_ptr<Scree
         menu_size = compute_menu_size(desktop);
         std::unique_ptr<Screen> next = build_next_screen(*current, menu_size, factory);
         current = std::move(next);
+        // What the screen left, a whole game's worth: its textures, then the heap's pages.
+        Window::instance().canvas().drop_dead_textures();
+        release_freed_memory();
     }
 }
 

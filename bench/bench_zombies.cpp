@@ -14,7 +14,7 @@
 // wait_mean and wait_worst are the ticks the searches that waited waited, and
 // late_share the share of searches that waited at all.
 //
-// BM_WaveGrowth: the same frames for 100 to 5000 zombies on the first map at
+// BM_WaveGrowth: the same frames for 100 to 5000 zombies on the first map (5000 on each) at
 // round 100's health and speed, to show how the cost grows with the wave:
 // us_per_zombie is the cost per zombie (update_us_per_zombie the zombie updates
 // with their searches, separation_us_per_zombie the walls and separation),
@@ -273,6 +273,14 @@ const int registered = [] {
         ->ArgsProduct({{100, 500, 1000, 2000, 5000}, {0, 1}})
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
+    // A 5,000-zombie wave from the spawn points on the other maps too: its first ticks stand
+    // stacked there.
+    for (const auto& a : bench_arena::arenas())
+        if (a.name != first.name)
+            benchmark::RegisterBenchmark(("BM_WaveGrowth/" + a.name).c_str(), BM_WaveGrowth, a)
+                ->Args({5000, 0})
+                ->Iterations(3)
+                ->Unit(benchmark::kMillisecond);
     return 0;
 }();
 

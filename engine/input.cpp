@@ -78,6 +78,11 @@ InputSnapshot SdlInputSource::poll() {
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST ||
                            ev.window.event == SDL_WINDOWEVENT_MINIMIZED) {
                     e.type = EventType::FocusLost;
+                } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           ev.window.event == SDL_WINDOWEVENT_SHOWN ||
+                           ev.window.event == SDL_WINDOWEVENT_RESTORED ||
+                           ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                    e.type = EventType::Exposed;
                 } else {
                     continue;
                 }

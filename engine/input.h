@@ -28,7 +28,8 @@ enum class EventType {
     PadButtonUp,
     PadAdded,
     PadRemoved,
-    FocusLost  // the window lost the keyboard focus or was minimised
+    FocusLost,  // the window lost the keyboard focus or was minimised
+    Exposed     // the window's picture must be drawn again (shown, uncovered, resized)
 };
 
 struct InputEvent {

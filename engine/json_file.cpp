@@ -1,12 +1,15 @@
 #include "engine/json_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -240,6 +243,44 @@ bool write_text_file(const std::string& path, const std::string& text, std::stri
     // The rename itself reaches the disk with the folder.
     sync_folder_of(path);
     return true;
+}
+
+int remove_stale_temporaries(const std::string& dir, const std::string& file_name) {
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dfd < 0) return 0;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return 0;
+    }
+    const std::string prefix = file_name + ".";
+    int removed = 0;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        // Exactly <file_name>.<pid>-<n>.tmp, as create_temp_beside names them.
+        if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".tmp") != 0)
+            continue;
+        const std::string mid = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        const size_t dash = mid.find('-');
+        const auto digits = [](const std::string& t) {
+            return !t.empty() && t.size() <= 10 &&
+                   std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (dash == std::string::npos || !digits(mid.substr(0, dash)) ||
+            !digits(mid.substr(dash + 1)))
+            continue;
+        const long pid = std::stol(mid.substr(0, dash));
+        const bool alive = pid != ::getpid() && pid > 0 && pid <= INT32_MAX &&
+                           (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+        if (alive) continue;  // another game saving right now
+        struct stat st {};
+        if (::fstatat(dfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (::unlinkat(dfd, name.c_str(), 0) == 0) ++removed;
+    }
+    ::closedir(d);
+    return removed;
 }
 
 }  // namespace mirelune

@@ -46,6 +46,12 @@ std::string dump_json_pretty(const ojson& value);
 // text.
 bool write_text_file(const std::string& path, const std::string& text, std::string* error);
 
+// Removes the temporaries of write_text_file that a killed process left in
+// `dir` beside `file_name`: regular files only, of processes no longer running
+// (or of this one, which must not be saving then: call it at start). Returns
+// how many were removed.
+int remove_stale_temporaries(const std::string& dir, const std::string& file_name);
+
 // Test seam: while set, write_text_file fails at `step` with `err`, as a full
 // disk, a folder out of inodes or a descriptor limit would make it fail.
 enum class WriteStep { none, create_temp, write_temp };

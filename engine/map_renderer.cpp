@@ -605,17 +605,21 @@ const Image& SpriteGroup::faint_copy(const Image& image) {
 
 void SpriteGroup::draw(Canvas& canvas) {
     renderer_.draw_layers(canvas, 0, layer_);
-    for (const auto& s : order_->sprites()) {
-        const Image* image = pictures_ ? pictures_(*s) : nullptr;
-        if (image && *image) draw_sprite(canvas, *s, *image);
+    for (const Sprite_order* list : {order_, &shown_}) {
+        for (const auto& s : list->sprites()) {
+            const Image* image = pictures_ ? pictures_(*s) : nullptr;
+            if (image && *image) draw_sprite(canvas, *s, *image);
+        }
     }
     const int last = renderer_.tile_layer_count() - 1;
     renderer_.draw_layers(canvas, layer_ + 1, last);
     if (!seen_through_ || layer_ + 1 > last) return;
-    for (const auto& s : order_->sprites()) {
-        if (!seen_through_(*s)) continue;
-        const Image* image = pictures_ ? pictures_(*s) : nullptr;
-        if (image && *image) draw_sprite(canvas, *s, faint_copy(*image));
+    for (const Sprite_order* list : {order_, &shown_}) {
+        for (const auto& s : list->sprites()) {
+            if (!seen_through_(*s)) continue;
+            const Image* image = pictures_ ? pictures_(*s) : nullptr;
+            if (image && *image) draw_sprite(canvas, *s, faint_copy(*image));
+        }
     }
 }
 

@@ -76,11 +76,23 @@ class SpriteGroup {
     // Insertion order; a sprite added again after removal goes to the end;
     // adding one already present does nothing.
     void add(std::shared_ptr<Sprite> s) { order_->add(std::move(s)); }
-    void remove(const Sprite* s) { order_->remove(s); }
-    bool has(const Sprite* s) const { return order_->has(s); }
-    void clear() { order_->clear(); }
+    // A sprite the screen shows but the world does not hold (the co-op partner, the client's
+    // view of the host's zombies): drawn after the world's, never moved by its rules.
+    void show(std::shared_ptr<Sprite> s) { shown_.add(std::move(s)); }
+    // Out of whichever list holds it.
+    void remove(const Sprite* s) {
+        order_->remove(s);
+        shown_.remove(s);
+    }
+    bool has(const Sprite* s) const { return order_->has(s) || shown_.has(s); }
+    void clear() {
+        order_->clear();
+        shown_.clear();
+    }
+    // The world's sprites (or the group's own), then those only shown.
     const std::vector<std::shared_ptr<Sprite>>& sprites() const { return order_->sprites(); }
-    size_t size() const { return order_->size(); }
+    const std::vector<std::shared_ptr<Sprite>>& shown() const { return shown_.sprites(); }
+    size_t size() const { return order_->size() + shown_.size(); }
 
     // update() of every sprite in order (a sprite removed meanwhile is skipped).
     void update() { order_->update(); }
@@ -107,6 +119,7 @@ class SpriteGroup {
     int layer_;
     Sprite_order own_;
     Sprite_order* order_;
+    Sprite_order shown_;
     Picture pictures_;
     Filter seen_through_;
     // The faint copies, by picture (its pixels and their version); a handful of walk frames.

@@ -32,6 +32,14 @@ size_t Canvas::texture_cache_size() const {
                   : 0;
 }
 
+void Canvas::drop_dead_textures() {
+    if (!cache_) return;
+    cache_->sweep();
+    cache_->sweep_scaled();
+    cache_->sweep_rle();
+    cache_->axes.clear();  // made again from SDL when next needed
+}
+
 namespace {
 
 // Uploads the pixels with the colour key baked into alpha 0.

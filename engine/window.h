@@ -49,6 +49,9 @@ class Canvas {
     SDL_Texture* texture_for(const Image& img);
     // Number of textures held by the cache (dead images are dropped as it grows).
     size_t texture_cache_size() const;
+    // Drops at once the textures (and the copies made for drawing) of images that no longer
+    // exist: once a screen is left, a whole map's worth.
+    void drop_dead_textures();
     // The part `src` of an image without a colour key nor an opacity of its own, scaled into
     // `dst` as a plain copy (no blending), straight onto the window's surface: the pixels SDL's
     // own scaled copy of the image's texture would give, at the cost of copying them. Software

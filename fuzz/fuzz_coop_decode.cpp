@@ -39,6 +39,12 @@ void check_coord(double v) {
     if (!std::isfinite(v) || std::abs(v) > mirelune::MAX_COORD) std::abort();
 }
 
+// Writing and reading come from one table: what was read, written and read again, is read alike.
+template <class Read>
+void check_rereads(const mirelune::Message& written, Read read) {
+    if (read(written).to_json() != written) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -53,16 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_coord(z.x);
         check_coord(z.y);
     }
-    (void)InputMsg::from_json(*m, t);
+    check_rereads(s.to_json(), [&](const Message& w) { return StateMsg::from_json(w, t); });
+    check_rereads(InputMsg::from_json(*m, t).to_json(),
+                  [&](const Message& w) { return InputMsg::from_json(w, t); });
     if (const auto b = BulletMsg::from_json(*m, t)) {
         check_coord(b->wx);
         check_coord(b->wy);
         if (!std::isfinite(b->angle) || b->damage < 0) std::abort();
+        check_rereads(b->to_json(), [&](const Message& w) { return *BulletMsg::from_json(w, t); });
     }
     const auto award = PointsAwardMsg::from_json(*m);
     if (award.amount < 0 || award.amount > PointsAwardMsg::MAX_AMOUNT) std::abort();
-    (void)GameOverMsg::from_json(*m);
-    (void)BonusCollectMsg::from_json(*m);
+    check_rereads(award.to_json(), PointsAwardMsg::from_json);
+    check_rereads(GameOverMsg::from_json(*m).to_json(), GameOverMsg::from_json);
+    check_rereads(BonusCollectMsg::from_json(*m).to_json(), BonusCollectMsg::from_json);
     // Whatever was read can be written again.
     (void)encode_wire_text(s.to_json());
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/gamepad.h"
+#include "ui/settings_manager.h"
 
 namespace mirelune {
 namespace {
@@ -27,15 +28,28 @@ PlayerCommand keyboard_mouse_command(const InputSnapshot& in, const Controls& ke
             c.fire_pressed = true;
         else if (e.type == EventType::MouseWheel)
             wheel += e.wheel_y > 0 ? 1 : -1;
-        else if (e.type == EventType::KeyDown && e.key == SDLK_r)
+        else if (e.type == EventType::KeyDown && e.key == keys.reload)
             c.reload = true;
-        else if (e.type == EventType::KeyDown && e.key == SDLK_e)
+        else if (e.type == EventType::KeyDown && e.key == keys.interact)
             c.interact = true;
+        else if (e.type == EventType::KeyDown && e.key == keys.next_weapon)
+            ++wheel;
+        else if (e.type == EventType::KeyDown && e.key == keys.prev_weapon)
+            --wheel;
         else if (e.type == EventType::KeyDown && e.key == SDLK_p)
             c.give_weapons = true;
     }
     c.slot_change = sign(wheel);
     return c;
+}
+
+Controls stored_controls() {
+    using settings_manager::get_control;
+    return Controls{get_control("MOVE UP"),         get_control("MOVE LEFT"),
+                    get_control("MOVE DOWN"),       get_control("MOVE RIGHT"),
+                    get_control("RELOAD"),          get_control("INTERACT"),
+                    get_control("PREVIOUS WEAPON"), get_control("NEXT WEAPON"),
+                    get_control("PAUSE"),           get_control("DEBUG OVERLAY")};
 }
 
 PlayerCommand pad_command(const InputSnapshot& in, Vec2 aim) {

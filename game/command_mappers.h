@@ -11,6 +11,8 @@ namespace mirelune {
 // The keyboard and mouse: the movement keys `keys`, the left button, the wheel, R, E and P.
 // `aim` is the world point under the mouse.
 PlayerCommand keyboard_mouse_command(const InputSnapshot& in, const Controls& keys, Vec2 aim);
+// The keyboard's bindings as the settings file holds them.
+Controls stored_controls();
 
 // The pad: the left stick or D-pad (eight directions), the right trigger, the shoulders, X and
 // A. `aim` is the world point the right stick points at.

@@ -10,6 +10,7 @@
 #include "engine/random.h"
 #include "engine/tmx_values.h"
 #include "engine/window.h"
+#include "game/command_mappers.h"
 #include "game/remote_player.h"
 #include "game/sprite_pictures.h"
 #include "pickups/bonus.h"
@@ -88,7 +89,8 @@ Game::Game(const std::optional<std::string>& requested_map, uint64_t world_seed,
     running = true;
     next_screen = 1;
     Window& win = Window::instance();
-    win.open(1280, 720, settings_manager::get_fullscreen(), "Mirelune");
+    const auto [window_w, window_h] = settings_manager::get_window_size();
+    win.open(window_w, window_h, settings_manager::get_fullscreen(), "Mirelune");
     screen_width = win.width();
     screen_height = win.height();
 
@@ -116,9 +118,7 @@ Game::Game(const std::optional<std::string>& requested_map, uint64_t world_seed,
     });
 
     // Movement follows the stored bindings, read once per game.
-    controls = Controls{
-        settings_manager::get_control("MOVE UP"), settings_manager::get_control("MOVE LEFT"),
-        settings_manager::get_control("MOVE DOWN"), settings_manager::get_control("MOVE RIGHT")};
+    controls = stored_controls();
     // The pictures the rules' objects are drawn with, read now: a missing one ends the game
     // at its start, as any required asset does.
     pictures.player_look = player_frames(game_path("assets/player/player.png"), info.sprite_scale);

@@ -242,10 +242,13 @@ class Game : public Screen {
     // A tick's input while paused: the overlay's buttons, Space, Pause and Start resume,
     // Escape leaves.
     virtual void _paused_input();
+    // The settings screen over the paused game, back to the pause when it is left.
+    void _open_settings();
     // Start went up before the hold that leaves (tracked on every poll it is given).
     bool _start_tapped(const InputSnapshot& in);
     bool _pause_key(SDL_Keycode key) const;
-    Rect pause_button(int i) const;  // 0 "Reprendre", 1 "Menu principal"
+    static constexpr int PAUSE_BUTTONS = 3;
+    Rect pause_button(int i) const;  // 0 "Reprendre", 1 "Settings", 2 "Menu principal"
     virtual void draw_pause() const;
     // Paused, nothing moves but the overlay: the game's last picture is kept as one image, and a
     // frame presents only when what the overlay shows changes (the mouse, the focus, the device,

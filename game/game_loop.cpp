@@ -240,11 +240,10 @@ void Game::_update_bullets() {
     world->update_bullets();
 }
 
-// After drawing: a spent bullet is drawn once more where it stopped, then dropped, and so are
-// finished death animations.
+// After drawing: finished death animations are dropped (a spent bullet, drawn once more where
+// it stopped, leaves the world as its next tick begins).
 void Game::_drop_spent() {
     std::erase_if(_death_anims, [](const DeathAnimation& a) { return a.done; });
-    std::erase_if(bullets, [](const Bullet& b) { return !b.is_alive(); });
 }
 
 void Game::_aim_weapon() {
@@ -280,7 +279,7 @@ void Game::_screen_input() {
         } else if (e.type == EventType::KeyDown) {
             _on_key_down(e.key);
         } else if (e.type == EventType::PadButtonDown && e.pad_button == PAD_BACK) {
-            _on_key_down(SDLK_F1);
+            _on_key_down(controls.debug);
         }
     }
 }
@@ -308,7 +307,7 @@ void Game::_on_leave() {
 }
 
 void Game::_on_key_down(SDL_Keycode key) {
-    if (key == SDLK_F1) debug = !debug;
+    if (key == controls.debug) debug = !debug;
 }
 
 void Game::update() {

@@ -41,7 +41,7 @@ GameMultiplayer::GameMultiplayer(int screen_w, int screen_h, std::shared_ptr<Net
     const Vec2 partner_at = world->partner_start();
     remote_player = std::make_shared<RemotePlayer>(partner_at.x, partner_at.y, info.sprite_scale,
                                                    partner_player_number(host()));
-    group->add(remote_player);
+    group->show(remote_player);
     if (!host()) remote_player->timeline = &_state_timeline;
     // On the host the partner is the world's slot 1, where his machine says he stands: the
     // zombies hunt and strike him there, and his death and return are the world's rules.
@@ -80,8 +80,9 @@ int GameMultiplayer::_ticks_due() {
 void GameMultiplayer::step_tick() {
     ++_tick;
     stepped_ = false;
-    // The host's world moves its clock on as it steps.
-    if (!host()) world->clock.advance();
+    // The host's world moves its clock on as it steps; the client's begins its tick here (the
+    // clock, the bullets spent in the last one).
+    if (!host()) world->begin_tick();
 
     if (_remote_player_active && !net_connected()) {
         // He leaves the picture; the world keeps his body where he last stood, a target the
@@ -121,6 +122,8 @@ void GameMultiplayer::step_tick() {
         for (const World_event& e : world->step(_commands)) _on_event(e);
         stepped_ = true;
         _handle_events();
+        // The partner as shown glides on (the world does not hold him).
+        if (group->has(remote_player.get())) remote_player->update();
         _growl();
         _decay_damage_flash();
     } else {
@@ -215,7 +218,8 @@ void GameMultiplayer::_check_partner_gone() {
         _stranded_since = -1;
         return;
     }
-    const int64_t now = now_ms();
+    // On the world's clock: a game that stalls (a window dragged) does not end while it stands.
+    const int64_t now = world_ms();
     if (_stranded_since < 0) _stranded_since = now;
     if (now - _stranded_since < PARTNER_GONE_GAME_OVER_MS) return;
     if (host()) {
@@ -258,7 +262,7 @@ std::vector<std::string> GameMultiplayer::_partner_gone_lines() const {
     }
     lines.push_back(host() ? tr("Player 2 has left the game") : tr("The host has left the game"));
     if (_stranded_since >= 0 && !game_over) {
-        const int64_t left = PARTNER_GONE_GAME_OVER_MS - (now_ms() - _stranded_since);
+        const int64_t left = PARTNER_GONE_GAME_OVER_MS - (world_ms() - _stranded_since);
         const std::string seconds = std::to_string(std::max<int64_t>(1, (left + 999) / 1000));
         lines.push_back(host() ? tr_fill("Nobody is left to play: game over in {seconds} s",
                                          {{"seconds", seconds}})
@@ -365,7 +369,6 @@ StateMsg GameMultiplayer::_build_state() {
     }
     s.host_health = player->health;
     s.client_health = world->has_player(1) ? world->player(1).health : remote_player->health;
-    world->number_zombies();  // a no-op after a tick; a zombie put there by hand gets one
     s.zombies.reserve(zombies->zombies.size());
     for (const auto& z : zombies->zombies) {
         s.zombies.push_back(

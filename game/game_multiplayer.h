@@ -130,7 +130,8 @@ class GameMultiplayer : public Game {
     int _tick = 0;
     std::optional<std::string> _host_shot_cat;
     bool _remote_player_active = true;
-    int64_t _stranded_since = -1;   // when nobody could play any more, while the game goes on
+    int64_t _stranded_since =
+        -1;  // when nobody could play any more (world time), -1 while some can
     int64_t _partner_lost_at = -1;  // when the lost connection was noticed
     Rejoin_schedule _rejoin;        // client: trying the host again
     bool _rejoin_hello_sent = false;

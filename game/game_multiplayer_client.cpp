@@ -140,7 +140,7 @@ void GameMultiplayer::_sync_heart(const StateMsg& s) {
         heart.id = s.perks_id;
         heart.position = {s.perks_x, s.perks_y};
         heart.set_info();
-        group->add(perks_utils);
+        group->show(perks_utils);
         perks_on_map = true;
     } else if (!s.perks_on_map && shown) {
         group->remove(&heart);
@@ -182,7 +182,7 @@ std::shared_ptr<VisualZombie> GameMultiplayer::_new_visual_zombie(const ZombieEn
         z->height = (*z->frames)[0].height();
     }
     z->place(e.x, e.y);
-    group->add(z);
+    group->show(z);
     return z;
 }
 
@@ -299,7 +299,7 @@ void GameMultiplayer::_sync_client_bonuses(const std::vector<BonusEntry>& entrie
             continue;
         }
         _client_bonus_sprites[e.id] = item;
-        group->add(item);
+        group->show(item);
         bonus->bonus_active.push_back(item);
         ++bonus->nb_active_bonus;
     }

@@ -55,7 +55,7 @@ void GameMultiplayer::_rejoin_step() {
 void GameMultiplayer::_partner_back(std::optional<std::array<double, 2>> at) {
     if (_remote_player_active) return;
     if (at) remote_player->place((*at)[0], (*at)[1]);
-    if (!group->has(remote_player.get())) group->add(remote_player);
+    if (!group->has(remote_player.get())) group->show(remote_player);
     _remote_player_active = true;
     _partner_lost_at = -1;
     _stranded_since = -1;

@@ -2,8 +2,10 @@
 // single-player game (the world is simply not stepped, so no timer of the rules runs).
 #include "engine/clock.h"
 #include "engine/window.h"
+#include "game/command_mappers.h"
 #include "game/game.h"
 #include "ui/button.h"
+#include "ui/settings.h"
 #include "ui/settings_manager.h"
 #include "ui/text_draw.h"
 #include "ui/translation.h"
@@ -107,9 +109,9 @@ bool Game::_start_tapped(const InputSnapshot& in) {
 
 bool Game::_pause_key(SDL_Keycode key) const {
     if (key == SDLK_PAUSE) return true;
-    // Space bound to a way of moving moves, and only moves.
+    // A pause key bound to a way of moving too moves, and only moves.
     const Controls& c = controls;
-    return key == SDLK_SPACE && key != c.up && key != c.down && key != c.left && key != c.right;
+    return key == c.pause && key != c.up && key != c.down && key != c.left && key != c.right;
 }
 
 bool Game::_pause_asked(const InputSnapshot& in) {
@@ -123,7 +125,7 @@ bool Game::_pause_asked(const InputSnapshot& in) {
 
 Rect Game::pause_button(int i) const {
     Rect button(0, 0, 320, 64);
-    button.set_center(screen_width / 2, screen_height / 2 + 10 + i * 88);
+    button.set_center(screen_width / 2, screen_height / 2 + i * 80);
     return button;
 }
 
@@ -135,8 +137,8 @@ void Game::_paused_input() {
         return;
     }
     const FocusNav nav = _pause_focus.read(in);
-    _pause_focus.move(nav.step(), 2);
-    int chosen = -1;  // 0 resume, 1 menu
+    _pause_focus.move(nav.step(), PAUSE_BUTTONS);
+    int chosen = -1;  // 0 resume, 1 settings, 2 menu
     if (_start_tapped(in) || nav.back) chosen = 0;
     if (nav.activate) chosen = _pause_focus.index;
     for (const InputEvent& e : in.events) {
@@ -151,14 +153,35 @@ void Game::_paused_input() {
             return;
         }
         if (_pause_key(e.key)) chosen = 0;
-        if (e.key == SDLK_UP || e.key == SDLK_DOWN) _pause_focus.move(e.key == SDLK_UP ? -1 : 1, 2);
+        if (e.key == SDLK_UP || e.key == SDLK_DOWN)
+            _pause_focus.move(e.key == SDLK_UP ? -1 : 1, PAUSE_BUTTONS);
         if (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER) chosen = _pause_focus.index;
     }
     for (const Press& p : left_presses(in))
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < PAUSE_BUTTONS; ++i)
             if (pause_button(i).collidepoint(p.x, p.y)) chosen = i;
     if (chosen == 0) resume();
-    if (chosen == 1) _leave_to_menu();
+    if (chosen == 1) _open_settings();
+    if (chosen == 2) _leave_to_menu();
+}
+
+void Game::_open_settings() {
+    Window& win = Window::instance();
+    const bool fullscreen = win.fullscreen();
+    Settings settings(screen_width, screen_height);
+    settings.run();
+    if (settings.next_screen == -1) {
+        running = false;
+        next_screen = -1;
+        return;
+    }
+    // The game keeps its window (its view was laid out for it): a new size or mode, saved,
+    // applies from the next screen.
+    win.open(screen_width, screen_height, fullscreen, "Mirelune");
+    controls = stored_controls();
+    tutorial.set_move_keys(controls.up, controls.left, controls.down, controls.right);
+    weapon_hud = Weapon_hud();  // its texts, in the language now chosen
+    drop_queued_presses();
 }
 
 bool Game::_draw_paused_picture() {
@@ -191,8 +214,8 @@ void Game::draw_pause() const {
     const int sw = screen_width, sh = screen_height;
     canvas.draw_rect(Rect(0, 0, sw, sh), Color(0, 0, 0, 160));
     draw_text_centered(over_title_font_, tr("PAUSE"), PAUSE_TEXT, sw / 2, sh / 2 - 110);
-    const char* labels[] = {N_("Reprendre"), N_("Menu principal")};
-    for (int i = 0; i < 2; ++i) {
+    const char* labels[] = {N_("Reprendre"), N_("Settings"), N_("Menu principal")};
+    for (int i = 0; i < PAUSE_BUTTONS; ++i) {
         const Rect button = pause_button(i);
         const bool hover = button.collidepoint(frame_input.mouse_x, frame_input.mouse_y);
         canvas.draw_rect(button, hover ? Color(70, 70, 70) : Color(30, 30, 30), 0, 8);

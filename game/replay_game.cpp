@@ -34,7 +34,7 @@ Replay_game::Replay_game(Replay_reader r, int leave_to_)
         const Player& at = world->player(1);
         partner_ = std::make_shared<RemotePlayer>(at.position.x, at.position.y, info.sprite_scale,
                                                   partner_player_number(true));
-        group->add(partner_);
+        group->show(partner_);
         run_.on_link_act = [this](const Link_act& a) { _show_partner(a); };
     }
 }
@@ -65,6 +65,7 @@ bool Replay_game::step_replay_tick() {
     for (const World_event& e : events) _on_event(e);
     _handle_events();
     if (!stepped) return false;
+    if (partner_) partner_->update();
     if (!was_over) {
         _growl();
         _decay_damage_flash();

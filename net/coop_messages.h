@@ -1,10 +1,11 @@
 #pragma once
-// The messages of co-op play, each declared once with its fields, their defaults and accepted
-// values (the lobby's "hello" and "start" live in net/messages.h). Building a message is
-// `X{...}.to_json()`, reading one is `X::from_json(m, tables)`. A reader never throws: an absent
-// or mistyped field takes its default, and a value that names something the game does not have
-// takes its fallback. Numbers are clamped to ranges the game can hold, so that no value a peer
-// sends can overflow a conversion later.
+// The messages of co-op play (the lobby's "hello" and "start" live in net/messages.h). Each
+// struct's members are its fields and their initialisers the defaults; each message's keys and
+// accepted values are its table in the source, from which both writing and reading are derived.
+// Building a message is `X{...}.to_json()`, reading one is `X::from_json(m, tables)`. A reader
+// never throws: an absent or mistyped field takes its default, and a value that names something
+// the game does not have takes its fallback. Numbers are clamped to ranges the game can hold, so
+// that no value a peer sends can overflow a conversion later.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -177,7 +178,7 @@ struct BonusCollectMsg {
 template <const char* Type>
 struct NoticeMsg {
     static constexpr const char* TYPE = Type;
-    Message to_json() const { return Message{{"type", TYPE}}; }
+    Message to_json() const { return new_message(TYPE); }
     static NoticeMsg from_json(const Message&) { return {}; }
 };
 inline constexpr char RESPAWN_TYPE[] = "respawn";

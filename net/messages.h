@@ -1,5 +1,6 @@
 #pragma once
-// The co-op messages, each declared once with its fields, their defaults and accepted values.
+// The lobby's messages and the return's greeting. Each struct's members are its fields, their
+// initialisers the defaults; the keys and accepted values are the message's table in the source.
 // Building a message is `X{...}.to_json()`, reading one is `X::from_json(m)`; a reader never
 // fails: an absent field or a value outside the accepted set takes the default.
 #include <array>
@@ -17,6 +18,8 @@ inline constexpr const char* PLAYER_2_NAME = "Joueur 2";
 
 // The "type" of a message, or "" when it has none (such messages are ignored everywhere).
 std::string message_type(const Message& m);
+// A message of that type with no field yet.
+Message new_message(const char* type);
 
 // The host's "start" carries a random token that only the partner of this game learns; a
 // partner who lost the connection presents it to come back. REJOIN_TOKEN_CHARS lowercase hex

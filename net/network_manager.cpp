@@ -1,6 +1,7 @@
 #include "net/network_manager.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "engine/log.h"
 #include "net/ws_transport.h"
@@ -15,7 +16,7 @@ void _log(const std::string& msg) {
     log_line(msg);
 }
 
-NetworkManager::NetworkManager(NetTimings timings) : _timings(timings) {}
+NetworkManager::NetworkManager(NetTimings timings) : _timings(std::move(timings)) {}
 
 NetworkManager::~NetworkManager() {
     _shutdown();

@@ -33,6 +33,9 @@ struct NetTimings {
     // partner may come back, his first message. A few round trips on a LAN.
     std::chrono::milliseconds gate_timeout{3000};
     std::chrono::milliseconds send_poll{10};  // an idle sender's longest nap
+    // Offer permessage-deflate in the opening handshake; off, the link is plain text whatever
+    // the peer offers (what a peer without the extension gets).
+    bool offer_deflate = true;
     // How long the host of a game under way waits for a partner who lost the connection.
     std::chrono::milliseconds rejoin_window{120000};
     // The clock that window is measured on, in ms, read on the network thread; empty for the

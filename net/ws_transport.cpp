@@ -121,6 +121,21 @@ void configure(Ws& ws, beast::role_type role, const NetTimings& t, bool limit_ha
     }
 }
 
+// Before the opening handshake: compress messages with permessage-deflate where the peer offers
+// it too (a "state" is ~10 kB of JSON 20 times a second, and much like the one before); a peer
+// that does not gets plain text. Beast inflates into the message's buffer and fails a message
+// whose inflated size passes read_message_max, so a small compressed message cannot grow past
+// the bound in memory.
+void offer_compression(Ws& ws, const NetTimings& t) {
+    if (!t.offer_deflate) return;
+    websocket::permessage_deflate pmd;
+    pmd.server_enable = true;
+    pmd.client_enable = true;
+    pmd.compLevel = 6;
+    pmd.memLevel = 8;
+    ws.set_option(pmd);
+}
+
 }  // namespace
 
 // One open connection: a sender and a receiver on the loop, plus the keep-alive. Ends when
@@ -137,6 +152,9 @@ class Session : public std::enable_shared_from_this<Session> {
           send_timer_(loop.io),
           ping_timer_(loop.io),
           pong_timer_(loop.io) {}
+
+    // Its end is decided: its tasks are winding down and it takes no more messages.
+    bool ending() const { return closing_ || finished_; }
 
     // Marks the session open and starts both tasks; false (and a close) when stop() came first.
     bool start() {
@@ -456,7 +474,8 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
     void on_socket(tcp::socket sock) {
         const std::string peer = peer_text(sock);
-        if (loop_.session) {
+        // A session that is ending holds no place: whoever comes meanwhile waits for its end.
+        if (loop_.session && !loop_.session->ending()) {
             refuse_busy(peer);
             error_code ignored;
             sock.close(ignored);
@@ -478,6 +497,7 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
         p.ws = std::make_shared<Ws>(std::move(sock));
         p.deadline = std::make_shared<asio::steady_timer>(loop_.io);
         configure(*p.ws, beast::role_type::server, host_.timings(), true);
+        offer_compression(*p.ws, host_.timings());
         const std::uint64_t id = next_id_++;
         p.deadline->expires_after(host_.timings().gate_timeout);
         p.deadline->async_wait([self = shared_from_this(), id, t = p.deadline](error_code ec) {
@@ -498,6 +518,16 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
                 "[NET][HOST] handshake WebSocket echoue",
                 "[NET][HOST] handshake WebSocket echoue depuis " + peer + " : " + ec.message());
             forget(it);
+            return;
+        }
+        if (loop_.session && loop_.session->ending()) {
+            // The last session's tasks are still winding down (a joiner back at once after
+            // the lobby let him go): look again shortly, within the gate's deadline.
+            auto later = std::make_shared<asio::steady_timer>(loop_.io);
+            later->expires_after(std::chrono::milliseconds(10));
+            later->async_wait([self = shared_from_this(), id, ws, later](error_code e) {
+                if (!e) self->on_handshake(id, ws, {});
+            });
             return;
         }
         if (loop_.session) {
@@ -620,9 +650,10 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
     void open_rejoin_window() {
         rejoin_until_ = now() + host_.timings().rejoin_window.count();
-        host_._awaiting_rejoin = true;
+        // The line first: whoever sees the flag finds it in the log.
         _log("[NET][HOST] partenaire perdu : il peut revenir pendant " +
              std::to_string(host_.timings().rejoin_window.count() / 1000) + " s");
+        host_._awaiting_rejoin = true;
         watch_rejoin_window();
     }
 
@@ -792,6 +823,7 @@ class ClientAttempt : public std::enable_shared_from_this<ClientAttempt> {
         }
         loop_.on_stop = [self = shared_from_this()] { self->cancel(); };
         configure(*ws_, beast::role_type::client, client_.timings(), false);
+        offer_compression(*ws_, client_.timings());
         open_timer_.expires_after(client_.timings().open_timeout);
         open_timer_.async_wait([self = shared_from_this()](error_code e) {
             if (e || !self->opening_) return;

@@ -251,6 +251,30 @@ TEST_F(CanvasTest, LargeDeadImagesAreSweptLongBeforeTheirNumberDoubles) {
     EXPECT_LE(c().texture_cache_size(), before + 5);
 }
 
+TEST_F(CanvasTest, DeadTexturesGoAtOnceWhenAsked) {
+    // What a screen leaves (its map's chunks, its sprites at their zoom, a faded keyed image):
+    // none of it kept once the screen is gone, while an image still alive keeps its texture.
+    c().drop_dead_textures();
+    const size_t before = c().texture_cache_size();
+    Image kept = solid(8, 8, kBlue);
+    c().blit(kept, 0, 0);
+    {
+        std::vector<Image> screen;
+        for (int i = 0; i < 20; ++i) {
+            Image img = solid(16, 16, (i % 2) ? kBlue : kRed);
+            img.set_colorkey(kGreen);
+            c().blit(img, 0, 0);
+            c().blit_scaled(img, Rect(20, 0, 48, 48));
+            screen.push_back(img);
+        }
+        ASSERT_GT(c().texture_cache_size(), before + 20);
+    }
+    c().drop_dead_textures();
+    EXPECT_EQ(c().texture_cache_size(), before + 1);
+    c().blit(kept, 0, 0);
+    EXPECT_EQ(at(4, 4), kBlue);
+}
+
 TEST_F(CanvasTest, ScaledBlendedImagesMatchTheirPixels) {
     // A keyed sprite drawn at zoom 3 (kept pre-scaled by the canvas).
     Image sprite = solid(4, 4, kBlack);

@@ -54,6 +54,7 @@ TEST_F(CoopClient, VisualZombiesFollowTheListByPosition) {
     ASSERT_EQ(client->_visual_zombies.size(), 5u);
     const auto first = client->_visual_zombies[0];
     EXPECT_TRUE(client->group->has(first.get()));
+    EXPECT_FALSE(client->world->sprites.has(first.get())) << "shown, not one of the world's";
     const auto gone = client->_visual_zombies[4];
 
     receive(zombies_state({zombie(1, 2), zombie(3, 4, "boss", 9), zombie(5.5, 6)}));
@@ -430,6 +431,7 @@ TEST_F(CoopClient, HostWhoQuitsEndsTheClientsGameAndTheClientIsToldWhy) {
     test::expect_partner_panel_reads(*client);
 
     fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    pass_ms(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
     client_frame();
     ASSERT_TRUE(client->game_over);
     EXPECT_EQ(client->round.round, 4);

@@ -56,6 +56,8 @@ TEST_F(CoopHost, FirstWaveHuntsBothPlayers) {
     EXPECT_DOUBLE_EQ(host->remote_player->position.x, start->x + 48);
     EXPECT_DOUBLE_EQ(host->remote_player->position.y, start->y);
     EXPECT_TRUE(host->group->has(host->remote_player.get()));
+    EXPECT_FALSE(host->world->sprites.has(host->remote_player.get()))
+        << "the partner as shown is no object of the world's rules";
 }
 
 TEST_F(CoopHost, StateEveryThirdFrameAndInputTheOtherWay) {
@@ -458,6 +460,7 @@ TEST_F(CoopHost, LostConnectionPlaysOnAlone) {
     test::expect_partner_panel_reads(*host, true);
     EXPECT_LT(host->_partner_gone_panel().h * 2, full_height);
     fake.clock.advance(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    pass_ms(4 * GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
     host_frame();
     EXPECT_FALSE(host->game_over);
     // Should he die, the whole panel is back with the count-down.
@@ -486,11 +489,15 @@ TEST_F(CoopHost, DeadHostWhoseClientQuitsGetsTheGameOverAndIsToldWhy) {
     test::save_screen("coop_host_dead_partner_gone");
     test::expect_partner_panel_reads(*host);  // over the waiting overlay
 
-    fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS - 100);
+    // The count-down is the world's: the wall clock alone (a stall) does not end the game.
+    fake.clock.advance(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS);
+    host_frame();
+    EXPECT_FALSE(host->game_over);
+    pass_ms(GameMultiplayer::PARTNER_GONE_GAME_OVER_MS - 200);
     host_frame();
     EXPECT_FALSE(host->game_over);
     EXPECT_EQ(host->_partner_gone_lines().at(1), "Nobody is left to play: game over in 1 s");
-    fake.clock.advance(100);
+    pass_ms(200);
     host_frame();
     ASSERT_TRUE(host->game_over);
     EXPECT_EQ(host->_partner_gone_lines(),

@@ -421,12 +421,16 @@ TEST_F(GameFrame, StepsOfAFrameKeepTheirOrder) {
     EXPECT_EQ(game->bullets[0].world_pos, at);
     EXPECT_EQ(game->_death_anims.size(), anims);
 
-    // A bullet that ends in a frame is drawn in it, then leaves the list.
+    // A bullet that ends in a tick is drawn where it stopped (drawing leaves it in the world),
+    // then leaves the world as the next tick begins.
     game->bullets[0].lifetime = 1;
     game->late_update();
     ASSERT_EQ(game->bullets.size(), 1u);
     EXPECT_FALSE(game->bullets[0].is_alive());
+    game->draw_frame();
     game->_drop_spent();
+    ASSERT_EQ(game->bullets.size(), 1u);
+    step();
     EXPECT_TRUE(game->bullets.empty());
 }
 

@@ -157,7 +157,7 @@ TEST_F(PadMenus, SettingsVolumeMovesWithLeftAndRightAndResumeSaves) {
     nav(s, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
     EXPECT_EQ(s.find_row("MASTER VOLUME")->value, start + 2 * Settings::SLIDER_STEP);
     EXPECT_EQ(s.focus.index, 3) << "left and right stay on a slider";
-    down(s);
+    down(s, 3);  // past MUSIC VOLUME and EFFECTS VOLUME
     EXPECT_TRUE(outlined(s._resume_rect()));
     press(s, SDL_CONTROLLER_BUTTON_A);
     EXPECT_FALSE(s.running);

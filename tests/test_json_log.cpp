@@ -220,6 +220,41 @@ TEST(WriteTextFile, ALinkInTheFilesPlaceIsNeitherReadNorWrittenThrough) {
               std::filesystem::perms(0640));
 }
 
+// A game killed while saving leaves its temporary: the next start removes those of games that
+// are gone, and nothing else.
+TEST(WriteTextFile, StaleTemporariesOfGamesThatAreGoneAreRemovedAtStart) {
+    TempDir tmp;
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getppid());
+    const std::string outside = tmp.write("elsewhere/keep.txt", "mine");
+    for (const std::string& name :
+         {"settings.json." + dead + "-0.tmp", "settings.json." + dead + "-17.tmp",
+          "settings.json." + std::to_string(::getpid()) + "-3.tmp",
+          "records.json." + dead + "-2.tmp", "settings.json." + alive + "-1.tmp",
+          "settings.json." + dead + "x-1.tmp", "settings.json." + dead + "-1.tmp.old",
+          "notes.json." + dead + "-0.tmp", std::string("settings.json")})
+        tmp.write(name, "{}");
+    std::filesystem::create_symlink(outside, tmp.file("settings.json." + dead + "-5.tmp"));
+    std::filesystem::create_directory(tmp.file("settings.json." + dead + "-6.tmp"));
+    EXPECT_EQ(remove_stale_temporaries(tmp.path(), "settings.json"), 3);
+    EXPECT_EQ(remove_stale_temporaries(tmp.path(), "records.json"), 1);
+    std::vector<std::string> left = names_in(tmp.path());
+    std::vector<std::string> expected = {"elsewhere",
+                                         "notes.json." + dead + "-0.tmp",
+                                         "settings.json",
+                                         "settings.json." + alive + "-1.tmp",
+                                         "settings.json." + dead + "-1.tmp.old",
+                                         "settings.json." + dead + "-5.tmp",
+                                         "settings.json." + dead + "-6.tmp",
+                                         "settings.json." + dead + "x-1.tmp"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(slurp(outside), "mine");
+}
+
 // The only copy is never truncated: a temporary that cannot be made or written
 // fails the save, and the old file stays whole with nothing left beside it.
 TEST(WriteTextFile, AFailedTemporaryKeepsTheOldFileWhole) {

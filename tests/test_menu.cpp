@@ -193,6 +193,38 @@ TEST_F(MenuScreens, MenuIgnoresKeysAndQuitsOnWindowClose) {
     EXPECT_EQ(menu.next_screen, -1);
 }
 
+TEST_F(MenuScreens, TheKeyboardMovesTheFocusAndActsAndThePointerLightensAButton) {
+    Menu menu(1280, 720);
+    fake.input.move_mouse(5, 5);
+    menu.frame();
+    Canvas& c = Window::instance().canvas();
+    const Rect& host = menu.buttons[1].rect;
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(host.x + 8, host.centery()), Color(0, 0, 0)));
+    fake.input.move_mouse(host.x + 20, host.centery());
+    menu.frame();
+    EXPECT_FALSE(test::ColorNear(c.read_pixel(host.x + 8, host.centery()), Color(0, 0, 0)))
+        << "the button under the pointer is lighter";
+
+    struct Step {
+        SDL_Keycode key;
+        uint16_t mod;
+        int focus;
+    };
+    for (const Step& st : {Step{SDLK_DOWN, 0, 1}, Step{SDLK_TAB, 0, 2}, Step{SDLK_UP, 0, 1},
+                           Step{SDLK_TAB, KMOD_LSHIFT, 0}, Step{SDLK_UP, 0, 4}}) {
+        fake.input.press(st.key, st.mod);
+        menu.frame();
+        EXPECT_EQ(menu.focus.index, st.focus) << SDL_GetKeyName(st.key);
+    }
+    // The outline shows while the keyboard leads, around the focused button.
+    const Rect& quit = menu.buttons[4].rect;
+    EXPECT_TRUE(test::ColorNear(c.read_pixel(quit.x - 3, quit.centery()), Color(255, 230, 80)));
+    fake.input.press(SDLK_RETURN);
+    menu.frame();
+    EXPECT_FALSE(menu.running);
+    EXPECT_EQ(menu.next_screen, -1) << "Enter on Quit";
+}
+
 TEST_F(MenuScreens, MenuStartsItsTrackAtTheStoredVolume) {
     settings(R"({"master_volume": 40})");
     Menu menu(1280, 720);
@@ -216,8 +248,11 @@ TEST_F(MenuScreens, FullScreenLaysOutOnTheDesktop) {
     }
     Map map(1280, 720);
     EXPECT_EQ(map.buttons[0].rect.centery(), dh / 2 - 90);
-    EXPECT_EQ(map.buttons[1].rect.centery(), 420);  // fixed rows, not offsets
-    EXPECT_EQ(map.buttons[2].rect.centery(), 520);
+    // From the middle too, so that on a tall display no button lies over another.
+    EXPECT_EQ(map.buttons[1].rect.centery(), dh / 2 + 60);
+    EXPECT_EQ(map.buttons[2].rect.centery(), dh / 2 + 160);
+    for (size_t i = 1; i < map.buttons.size(); ++i)
+        EXPECT_FALSE(map.buttons[i].rect.colliderect(map.buttons[i - 1].rect)) << i;
     map.frame();
     test::save_screen("map_fullscreen");
 }

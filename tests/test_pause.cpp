@@ -5,6 +5,8 @@
 
 #include "support/game_fixture.h"
 #include "ui/records_store.h"
+#include "ui/settings.h"
+#include "ui/settings_manager.h"
 #include "world/world_hash.h"
 
 MIRELUNE_TEST_ENV();
@@ -154,18 +156,71 @@ TEST_F(Pause, TheOverlayResumesByKeysAndPadAndLeavesAsEscape) {
     step(100);
     EXPECT_TRUE(game->paused) << "it stays paused until the player resumes";
 
-    // The pad: the focus down to "Menu principal", then A.
+    // The pad: the focus down past "Settings" to "Menu principal", then A.
     fake.input.connect_pad(true);
     step();  // a direction held as the focus first sees the pad does not step
-    fake.input.set_pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 32000);
-    step(2);
-    fake.input.set_pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
-    step();
-    EXPECT_EQ(game->_pause_focus.index, 1);
+    for (int i = 0; i < 2; ++i) {
+        fake.input.set_pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 32000);
+        step(2);
+        fake.input.set_pad_axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+        step();
+    }
+    EXPECT_EQ(game->_pause_focus.index, 2);
     fake.input.press_pad(PAD_A);
     step();
     EXPECT_FALSE(game->running);
     EXPECT_EQ(game->next_screen, 0);
+}
+
+// The input of one frame after another: the settings screen opened from the pause runs its own
+// frames, each of which polls once.
+class FrameScript : public ScriptedInputSource {
+  public:
+    std::vector<std::function<void(ScriptedInputSource&)>> frames;
+    InputSnapshot poll() override {
+        if (next_ < frames.size()) frames[next_++](*this);
+        return ScriptedInputSource::poll();
+    }
+
+  private:
+    size_t next_ = 0;
+};
+
+TEST_F(Pause, SettingsOpenFromThePauseAndGoBackToIt) {
+    const test::OwnGameDir own;  // the settings saved here are the test's
+    fake.input.press(SDLK_SPACE);
+    step();
+    ASSERT_TRUE(game->paused);
+    const int w = Window::instance().width(), h = Window::instance().height();
+    FrameScript script;
+    const Rect settings_button = game->pause_button(1);
+    const auto idle = [](ScriptedInputSource&) {};
+    script.frames.push_back([&](ScriptedInputSource& in) {
+        in.click(settings_button.centerx(), settings_button.centery());
+        in.release_button(SDL_BUTTON_LEFT);
+    });
+    // On the settings screen: the CONTROLS tab, then RELOAD's field, then T, then Escape.
+    script.frames.push_back([](ScriptedInputSource& in) {
+        in.click(160, 320);
+        in.release_button(SDL_BUTTON_LEFT);
+    });
+    for (int i = 0; i < Settings::CLICK_COOLDOWN; ++i) script.frames.push_back(idle);
+    script.frames.push_back([](ScriptedInputSource& in) {
+        in.click(570, 346);  // the fifth of ten rows, 60 px apart from 80 down
+        in.release_button(SDL_BUTTON_LEFT);
+    });
+    script.frames.push_back([](ScriptedInputSource& in) { in.press(SDLK_t); });
+    script.frames.push_back([](ScriptedInputSource& in) { in.press(SDLK_ESCAPE); });
+    set_input_source(&script);
+    step();
+    set_input_source(&fake.input);
+
+    EXPECT_TRUE(game->running);
+    EXPECT_TRUE(game->paused) << "back to the pause";
+    EXPECT_EQ(game->controls.reload, SDLK_t) << "the game reloads with the new key";
+    EXPECT_EQ(settings_manager::get_control("RELOAD"), SDLK_t);
+    EXPECT_EQ(Window::instance().width(), w);
+    EXPECT_EQ(Window::instance().height(), h);
 }
 
 TEST_F(Pause, EscapeLeavesWhilePausedAndClickingMenuToo) {
@@ -176,7 +231,7 @@ TEST_F(Pause, EscapeLeavesWhilePausedAndClickingMenuToo) {
         step();
         ASSERT_TRUE(game->paused);
         if (by_click) {
-            click(game->pause_button(1));
+            click(game->pause_button(2));
         } else {
             fake.input.press(SDLK_ESCAPE);
             step();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,6 +76,10 @@ constexpr int CONTROL_LEFT = 560, CONTROL_W = 660;
 int row_y(int i) {
     return 116 + 80 * i;
 }
+// The CONTROLS tab's ten rows fit 720 pixels 60 apart.
+int key_row_y(int i) {
+    return 106 + 60 * i;
+}
 
 TEST_F(SettingsScreen, LayoutFollowsTheWindow) {
     Settings s(800, 600);
@@ -123,20 +128,20 @@ TEST_F(SettingsScreen, DrawsTabsRowsAndControlsInThePalette) {
     EXPECT_TRUE(test::ColorNear(c.read_pixel(330, 85), Color(22, 22, 22)));  // 10 + 12 white
 }
 
-TEST_F(SettingsScreen, SliderFollowsTheHeldButtonFromTheNextFrame) {
+TEST_F(SettingsScreen, SliderMovesByAClickOnItsTrackAndFollowsTheHeldButton) {
     Settings s(1280, 720);
-    // Press and release in one frame: the value stays.
-    click(s, CONTROL_LEFT + 500, row_y(0));
-    EXPECT_EQ(volume(s).value, 25);
+    // Press and release in one frame: the knob goes where the track was clicked.
+    click(s, CONTROL_LEFT + 495, row_y(0));
+    EXPECT_EQ(volume(s).value, 75);
     s.frame();
-    EXPECT_EQ(volume(s).value, 25);
+    EXPECT_EQ(volume(s).value, 75);
     EXPECT_FALSE(s._slider_drag.has_value());
 
     idle(s, 10);
     fake.input.click(CONTROL_LEFT + 330, row_y(0));
     fake.input.hold_button(SDL_BUTTON_LEFT);  // held from here on
     s.frame();
-    EXPECT_EQ(volume(s).value, 25);  // the press frame only starts the drag
+    EXPECT_EQ(volume(s).value, 50);
     s.frame();
     EXPECT_EQ(volume(s).value, 50);
     if (test::mixer_running()) {
@@ -211,16 +216,19 @@ TEST_F(SettingsScreen, ToggleHalvesAndTheGap) {
     Settings s(1280, 720);
     OptionRow& fs_row = *s.find_row("FULLSCREEN");
     click(s, TAB_X, tab_y(1));
-    const std::vector<std::pair<int, int>> clicks = {
-        {CONTROL_LEFT + 10, 1},   // ON half
-        {CONTROL_LEFT + 327, 1},  // the 4-px gap: unchanged
-        {400, 1},                 // the label: unchanged
-        {CONTROL_LEFT + 340, 0},  // OFF half
-        {CONTROL_LEFT + 100, 1}};
-    for (auto [x, expected] : clicks) {
+    // Full screen applies at once, so the row is found anew after each click.
+    const std::vector<std::pair<std::function<int(const Rect&)>, int>> clicks = {
+        {[](const Rect& c) { return c.x + 10; }, 1},            // ON half
+        {[](const Rect& c) { return c.x + c.w / 2; }, 1},       // the 4-px gap: unchanged
+        {[](const Rect& c) { return c.x - 160; }, 1},           // the label: unchanged
+        {[](const Rect& c) { return c.x + c.w / 2 + 12; }, 0},  // OFF half
+        {[](const Rect& c) { return c.x + 100; }, 1}};
+    for (const auto& [x_of, expected] : clicks) {
         idle(s, 10);
-        click(s, x, row_y(0));
-        EXPECT_EQ(fs_row.value, expected) << x;
+        const Rect c = s._control_rect(s._row_rect(0));
+        click(s, x_of(c), c.centery());
+        EXPECT_EQ(fs_row.value, expected) << x_of(c);
+        EXPECT_EQ(Window::instance().fullscreen(), expected == 1) << "at once";
     }
 }
 
@@ -228,7 +236,7 @@ TEST_F(SettingsScreen, KeyCaptureAndEscapeRules) {
     Settings s(1280, 720);
     click(s, TAB_X, tab_y(2));
     idle(s, 10);
-    click(s, CONTROL_LEFT + 300, row_y(0));
+    click(s, CONTROL_LEFT + 300, key_row_y(0));
     ASSERT_TRUE(up(s).listening);
     s.frame();
     test::save_screen("settings_controls_waiting");
@@ -241,13 +249,13 @@ TEST_F(SettingsScreen, KeyCaptureAndEscapeRules) {
 
     // A key another action has swaps the two: MOVE UP's W for MOVE DOWN gives MOVE UP the S.
     idle(s, 10);
-    click(s, CONTROL_LEFT + 300, row_y(1));
+    click(s, CONTROL_LEFT + 300, key_row_y(1));
     key(s, SDLK_w);
     EXPECT_EQ(s.find_row("MOVE DOWN")->key, SDLK_w);
     EXPECT_EQ(up(s).key, SDLK_s);
     // A row given the key it has already keeps it, and so does every other row.
     idle(s, 10);
-    click(s, CONTROL_LEFT + 300, row_y(2));
+    click(s, CONTROL_LEFT + 300, key_row_y(2));
     key(s, SDLK_q);
     const std::vector<SDL_Keycode> keys = {up(s).key, s.find_row("MOVE DOWN")->key,
                                            s.find_row("MOVE LEFT")->key,
@@ -258,9 +266,9 @@ TEST_F(SettingsScreen, KeyCaptureAndEscapeRules) {
 
     // Clicking a second field moves the wait to it.
     idle(s, 10);
-    click(s, CONTROL_LEFT + 300, row_y(2));
+    click(s, CONTROL_LEFT + 300, key_row_y(2));
     idle(s, 10);
-    click(s, CONTROL_LEFT + 300, row_y(3));
+    click(s, CONTROL_LEFT + 300, key_row_y(3));
     EXPECT_FALSE(s.find_row("MOVE LEFT")->listening);
     EXPECT_TRUE(s.find_row("MOVE RIGHT")->listening);
 
@@ -281,7 +289,7 @@ TEST_F(SettingsScreen, WaitingFieldSurvivesOtherTabs) {
     Settings s(1280, 720);
     click(s, TAB_X, tab_y(2));
     idle(s, 10);
-    click(s, CONTROL_LEFT + 300, row_y(0));
+    click(s, CONTROL_LEFT + 300, key_row_y(0));
     idle(s, 10);
     click(s, TAB_X, tab_y(0));
     key(s, SDLK_x);  // not captured on another tab
@@ -295,7 +303,7 @@ TEST_F(SettingsScreen, WaitingFieldSurvivesOtherTabs) {
 
     // Escape on another tab leaves even with a field waiting.
     idle(s, 10);
-    click(s, CONTROL_LEFT + 300, row_y(1));
+    click(s, CONTROL_LEFT + 300, key_row_y(1));
     idle(s, 10);
     click(s, TAB_X, tab_y(1));
     key(s, SDLK_ESCAPE);
@@ -308,9 +316,9 @@ TEST_F(SettingsScreen, TheLanguageRowSwitchesAtOnceAndIsSaved) {
     Settings s(1280, 720);
     click(s, TAB_X, tab_y(1));
     idle(s, 10);
-    ASSERT_EQ(s.data[1][1].label, "LANGUAGE");
-    EXPECT_EQ(s.languages.at(static_cast<size_t>(s.data[1][1].value)).code, "en");
-    click(s, CONTROL_LEFT + 10, row_y(1));
+    ASSERT_EQ(s.data[1][2].label, "LANGUAGE");
+    EXPECT_EQ(s.languages.at(static_cast<size_t>(s.data[1][2].value)).code, "en");
+    click(s, CONTROL_LEFT + 10, row_y(2));
     EXPECT_EQ(translation::current(), "fr");
     EXPECT_EQ(tr("Back"), "Retour");  // the very next frame draws in French
     idle(s, 10);
@@ -329,7 +337,7 @@ TEST_F(SettingsScreen, ResumeWritesTheWrittenFormOfTheStore) {
     idle(s, 10);
     click(s, CONTROL_LEFT + 10, row_y(0));  // FULLSCREEN ON
     idle(s, 10);
-    click(s, RESUME_X, RESUME_Y);
+    click(s, s._resume_rect().centerx(), s._resume_rect().centery());  // laid out full screen
     EXPECT_FALSE(s.running);
     EXPECT_EQ(s.next_screen, 0);
     EXPECT_EQ(saved(),
@@ -342,8 +350,17 @@ TEST_F(SettingsScreen, ResumeWritesTheWrittenFormOfTheStore) {
               "    \"MOVE UP\": 122,\n"
               "    \"MOVE DOWN\": 115,\n"
               "    \"MOVE LEFT\": 97,\n"
-              "    \"MOVE RIGHT\": 100\n"
+              "    \"MOVE RIGHT\": 100,\n"
+              "    \"RELOAD\": 114,\n"
+              "    \"INTERACT\": 101,\n"
+              "    \"PREVIOUS WEAPON\": 97,\n"
+              "    \"NEXT WEAPON\": 102,\n"
+              "    \"PAUSE\": 32,\n"
+              "    \"DEBUG OVERLAY\": 1073741882\n"
               "  },\n"
+              "  \"music_volume\": 100,\n"
+              "  \"effects_volume\": 100,\n"
+              "  \"window_size\": \"1280x720\",\n"
               "  \"language\": \"en\"\n"
               "}");
     // The five keys come first, as an older reader wants them, and read back whole.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/sound.h"
 #include "engine/json_file.h"
 #include "engine/log.h"
 #include "engine/paths.h"
@@ -320,4 +321,79 @@ TEST_F(SettingsStore, AChangedFileIsSeenAfterItWasCached) {
     EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.30);
     fs::remove(dir / "settings.json");
     EXPECT_DOUBLE_EQ(sm::get_master_volume(), 0.25);
+}
+
+namespace {
+
+int mixer_on() {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&freq, &format, &channels);
+}
+
+}  // namespace
+
+// The music and the effects each take a share of the master volume; a file of the older form,
+// without them, sounds as it did, "music_enabled" false still silences the music alone.
+TEST_F(SettingsStore, MusicAndEffectsAreSharesOfTheMasterVolume) {
+    const std::string root = game_dir();
+    set_game_dir(MIRELUNE_GAME_DIR);
+    const Sound bank;  // opens the mixer, with the game's sounds
+    set_game_dir(root);
+    if (!mixer_on()) GTEST_SKIP() << "no mixer";
+    struct Case {
+        const char* file;
+        int music, channel;  // percent of the mixer's maximum
+    };
+    const Case cases[] = {
+        {R"({"master_volume": 80})", 80, 80},
+        {R"({"master_volume": 80, "music_enabled": false})", 0, 80},
+        {R"({"master_volume": 80, "music_volume": 50, "effects_volume": 25})", 40, 20},
+        {R"({"master_volume": 80, "music_volume": 1e308, "effects_volume": -4})", 80, 0},
+        {R"({"master_volume": 80, "music_volume": "loud", "effects_volume": null})", 80, 80},
+    };
+    for (const Case& c : cases) {
+        write(c.file);
+        sm::apply_audio();
+        EXPECT_EQ(Mix_VolumeMusic(-1), c.music * MIX_MAX_VOLUME / 100) << c.file;
+        EXPECT_EQ(Mix_Volume(0, -1), c.channel * MIX_MAX_VOLUME / 100) << c.file;
+    }
+}
+
+TEST_F(SettingsStore, TheWindowSizeIsOneThatFitsOrTheDefault) {
+    const auto [dw, dh] = Window::desktop_size();
+    const std::string fits = std::to_string(dw) + "x" + std::to_string(dh);
+    const std::string too_wide = std::to_string(dw + 1) + "x" + std::to_string(dh);
+    for (const auto& [value, want] : std::vector<std::pair<std::string, std::pair<int, int>>>{
+             {"", {1280, 720}},
+             {R"("window_size": ")" + fits + "\"", {std::max(dw, 1280), std::max(dh, 720)}},
+             {R"("window_size": ")" + too_wide + "\"", {1280, 720}},
+             {R"("window_size": "640x480")", {1280, 720}},
+             {R"("window_size": "1600-900")", {1280, 720}},
+             {R"("window_size": 1600)", {1280, 720}}}) {
+        write("{" + value + "}");
+        if (dw < 1280 || dh < 720) {
+            EXPECT_EQ(sm::get_window_size(), (std::pair{1280, 720})) << value;
+            continue;
+        }
+        EXPECT_EQ(sm::get_window_size(), want) << value;
+    }
+    EXPECT_EQ(sm::window_sizes().front(), (std::pair{1280, 720}));
+    for (const auto& [w, h] : sm::window_sizes())
+        if (w != 1280) {
+            EXPECT_TRUE(w <= dw && h <= dh);
+        }
+}
+
+// Actions beyond the four movements keep their defaults in a file of the older form, and one
+// stored wrongly falls back to its default rather than to no key.
+TEST_F(SettingsStore, EveryActionHasABindingInAnyFile) {
+    write(R"({"controls": {"MOVE UP": 119}})");
+    EXPECT_EQ(sm::get_control("MOVE UP"), 119);
+    EXPECT_EQ(sm::get_control("RELOAD"), 114);
+    EXPECT_EQ(sm::get_control("DEBUG OVERLAY"), 0x4000003A);
+    write(R"({"controls": {"RELOAD": "r", "PAUSE": 112}})");
+    EXPECT_EQ(sm::get_control("RELOAD"), 114);
+    EXPECT_EQ(sm::get_control("PAUSE"), 112);
+    EXPECT_EQ(sm::get_controls().size(), 4u + 2u) << "the four defaults, then the file's";
 }

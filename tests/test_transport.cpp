@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cerrno>
@@ -139,13 +140,19 @@ struct RawPeer {
     int fd = -1;
     std::string pending;  // bytes read past the handshake
 
-    explicit RawPeer(int port) {
+    std::string response;          // the host's answer to the upgrade
+    bool last_compressed = false;  // RSV1 of the last frame read
+    bool last_fin = true;          // and whether it ended its message
+
+    // `extensions`: a Sec-WebSocket-Extensions offer, or empty for none.
+    explicit RawPeer(int port, const std::string& extensions = "") {
         fd = tcp_connect_loopback(port);
         if (fd < 0) return;
         const std::string req =
             "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+            (extensions.empty() ? "" : "Sec-WebSocket-Extensions: " + extensions + "\r\n") + "\r\n";
         ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
         std::string resp;
         if (!read_until(fd, resp, "\r\n\r\n") || resp.rfind("HTTP/1.1 101", 0) != 0) {
@@ -153,6 +160,7 @@ struct RawPeer {
             fd = -1;
             return;
         }
+        response = resp.substr(0, resp.find("\r\n\r\n"));
         pending = resp.substr(resp.find("\r\n\r\n") + 4);
     }
     ~RawPeer() {
@@ -160,9 +168,9 @@ struct RawPeer {
     }
     bool open() const { return fd >= 0; }
 
-    void send_frame(uint8_t opcode, const std::string& payload) {
+    void send_frame(uint8_t opcode, const std::string& payload, bool compressed = false) {
         std::string f;
-        f += static_cast<char>(0x80 | opcode);
+        f += static_cast<char>(0x80 | (compressed ? 0x40 : 0) | opcode);
         const uint64_t n = payload.size();
         if (n < 126) {
             f += static_cast<char>(0x80 | n);
@@ -202,6 +210,8 @@ struct RawPeer {
         };
         if (!need(2)) return false;
         opcode = static_cast<uint8_t>(pending[0]) & 0x0F;
+        last_compressed = (static_cast<uint8_t>(pending[0]) & 0x40) != 0;
+        last_fin = (static_cast<uint8_t>(pending[0]) & 0x80) != 0;
         uint64_t len = static_cast<uint8_t>(pending[1]) & 0x7F;
         size_t head = 2;
         if (len == 126) {
@@ -292,6 +302,21 @@ class SilentStranger {
     std::atomic<int> reopened_{0};
     std::thread thread_;
 };
+
+// One message as permessage-deflate sends it: raw deflate, flushed, without the last four bytes.
+std::string deflated(const std::string& text) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, text.size()) + 16, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_SYNC_FLUSH);
+    out.resize(out.size() - z.avail_out - 4);
+    deflateEnd(&z);
+    return out;
+}
 
 std::vector<std::string> thread_names() {
     std::vector<std::string> names;
@@ -552,6 +577,70 @@ TEST_F(RawPeerTransport, HostileFramesAreDroppedOrCutAndTheQueueStaysBounded) {
     EXPECT_EQ(count_lines(log, "file de reception pleine"), 1);
     // The game takes what came before the cut in frame-sized portions.
     EXPECT_EQ(host.take_messages().size(), mirelune::FRAME_MESSAGES);
+}
+
+// The link compresses where the peer offers permessage-deflate, and a peer built without it
+// gets the same messages as plain text.
+TEST(Transport, TheHostCompressesForAPeerThatOffersAndSendsPlainTextOtherwise) {
+    LogCapture log;
+    NetworkHost host(no_ping_timings());
+    host.start();
+    ASSERT_TRUE(wait_until([&] { return host.listening(); }));
+    Message state{{"type", "state"}, {"zombies", Message::array()}};
+    for (int i = 0; i < 168; ++i)
+        state["zombies"].push_back({{"x", 100 + i}, {"y", 200}, {"frame", i % 8}});
+    const std::string text = state.dump();
+    for (const bool offers : {true, false}) {
+        SCOPED_TRACE(offers ? "offers" : "does not offer");
+        RawPeer peer(host.port(), offers ? "permessage-deflate; client_max_window_bits" : "");
+        ASSERT_TRUE(peer.open());
+        ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+        EXPECT_EQ(peer.response.find("permessage-deflate") != std::string::npos, offers)
+            << peer.response;
+        host.send(state);
+        uint8_t op = 0;
+        std::string payload, part;
+        ASSERT_TRUE(peer.read_frame(op, payload));
+        EXPECT_EQ(op, 0x1);
+        EXPECT_EQ(peer.last_compressed, offers);
+        for (uint8_t more = 0; !peer.last_fin;) {
+            ASSERT_TRUE(peer.read_frame(more, part));
+            EXPECT_EQ(more, 0x0);
+            payload += part;
+        }
+        if (offers) {
+            EXPECT_LT(payload.size() * 5, text.size());
+        } else {
+            EXPECT_EQ(payload, text);
+        }
+        // What he sends the same way reaches the game.
+        const std::string input = R"({"type":"input","x":5})";
+        peer.send_frame(0x1, offers ? deflated(input) : input, offers);
+        const auto got = collect(host, 1);
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0]["x"], 5);
+        ::shutdown(peer.fd, SHUT_RDWR);
+        ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
+    }
+}
+
+// A few kilobytes that inflate past the message bound are cut off like a message that size, and
+// never held whole.
+TEST_F(RawPeerTransport, ACompressedMessageCannotInflatePastTheBound) {
+    raw.reset();  // the first peer leaves: the bomb is the next session
+    ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
+    RawPeer bomb(host.port(), "permessage-deflate");
+    ASSERT_TRUE(bomb.open());
+    ASSERT_TRUE(wait_until([&] { return host.connected(); }));
+    const std::string huge =
+        R"({"type":"state","pad":")" + std::string(64 * mirelune::MAX_MESSAGE_SIZE, ' ') + R"("})";
+    const std::string small = deflated(huge);
+    ASSERT_LT(small.size(), 100u * 1024);
+    bomb.send_frame(0x1, small, true);
+    EXPECT_EQ(bomb.read_close_code(), 1009);
+    ASSERT_TRUE(wait_until([&] { return !host.connected(); }));
+    EXPECT_TRUE(log.contains("[NET] ws_receiver : connexion fermee (1009)"));
+    EXPECT_TRUE(host.get_messages().empty());
 }
 
 TEST(Transport, AMessageWithInvalidUtf8IsSentAndTheSessionGoesOn) {
@@ -837,13 +926,16 @@ TEST_F(Rejoin, MessagesLeftFromALostSessionDoNotGoBeforeTheHello) {
     NetworkHost deaf(no_ping_timings());
     deaf.start();
     ASSERT_TRUE(wait_until([&] { return deaf.listening(); }));
-    NetworkClient again(timings);
+    // Plain text, so that the messages fill the socket's buffers; no keep-alive to end it first.
+    NetTimings plain = no_ping_timings();
+    plain.offer_deflate = false;
+    NetworkClient again(plain);
     again.connect(loopback_code(deaf.port()));
     ASSERT_TRUE(wait_until([&] { return again.connected(); }));
     const std::string pad(10000, 'x');
     for (int i = 0; i < 3000; ++i) again.send({{"type", "input"}, {"n", i}, {"pad", pad}});
+    ASSERT_TRUE(wait_until([&] { return log.contains("file de reception pleine"); }, 10000ms));
     ASSERT_TRUE(wait_until([&] { return !again.connected(); }, 10000ms));
-    ASSERT_TRUE(log.contains("file de reception pleine"));
 
     again.connect(loopback_code(host.port()));
     ASSERT_TRUE(wait_until([&] { return !again.connecting(); }));

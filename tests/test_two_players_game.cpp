@@ -472,6 +472,19 @@ class WholeCouchGame : public RecordedTwoPlayerGame {
         EXPECT_EQ(out.str().rfind("tick " + std::to_string(r.end()->tick) + " ", 0), 0)
             << out.str();
         EXPECT_NE(out.str().find(hash_text(r.end()->hash)), std::string::npos) << out.str();
+
+        // Watched, the same: player 2 walks where he walked, to the same end.
+        Replay_game watch(Replay_reader::open(path));
+        watch.draw_enabled = false;
+        watch.start();
+        double p2_walked = 0;
+        while (watch.step_replay_tick())
+            if (watch.player2)
+                p2_walked += std::abs(watch.player2->position.x - watch.player2->old_position().x);
+        EXPECT_FALSE(watch.differed_at()) << watch.problem();
+        EXPECT_TRUE(watch.game_over);
+        EXPECT_EQ(world_hash(*watch.world), r.end()->hash);
+        EXPECT_GT(p2_walked, 100) << "player 2 moves in the replay";
     }
 };
 

@@ -18,8 +18,8 @@ Button::Button(std::string text_, int center_y_, std::string action_, const Font
     if (font) label_ = font.render(text, font_color);
 }
 
-void Button::draw(Canvas& window) const {
-    window.draw_rect(rect, color, 0, RADIUS);
+void Button::draw(Canvas& window, bool hovered) const {
+    window.draw_rect(rect, hovered ? hover_color : color, 0, RADIUS);
     if (!label_) return;
     const int x = rect.centerx() - label_.width() / 2;
     const int y = rect.centery() - label_.height() / 2;

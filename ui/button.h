@@ -42,8 +42,9 @@ class Button {
     Button(std::string text, int center_y, std::string action, const Font& font, Color font_color,
            const Canvas& window);
 
-    // Rounded black fill and the centred label; a button has no hover look.
-    void draw(Canvas& window) const;
+    // Rounded fill and the centred label; lighter under the pointer.
+    void draw(Canvas& window, bool hovered = false) const;
+    bool contains(int x, int y) const { return rect.collidepoint(x, y); }
     // One of this frame's presses (left_presses) is inside the button (right and bottom edges
     // outside). The held state does not count.
     bool is_clicked(const std::vector<Press>& presses) const;
@@ -54,6 +55,7 @@ class Button {
     int width = WIDTH;
     int height = HEIGHT;
     Color color = MENU_BLACK;
+    Color hover_color{40, 40, 40};
     Color font_color = MENU_WHITE;
     Font font;
     Rect rect;

@@ -4,11 +4,49 @@
 
 namespace mirelune {
 
+void FocusRing::read_keys(const InputSnapshot& in, FocusNav& nav) {
+    if (in.mouse_x != mouse_x_ || in.mouse_y != mouse_y_) by_keys_ = false;
+    mouse_x_ = in.mouse_x;
+    mouse_y_ = in.mouse_y;
+    if (!keys) return;
+    for (const InputEvent& e : in.events) {
+        if (e.type != EventType::KeyDown) continue;
+        const bool shift = (e.mod & KMOD_SHIFT) != 0;
+        switch (e.key) {
+            case SDLK_UP:
+                nav.dy = -1;
+                break;
+            case SDLK_DOWN:
+                nav.dy = 1;
+                break;
+            case SDLK_LEFT:
+                nav.dx = -1;
+                break;
+            case SDLK_RIGHT:
+                nav.dx = 1;
+                break;
+            case SDLK_TAB:
+                nav.dy = shift ? -1 : 1;
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+            case SDLK_SPACE:
+                nav.activate = true;
+                break;
+            default:
+                continue;
+        }
+        by_keys_ = true;
+    }
+    if (nav.dy != 0) nav.dx = 0;
+}
+
 FocusNav FocusRing::read(const InputSnapshot& in) {
     FocusNav nav;
     if (!in.pad.connected) {
         held_ = {};
         held_frames_ = 0;
+        read_keys(in, nav);
         return nav;
     }
     const PadDirection d = pad_move_direction(in.pad);
@@ -25,6 +63,7 @@ FocusNav FocusRing::read(const InputSnapshot& in) {
     }
     nav.activate = in.pad_pressed(PAD_A);
     nav.back = in.pad_pressed(PAD_B);
+    read_keys(in, nav);
     return nav;
 }
 

@@ -27,6 +27,13 @@ class FocusRing {
 
     // Call once per frame with that frame's input.
     FocusNav read(const InputSnapshot& in);
+    // With `keys` the keyboard moves the focus too: the arrows and Tab (Shift-Tab back) step,
+    // Enter and Space act. Screens whose keys mean something else (a key being bound, a code
+    // being typed) leave it off.
+    bool keys = false;
+    // The focus outline shows: the pad is the active device, or the keyboard moved the focus
+    // since the pointer last moved.
+    bool visible(const InputSnapshot& in) const { return in.pad_active || by_keys_; }
     // Moves the focus by `step` among `count` controls, wrapping round.
     void move(int step, int count);
     // Keeps the focus on one of `count` controls (after the list shrank).
@@ -38,6 +45,9 @@ class FocusRing {
     PadDirection held_{};
     int held_frames_ = 0;
     bool first_ = true;  // a direction still held from the last screen does not step
+    bool by_keys_ = false;
+    int mouse_x_ = -1, mouse_y_ = -1;
+    void read_keys(const InputSnapshot& in, FocusNav& nav);
 };
 
 // The thin outline drawn around the focused control.

@@ -27,9 +27,9 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
     title_font = Font::load(game_path("assets/font/rubik.ttf"), 100);
     button_font = Font::load(game_path("assets/font/rubik.ttf"), 36);
     title_ = title_font.render(tr("Maps"), MENU_WHITE);
-    // Only the first centre follows the window; the other two are fixed rows,
-    // so on a tall display the first button can overlap the second.
-    const int centres[] = {height / 2 - 90, 420, 520};
+    // All from the window's middle: rows 270, 420 and 520 in a 1280 x 720 window, and no
+    // button over another on a taller one.
+    const int centres[] = {height / 2 - 90, height / 2 + 60, height / 2 + 160};
     static_assert(MAP_TABLE.size() == std::extent_v<decltype(centres)>);
     for (size_t i = 0; i < MAP_TABLE.size(); ++i)
         buttons.emplace_back(std::string(MAP_TABLE[i].name), centres[i],
@@ -49,13 +49,15 @@ Map::Map(int /*screen_width*/, int /*screen_height*/, std::shared_ptr<NetworkMan
         if (const std::optional<std::string> last = Replay_store().latest()) {
             last_replay = *last;
             replay_font_ = Font::load(game_path("assets/font/rubik.ttf"), 26);
-            Button b(tr(REPLAY_LABEL), 620, "replay", replay_font_, MENU_WHITE, win.canvas());
+            const int y = height / 2 + 260;
+            Button b(tr(REPLAY_LABEL), y, "replay", replay_font_, MENU_WHITE, win.canvas());
             // A line, wider and lower than a map's button, for the longer label.
             b.rect = Rect(0, 0, 420, 50);
-            b.rect.set_center(width / 2, 620);
+            b.rect.set_center(width / 2, y);
             replay_button = std::move(b);
         }
     }
+    focus.keys = true;
     drop_queued_presses();
 }
 
@@ -108,7 +110,7 @@ void Map::frame() {
     const std::vector<Press> presses = left_presses(in);
     for (size_t i = 0; i < buttons.size(); ++i) {
         const Button& b = buttons[i];
-        b.draw(canvas);
+        b.draw(canvas, b.contains(in.mouse_x, in.mouse_y));
         // Small, to the right of the button, on its middle line.
         if (const Image& label = best_labels[i])
             canvas.blit(label, b.rect.right() + 24, b.rect.centery() - label.height() / 2);
@@ -118,14 +120,14 @@ void Map::frame() {
         }
     }
     if (replay_button) {
-        replay_button->draw(canvas);
+        replay_button->draw(canvas, replay_button->contains(in.mouse_x, in.mouse_y));
         if (replay_button->is_clicked(presses)) {
             choose_replay();
             return;
         }
     }
     const bool on_replay = focus.index >= static_cast<int>(buttons.size());
-    if (in.pad_active)
+    if (focus.visible(in))
         draw_focus_outline(canvas, on_replay ? replay_button->rect : buttons[focus.index].rect);
     if (nav.activate) {
         if (on_replay)

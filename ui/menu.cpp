@@ -47,6 +47,7 @@ Menu::Menu(int /*screen_width*/, int /*screen_height*/) {
 
     // A new bank loads the menu track, which stops whatever was playing, so
     // the track starts from its beginning on every visit.
+    focus.keys = true;
     sound = std::make_unique<Sound>();
     sound->play_music();
     settings_manager::apply_audio();
@@ -63,24 +64,22 @@ void Menu::activate(const Button& b) {
 
 void Menu::frame() {
     const InputSnapshot in = input().poll();
-    if (!_notice.empty() && now_ms() - _notice_since >= NOTICE_MS) _notice.clear();
+    if (!_notice.empty() && now_ms() - _notice_since >= NOTICE_MS) {
+        _notice.clear();
+        dirty_ = true;
+    }
     Canvas& canvas = Window::instance().canvas();
     // B does nothing here, as Escape does nothing.
     const FocusNav nav = focus.read(in);
     focus.move(nav.step(), static_cast<int>(buttons.size()));
 
-    canvas.fill(MENU_BLACK);
-    canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 280);
-
     const std::vector<Press> presses = left_presses(in);
     for (const Button& b : buttons) {
-        b.draw(canvas);
         if (b.is_clicked(presses)) {
             activate(b);
             return;
         }
     }
-    if (in.pad_active) draw_focus_outline(canvas, buttons[focus.index].rect);
     if (nav.activate) {
         activate(buttons[focus.index]);
         return;
@@ -91,6 +90,18 @@ void Menu::frame() {
         running = false;
         next_screen = -1;
     }
+    // A still picture: drawn and presented again only when something on it may have changed
+    // (the pointer, the focus, the device, a notice, the window shown again), so that an idle
+    // menu costs next to nothing.
+    const Look look{in.mouse_x, in.mouse_y, focus.index, focus.visible(in)};
+    if (look != last_look_ || !in.events.empty()) dirty_ = true;
+    last_look_ = look;
+    if (!dirty_) return;
+    dirty_ = false;
+    canvas.fill(MENU_BLACK);
+    canvas.blit(title_, width / 2 - title_.width() / 2, height / 2 - 280);
+    for (const Button& b : buttons) b.draw(canvas, b.contains(in.mouse_x, in.mouse_y));
+    if (focus.visible(in)) draw_focus_outline(canvas, buttons[focus.index].rect);
     draw_notice(canvas);
     Window::instance().present();
 }
@@ -98,6 +109,7 @@ void Menu::frame() {
 void Menu::show_notice(const std::string& text) {
     _notice = tr(text);
     _notice_since = now_ms();
+    dirty_ = true;
     if (!notice_font_) notice_font_ = Font::load(game_path("assets/font/rubik.ttf"), 26);
     notice_img_ = notice_font_.render(_notice, MENU_WHITE);
 }

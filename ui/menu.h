@@ -36,6 +36,14 @@ class Menu : public Screen {
     int64_t _notice_since = 0;
 
   private:
+    // What the picture shows besides its fixed parts.
+    struct Look {
+        int mouse_x = -1, mouse_y = -1, focus = -1;
+        bool pad = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look last_look_;
+    bool dirty_ = true;
     void activate(const Button& b);
     void draw_notice(Canvas& canvas) const;
     Image title_;

@@ -17,7 +17,8 @@ std::function<void(int)>& pause_hook() {
 
 Window& open_screen_window(const std::string& caption) {
     Window& win = Window::instance();
-    win.open(1280, 720, settings_manager::get_fullscreen(), caption);
+    const auto [w, h] = settings_manager::get_window_size();
+    win.open(w, h, settings_manager::get_fullscreen(), caption);
     win.set_caption(caption);
     return win;
 }

@@ -17,18 +17,37 @@ constexpr Color KNOB_CLR{220, 220, 220};
 constexpr Color WAITING_CLR{0, 0, 0};
 constexpr Color ROW_HOVER{255, 255, 255, 12};
 
+// What the pad does each action with (fixed: the pad's buttons are not bound).
+const char* pad_button_of(const std::string& action) {
+    static constexpr std::pair<const char*, const char*> PAD[] = {
+        {"MOVE UP", N_("left stick")},
+        {"MOVE DOWN", N_("left stick")},
+        {"MOVE LEFT", N_("left stick")},
+        {"MOVE RIGHT", N_("left stick")},
+        {"RELOAD", "X"},
+        {"INTERACT", "A"},
+        {"PREVIOUS WEAPON", N_("LB")},
+        {"NEXT WEAPON", N_("RB")},
+        {"PAUSE", N_("Start")},
+        {"DEBUG OVERLAY", N_("Back button")},
+    };
+    for (const auto& [a, pad] : PAD)
+        if (action == a) return pad;
+    return nullptr;
+}
+
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-// Live preview while the slider moves; a missing or failing mixer is ignored.
-void preview_volume(int value) {
+// Live preview while a volume slider moves; a missing or failing mixer is ignored.
+void preview_volume(int master, int music, int effects) {
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&freq, &format, &channels) == 0) return;
-    const int level = settings_manager::mixer_level(value);
-    Mix_VolumeMusic(level);
+    Mix_VolumeMusic(settings_manager::mixer_level(master * music / 100.0));
+    const int level = settings_manager::mixer_level(master * effects / 100.0);
     const int allocated = Mix_AllocateChannels(-1);
     for (int ch = 0; ch < allocated; ++ch) Mix_Volume(ch, level);
 }
@@ -41,12 +60,22 @@ const std::vector<std::string>& Settings::TABS() {
 
 const std::vector<std::vector<OptionRow>>& Settings::SETTINGS_DATA() {
     static const std::vector<std::vector<OptionRow>> rows = {
-        {{"slider", N_("MASTER VOLUME"), 25, 0, false}},
-        {{"toggle", N_("FULLSCREEN"), 0, 0, false}, {"choice", N_("LANGUAGE"), 0, 0, false}},
+        {{"slider", N_("MASTER VOLUME"), 25, 0, false},
+         {"slider", N_("MUSIC VOLUME"), 100, 0, false},
+         {"slider", N_("EFFECTS VOLUME"), 100, 0, false}},
+        {{"toggle", N_("FULLSCREEN"), 0, 0, false},
+         {"choice", N_("WINDOW SIZE"), 0, 0, false},
+         {"choice", N_("LANGUAGE"), 0, 0, false}},
         {{"keybind", N_("MOVE UP"), 0, SDLK_z, false},
          {"keybind", N_("MOVE DOWN"), 0, SDLK_s, false},
          {"keybind", N_("MOVE LEFT"), 0, SDLK_q, false},
-         {"keybind", N_("MOVE RIGHT"), 0, SDLK_d, false}},
+         {"keybind", N_("MOVE RIGHT"), 0, SDLK_d, false},
+         {"keybind", N_("RELOAD"), 0, SDLK_r, false},
+         {"keybind", N_("INTERACT"), 0, SDLK_e, false},
+         {"keybind", N_("PREVIOUS WEAPON"), 0, SDLK_a, false},
+         {"keybind", N_("NEXT WEAPON"), 0, SDLK_f, false},
+         {"keybind", N_("PAUSE"), 0, SDLK_SPACE, false},
+         {"keybind", N_("DEBUG OVERLAY"), 0, SDLK_F1, false}},
     };
     return rows;
 }
@@ -69,6 +98,7 @@ Settings::Settings(int /*screen_width*/, int /*screen_height*/) {
 
     data = SETTINGS_DATA();  // a copy: the defaults stay as they are
     languages = translation::available();
+    window_sizes = settings_manager::window_sizes();
     _load_from_file();
     drop_queued_presses();
 }
@@ -82,13 +112,17 @@ Rect Settings::_resume_rect() const {
     return Rect(30, height - 120, 260, 60);
 }
 Rect Settings::_row_rect(int i) const {
-    return Rect(OPT_PANEL_X, CONTENT_Y + i * (ROW_H + ROW_MARGIN), width - 360, ROW_H);
+    // A tab with more rows than fit at full height packs them closer, above RESUME's foot.
+    const int rows = std::max<int>(1, static_cast<int>(data[current_tab].size()));
+    const int step = std::min(ROW_H + ROW_MARGIN, (height - CONTENT_Y - 40) / rows);
+    return Rect(OPT_PANEL_X, CONTENT_Y + i * step, width - 360, step - ROW_MARGIN);
 }
 Rect Settings::_label_rect(const Rect& row) const {
     return Rect(row.x + 16, row.y, 220, row.h);
 }
 Rect Settings::_control_rect(const Rect& row) const {
-    return Rect(row.x + 240, row.y + 14, row.w - 260, row.h - 28);
+    const int inset = std::min(14, row.h / 5);
+    return Rect(row.x + 240, row.y + inset, row.w - 260, row.h - 2 * inset);
 }
 int Settings::_slider_value_from_x(const Rect& control, int mouse_x) const {
     const double ratio = static_cast<double>(mouse_x - control.x) / std::max(1, control.w);
@@ -123,7 +157,11 @@ void Settings::frame() {
     const FocusNav nav = focus.read(in);
     focus.clamp(_focus_count());  // a click may have changed the tab
     draw(mx, my);
-    if (in.pad_active) draw_focus_outline(Window::instance().canvas(), _focus_rect());
+    if (in.mouse_x != last_mouse_x_ || in.mouse_y != last_mouse_y_) _keys_focus = false;
+    last_mouse_x_ = in.mouse_x;
+    last_mouse_y_ = in.mouse_y;
+    if (in.pad_active || _keys_focus)
+        draw_focus_outline(Window::instance().canvas(), _focus_rect());
     _handle_pad(nav);
     if (!running) return;
 
@@ -146,6 +184,10 @@ void Settings::frame() {
     // RESUME leaves once the button is up: switching full screen builds a new window, and a
     // window destroyed under a held button leaves SDL believing it held, so that it swallows
     // the next press (the main menu's first click would do nothing).
+    if (running && _apply_window_on_release && !left_held) {
+        _apply_window_on_release = false;
+        _apply_window();
+    }
     if (running && _leave_on_release && !left_held) leave_saving();
     Window::instance().present();
 }
@@ -178,14 +220,18 @@ void Settings::_handle_click(int mx, int my) {
             const auto [on, off] = _toggle_halves(ctrl);
             if (on.collidepoint(mx, my)) opt.value = 1;
             if (off.collidepoint(mx, my)) opt.value = 0;
+            // Full screen changes once the button is up (see RESUME).
+            if (opt.label == "FULLSCREEN") _apply_window_on_release = true;
         } else if (opt.type == "slider") {
-            // The value follows the mouse from the next frame on, while held.
+            // A click on the track moves the knob there; held, the value follows the mouse.
             if (ctrl.collidepoint(mx, my)) {
                 _slider_drag = i;
                 drag_tab_ = current_tab;
+                opt.value = _slider_value_from_x(ctrl, mx);
+                _preview_audio();
             }
         } else if (opt.type == "choice") {
-            if (ctrl.collidepoint(mx, my)) _step_language(opt, 1);
+            if (ctrl.collidepoint(mx, my)) _step_choice(opt, 1);
         } else if (opt.type == "keybind") {
             if (ctrl.collidepoint(mx, my)) {
                 for (auto& r : rows) r.listening = false;
@@ -202,20 +248,54 @@ void Settings::_handle_slider_drag(int mx, int /*my*/) {
     if (i < 0 || i >= static_cast<int>(rows.size()) || rows[i].type != "slider") return;
     OptionRow& row = rows[i];
     row.value = _slider_value_from_x(_control_rect(_row_rect(i)), mx);
-    if (row.label == "MASTER VOLUME") preview_volume(row.value);
+    _preview_audio();
 }
 
 void Settings::_nudge_slider(OptionRow& row, int delta) {
     row.value = std::clamp(row.value + delta, 0, 100);
-    if (row.label == "MASTER VOLUME") preview_volume(row.value);
+    _preview_audio();
 }
 
-void Settings::_step_language(OptionRow& row, int delta) {
-    const int n = static_cast<int>(languages.size());
+void Settings::_preview_audio() const {
+    const auto value = [&](const char* label, int fallback) {
+        const OptionRow* r = find_row(label);
+        return r ? r->value : fallback;
+    };
+    preview_volume(value("MASTER VOLUME", 25), value("MUSIC VOLUME", 100),
+                   value("EFFECTS VOLUME", 100));
+}
+
+std::vector<std::string> Settings::_choices(const OptionRow& row) const {
+    std::vector<std::string> out;
+    if (row.label == "LANGUAGE")
+        for (const auto& l : languages) out.push_back(l.name);
+    if (row.label == "WINDOW SIZE")
+        for (const auto& [w, h] : window_sizes)
+            out.push_back(std::to_string(w) + " \xC3\x97 " + std::to_string(h));
+    return out;
+}
+
+void Settings::_step_choice(OptionRow& row, int delta) {
+    const int n = static_cast<int>(_choices(row).size());
     if (n == 0) return;
     row.value = ((row.value + delta) % n + n) % n;
-    // At once: every text of the screen is drawn anew in the chosen language.
-    translation::use(languages[static_cast<size_t>(row.value)].code);
+    const auto i = static_cast<size_t>(row.value);
+    // At once: every text of the screen is drawn anew in the chosen language, the window
+    // takes its new size (once no button is held, as for full screen).
+    if (row.label == "LANGUAGE") translation::use(languages[i].code);
+    if (row.label == "WINDOW SIZE") _apply_window_on_release = true;
+}
+
+void Settings::_apply_window() {
+    const OptionRow* fs = find_row("FULLSCREEN");
+    const OptionRow* size = find_row("WINDOW SIZE");
+    std::pair<int, int> wh{1280, 720};
+    if (size && size->value >= 0 && size->value < static_cast<int>(window_sizes.size()))
+        wh = window_sizes[static_cast<size_t>(size->value)];
+    Window& win = Window::instance();
+    win.open(wh.first, wh.second, fs && fs->value != 0, win.caption());
+    width = win.width();
+    height = win.height();
 }
 
 bool Settings::_handle_key(SDL_Keycode key) {
@@ -227,7 +307,36 @@ bool Settings::_handle_key(SDL_Keycode key) {
             return false;
         }
     }
-    if (key != SDLK_ESCAPE) return false;
+    if (key != SDLK_ESCAPE) {
+        // The keyboard works the screen as the pad does: arrows and Tab move the focus (left
+        // and right move a slider or a choice), Enter and Space act.
+        FocusNav nav;
+        switch (key) {
+            case SDLK_UP:
+                nav.dy = -1;
+                break;
+            case SDLK_DOWN:
+            case SDLK_TAB:
+                nav.dy = 1;
+                break;
+            case SDLK_LEFT:
+                nav.dx = -1;
+                break;
+            case SDLK_RIGHT:
+                nav.dx = 1;
+                break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+            case SDLK_SPACE:
+                nav.activate = true;
+                break;
+            default:
+                return false;
+        }
+        _keys_focus = true;
+        _handle_pad(nav);
+        return !running;
+    }
     leave_saving();
     return true;
 }
@@ -256,6 +365,14 @@ ojson Settings::_settings_object() const {
         if (row.type == "keybind") controls[row.label] = static_cast<int>(row.key);
     out["controls"] = controls;
     // After the five keys, which an older reader takes as they were.
+    for (const auto& [label, key] :
+         {std::pair{"MUSIC VOLUME", "music_volume"}, std::pair{"EFFECTS VOLUME", "effects_volume"}})
+        if (const OptionRow* r = find_row(label)) out[key] = r->value;
+    if (const OptionRow* size = find_row("WINDOW SIZE");
+        size && size->value >= 0 && size->value < static_cast<int>(window_sizes.size())) {
+        const auto [w, h] = window_sizes[static_cast<size_t>(size->value)];
+        out["window_size"] = std::to_string(w) + "x" + std::to_string(h);
+    }
     const OptionRow* lang = find_row("LANGUAGE");
     if (lang && lang->value >= 0 && lang->value < static_cast<int>(languages.size()))
         out["language"] = languages[static_cast<size_t>(lang->value)].code;
@@ -273,9 +390,20 @@ void Settings::_load_from_file() {
         // The slider only shows 0..100: other numbers are brought into range.
         if (it != s.end()) vol->value = settings_manager::volume_percent(*it, vol->value);
     }
+    for (const auto& [label, key] : {std::pair{"MUSIC VOLUME", "music_volume"},
+                                     std::pair{"EFFECTS VOLUME", "effects_volume"}}) {
+        OptionRow* r = find_row(label);
+        const auto it = s.find(key);
+        if (r && it != s.end()) r->value = settings_manager::volume_percent(*it, r->value);
+    }
     if (OptionRow* fs = find_row("FULLSCREEN")) {
         const auto it = s.find("fullscreen");
         if (it != s.end() && it->is_boolean()) fs->value = it->get<bool>() ? 1 : 0;
+    }
+    if (OptionRow* size = find_row("WINDOW SIZE")) {
+        const auto stored = settings_manager::get_window_size();
+        for (size_t i = 0; i < window_sizes.size(); ++i)
+            if (window_sizes[i] == stored) size->value = static_cast<int>(i);
     }
     if (OptionRow* lang = find_row("LANGUAGE")) {
         // The language in use, which the stored one (or the system's) chose at start.
@@ -352,14 +480,20 @@ void Settings::draw_row(const OptionRow& row, const Rect& r, int mx, int my) {
                 c.centery());
     } else if (row.type == "choice") {
         canvas.draw_rect(c, C_OPT_IDLE, 0, 4);
-        const bool known = row.value >= 0 && row.value < static_cast<int>(languages.size());
-        const std::string name = known ? languages[static_cast<size_t>(row.value)].name : "?";
+        const std::vector<std::string> names = _choices(row);
+        const bool known = row.value >= 0 && row.value < static_cast<int>(names.size());
+        const std::string name = known ? names[static_cast<size_t>(row.value)] : "?";
         text_centred(font_small_, "<  " + name + "  >", C_TEXT, c);
     } else if (row.type == "keybind") {
-        canvas.draw_rect(c, row.listening ? WAITING_CLR : C_OPT_IDLE, 0, 4);
+        // The key's field, and on its right what the pad does it with.
+        const Rect field(c.x, c.y, c.w - PAD_LABEL_W, c.h);
+        canvas.draw_rect(field, row.listening ? WAITING_CLR : C_OPT_IDLE, 0, 4);
         const std::string text =
             row.listening ? tr("APPUIE SUR UNE TOUCHE...") : upper(SDL_GetKeyName(row.key));
-        text_centred(font_small_, text, C_TEXT, c);
+        text_centred(font_small_, text, C_TEXT, field);
+        if (const char* pad = pad_button_of(row.label))
+            text_at(font_small_, tr("Pad: ") + tr(pad), C_TEXT_DIM, field.right() + 16,
+                    c.centery());
     }
 }
 

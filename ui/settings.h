@@ -35,6 +35,8 @@ class Settings : public Screen {
     static constexpr int ROW_MARGIN = 8;
     static constexpr int CONTENT_Y = 80;
     static constexpr int CLICK_COOLDOWN = 10;  // frames
+    // Room kept right of a key's field for the pad's button.
+    static constexpr int PAD_LABEL_W = 220;
 
     static const std::vector<std::string>& TABS();
     // The default rows of each tab, in TABS order.
@@ -72,8 +74,13 @@ class Settings : public Screen {
     Rect _focus_rect() const;
     void _handle_pad(const FocusNav& nav);
     void _nudge_slider(OptionRow& row, int delta);
-    // The next (+1) or previous (-1) language, in use at once.
-    void _step_language(OptionRow& row, int delta);
+    // The volumes as the sliders stand, heard at once.
+    void _preview_audio() const;
+    // A choice row's names, and its next (+1) or previous (-1) one, in use at once.
+    std::vector<std::string> _choices(const OptionRow& row) const;
+    void _step_choice(OptionRow& row, int delta);
+    // Re-opens the window by the FULLSCREEN and WINDOW SIZE rows and lays the screen out anew.
+    void _apply_window();
     FocusRing focus;
 
     // Rows of the current tab, and a row by its label (nullptr when absent).
@@ -83,7 +90,11 @@ class Settings : public Screen {
 
     int width = 0, height = 0;  // the window's actual size
     std::vector<std::vector<OptionRow>> data;
-    std::vector<translation::Language> languages;  // the LANGUAGE row's choices
+    std::vector<translation::Language> languages;   // the LANGUAGE row's choices
+    std::vector<std::pair<int, int>> window_sizes;  // the WINDOW SIZE row's
+    bool _apply_window_on_release = false;
+    bool _keys_focus = false;  // the keyboard moved the focus since the pointer last moved
+    int last_mouse_x_ = -1, last_mouse_y_ = -1;
     int current_tab = 0;
     std::optional<int> _slider_drag;
     int _click_cd = 0;

@@ -107,6 +107,17 @@ ojson DEFAULT_CONTROLS() {
     return c;
 }
 
+ojson EXTRA_CONTROLS() {
+    ojson c = ojson::object();
+    c["RELOAD"] = 114;
+    c["INTERACT"] = 101;
+    c["PREVIOUS WEAPON"] = 97;
+    c["NEXT WEAPON"] = 102;
+    c["PAUSE"] = 32;
+    c["DEBUG OVERLAY"] = 0x4000003A;  // F1
+    return c;
+}
+
 ojson DEFAULTS() {
     ojson d = ojson::object();
     d["master_volume"] = 25;
@@ -201,6 +212,36 @@ std::pair<int, int> get_resolution() {
     return {w, h};
 }
 
+namespace {
+std::optional<std::pair<int, int>> size_of(const ojson& v) {
+    if (!v.is_string()) return std::nullopt;
+    const std::string text = v.get<std::string>();
+    const size_t x = text.find('x');
+    if (x == std::string::npos || text.find('x', x + 1) != std::string::npos) return std::nullopt;
+    int w = 0, h = 0;
+    if (!parse_int(text.substr(0, x), w) || !parse_int(text.substr(x + 1), h)) return std::nullopt;
+    return std::pair{w, h};
+}
+}  // namespace
+
+std::pair<int, int> get_window_size() {
+    ojson s = load();
+    const auto size = size_of(s["window_size"]);
+    const auto [dw, dh] = Window::desktop_size();
+    if (!size || size->first < 1280 || size->second < 720 || size->first > dw || size->second > dh)
+        return {1280, 720};
+    return *size;
+}
+
+std::vector<std::pair<int, int>> window_sizes() {
+    const auto [dw, dh] = Window::desktop_size();
+    std::vector<std::pair<int, int>> out;
+    for (const auto& s : {std::pair{1280, 720}, std::pair{1600, 900}, std::pair{1920, 1080},
+                          std::pair{2560, 1440}, std::pair{3840, 2160}})
+        if (s.first == 1280 || (s.first <= dw && s.second <= dh)) out.push_back(s);
+    return out;
+}
+
 bool get_fullscreen() {
     ojson s = load();
     const ojson& v = s["fullscreen"];
@@ -217,6 +258,8 @@ std::vector<std::pair<std::string, int>> get_controls() {
             code = *stored;
         } else if (defaults.contains(it.key())) {
             code = defaults[it.key()].get<int>();
+        } else if (const ojson extra = EXTRA_CONTROLS(); extra.contains(it.key())) {
+            code = extra[it.key()].get<int>();
         } else {
             continue;  // an unknown action with an unusable value binds nothing
         }
@@ -228,8 +271,9 @@ std::vector<std::pair<std::string, int>> get_controls() {
 int get_control(const std::string& action) {
     for (const auto& [label, code] : get_controls())
         if (label == action) return code;
-    const ojson defaults = DEFAULT_CONTROLS();
-    return defaults.contains(action) ? defaults[action].get<int>() : 0;
+    const ojson defaults = DEFAULT_CONTROLS(), extra = EXTRA_CONTROLS();
+    if (defaults.contains(action)) return defaults[action].get<int>();
+    return extra.contains(action) ? extra[action].get<int>() : 0;
 }
 
 int mixer_level(double volume_percent) {
@@ -265,8 +309,12 @@ void apply_audio() {
     int freq = 0, channels = 0;
     Uint16 format = 0;
     if (Mix_QuerySpec(&freq, &format, &channels) == 0) return;  // mixer not running
-    const int level = mixer_level(volume);
-    Mix_VolumeMusic(music_on ? level : 0);
+    // Music and effects each take their share of the master volume; a file without them (as
+    // every older one) has both at 100, the master volume alone.
+    const int music = volume_percent(s["music_volume"], 100);
+    const int effects = volume_percent(s["effects_volume"], 100);
+    Mix_VolumeMusic(music_on ? mixer_level(volume * music / 100.0) : 0);
+    const int level = mixer_level(volume * effects / 100.0);
     const int allocated = Mix_AllocateChannels(-1);
     for (int ch = 0; ch < allocated; ++ch) Mix_Volume(ch, level);
 }

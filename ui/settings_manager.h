@@ -40,8 +40,17 @@ double get_master_volume();
 bool get_music_enabled();
 std::pair<int, int> get_resolution();
 bool get_fullscreen();
+// The windowed size the player chose, "window_size" ("1600x900"); 1280 x 720 when absent,
+// unreadable, smaller than that or larger than the desktop.
+std::pair<int, int> get_window_size();
+// The window sizes offered, 16:9 from 1280 x 720 up, those that fit the desktop.
+std::vector<std::pair<int, int>> window_sizes();
 // Action label -> SDL keycode, in the stored order (defaults first, then unknown labels).
 std::vector<std::pair<std::string, int>> get_controls();
+// The actions bound beyond the four movements, with their default keycodes: "RELOAD" R,
+// "INTERACT" E, "PREVIOUS WEAPON" A, "NEXT WEAPON" F, "PAUSE" Space, "DEBUG OVERLAY" F1.
+// They are stored in "controls" after the four, where an older reader keeps them as they are.
+ojson EXTRA_CONTROLS();
 // Keycode bound to an action label (its default when the stored value is unusable).
 int get_control(const std::string& action);
 
@@ -54,6 +63,8 @@ int volume_percent(const ojson& v, int fallback);
 // A stored key code: a whole number that fits an SDL key code, else nothing.
 std::optional<int> keycode_of(const ojson& v);
 
+// The master volume, with "music_volume" and "effects_volume" (0..100, 100 when absent) as
+// the music's and the effects' shares of it.
 void apply_audio();
 Window& apply_display(Window& window);
 

@@ -30,9 +30,10 @@ void Settings::_handle_pad(const FocusNav& nav) {
     if (nav.dx != 0 && row && row->type == "slider") {
         _nudge_slider(*row, nav.dx * SLIDER_STEP);
     } else if (nav.dx != 0 && row && row->type == "choice") {
-        _step_language(*row, nav.dx);
+        _step_choice(*row, nav.dx);
     } else if (nav.dx != 0 && row && row->type == "toggle") {
         row->value = nav.dx < 0 ? 1 : 0;  // ON is the left half
+        if (row->label == "FULLSCREEN") _apply_window_on_release = true;
     } else if (nav.step() != 0) {
         focus.move(nav.step(), _focus_count());
     }
@@ -41,7 +42,8 @@ void Settings::_handle_pad(const FocusNav& nav) {
         current_tab = focus.index;
     } else if (row) {
         if (row->type == "toggle") row->value = row->value ? 0 : 1;
-        if (row->type == "choice") _step_language(*row, 1);
+        if (row->label == "FULLSCREEN") _apply_window_on_release = true;
+        if (row->type == "choice") _step_choice(*row, 1);
         if (row->type == "keybind") {
             // The next key comes from the keyboard, as after a click.
             for (auto& r : rows) r.listening = false;

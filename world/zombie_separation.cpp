@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace mirelune {
 
@@ -98,25 +99,19 @@ void Separation_grid::unlink(int32_t i) {
 
 void Separation_grid::gather(int32_t cell, int32_t after) {
     cand_.clear();
+    // Marked in a set of bits over the list as the cells are walked, then read back in list
+    // order: cheaper than sorting, a crowd's hundreds and a chase's few alike.
     const int32_t cr = cell / cols_, cc = cell % cols_;
+    int32_t lo = INT32_MAX, hi = -1;
     for (int32_t r = std::max(0, cr - 1); r <= std::min(rows_ - 1, cr + 1); ++r)
         for (int32_t c = std::max(0, cc - 1); c <= std::min(cols_ - 1, cc + 1); ++c)
             for (int32_t k = head_[r * cols_ + c]; k >= 0; k = next_[k])
-                if (k > after) cand_.push_back(k);
-    // A crowd (a wave on its spawn point) gives hundreds: put in order through a set of bits
-    // over the list, cheaper than sorting them, and the same order.
-    constexpr size_t SORTED_UP_TO = 48;
-    if (cand_.size() <= SORTED_UP_TO) {
-        std::sort(cand_.begin(), cand_.end());
-        return;
-    }
-    int32_t lo = cand_.front(), hi = cand_.front();
-    for (const int32_t k : cand_) {
-        bits_[size_t(k) >> 6] |= uint64_t(1) << (k & 63);
-        lo = std::min(lo, k);
-        hi = std::max(hi, k);
-    }
-    cand_.clear();
+                if (k > after) {
+                    bits_[size_t(k) >> 6] |= uint64_t(1) << (k & 63);
+                    lo = std::min(lo, k);
+                    hi = std::max(hi, k);
+                }
+    if (hi < 0) return;
     for (size_t w = size_t(lo) >> 6; w <= size_t(hi) >> 6; ++w) {
         for (uint64_t b = bits_[w]; b != 0; b &= b - 1)
             cand_.push_back(int32_t(w * 64 + size_t(std::countr_zero(b))));

@@ -54,10 +54,8 @@ status=$?
 
 use_display 1280x720
 cd "$work"
-"$root/usr/games/mirelune" >"$work/log.txt" 2>&1 &
-gpid=$!
+start_game "$root/usr/games/mirelune"
 click_settle=0.3
-window_named '^Mirelune$' >/dev/null || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1.5
 menu_shown() { import -window root "$work/menu.png" && not_blank "$work/menu.png"; }
 within 5 menu_shown || fail "the menu is blank"

@@ -123,8 +123,9 @@ class PadDriver : public SdlInputSource {
                     if (now != std::min(100, volume_ + 20)) fail("volume did not move");
                     shot("settings_volume");
                 }
-                taps(130, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 1);  // RESUME
-                tap(150, SDL_CONTROLLER_BUTTON_A);
+                // Past MUSIC VOLUME and EFFECTS VOLUME to RESUME.
+                taps(130, SDL_CONTROLLER_BUTTON_DPAD_DOWN, 3);
+                tap(170, SDL_CONTROLLER_BUTTON_A);
                 break;
             case Kind::Game:
                 play(game());

@@ -12,10 +12,7 @@ stop_on_exit gpid
 use_display 1280x720
 
 cd "$work"
-"$game" >"$work/log.txt" 2>&1 &
-gpid=$!
-
-wid=$(window_named '^Mirelune$') || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
+start_game "$game"
 geom=$(xdotool getwindowgeometry "$wid" | awk '/Geometry/ {print $2}')
 [ "$geom" = "1280x720" ] || fail "window is $geom, expected 1280x720"
 

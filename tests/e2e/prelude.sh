@@ -70,6 +70,14 @@ game_folder() {  # build's game dir [copy]: copy the executable too
   return 0
 }
 
+# The game started in the background, its output in $work/log.txt, and its window ("Mirelune")
+# found within 10 s. Sets $gpid and $wid.
+start_game() {  # executable [argument...]
+  "$@" >"$work/log.txt" 2>&1 &
+  gpid=$!
+  wid=$(window_named '^Mirelune$') || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
+}
+
 # The scripts that photograph a C++ driver of the game's screen loop (pad_play, couch_play):
 # the arguments DRIVER GAME_DIR [SHOTS_DIR] as $player, $game_dir and $shots, the game folder
 # the driver plays from, and the display. SDL turns SIGTERM into a quit request, which a stuck

@@ -18,10 +18,7 @@ shots="${MIRELUNE_E2E_SHOTS:-$work}"
 mkdir -p "$shots"
 
 cd "$work"
-"$game" >"$work/log.txt" 2>&1 &
-gpid=$!
-
-window_named '^Mirelune$' >/dev/null || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
+start_game "$game"
 
 logged() { grep -q "$1" "$work/log.txt"; }
 # "round R, K kills" of the first log line holding the text.

@@ -19,10 +19,8 @@ python3 -c 'import sys; n = 100000; sys.stdout.write("{\"x\": " + "[" * n + "]" 
 cp "$work/deep.json" "$work/game/settings.json"
 use_display 1280x720
 
-"$work/game/mirelune" >"$work/log.txt" 2>&1 &
-gpid=$!
+start_game "$work/game/mirelune"
 click_settle=0.3
-window_named '^Mirelune$' >/dev/null || { diagnose_windows $gpid; fail "no window titled Mirelune"; }
 sleep 1
 [ "$(grep -c '^\[SETTINGS\] settings.json ignor' "$work/log.txt")" = 1 ] \
   || fail "not one line about the deep settings file"
@@ -38,6 +36,7 @@ xdotool mousemove 1055 116; sleep 0.2
 xdotool mouseup 1; sleep 0.3
 click 160 238                    # VIDEO tab
 click 700 116                    # FULLSCREEN: ON half
+sleep 1                          # full screen applies at once: the window is rebuilt
 click 160 320                    # CONTROLS tab
 click 890 116                    # MOVE UP key field: listen
 xdotool key w; sleep 0.3
@@ -54,8 +53,17 @@ expected='{
     "MOVE UP": 119,
     "MOVE DOWN": 115,
     "MOVE LEFT": 113,
-    "MOVE RIGHT": 100
+    "MOVE RIGHT": 100,
+    "RELOAD": 114,
+    "INTERACT": 101,
+    "PREVIOUS WEAPON": 97,
+    "NEXT WEAPON": 102,
+    "PAUSE": 32,
+    "DEBUG OVERLAY": 1073741882
   },
+  "music_volume": 100,
+  "effects_volume": 100,
+  "window_size": "1280x720",
   "language": "en"
 }'
 [ -f "$work/game/settings.json" ] || fail "no settings.json after RESUME"

@@ -14,10 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "actors/search_queue.h"
 #include "engine/data_tables.h"
-#include "engine/errors.h"
-#include "engine/paths.h"
 #include "engine/tmx.h"
 #include "tests/support/test_support.h"
 #include "world/world.h"
@@ -235,17 +232,8 @@ class WorldFixture : public ::testing::Test, protected WorldPlacements {
         const std::string path = write_small_map(dir);
         tables = Data_tables::load();
         map = std::make_unique<TmxImageMap>(TmxImageMap::load(path));
-        world = std::make_unique<World>(*map, path, 7, 2);
-        world->map_code = "small";
-        const TmxObject* start = map->find_object_by_name("player");
-        if (!start) throw AssetError(path, "no object named \"player\"");
-        world->make_player(0, Vec2{start->x, start->y}, SCALE,
-                           std::shared_ptr<const Weapons_table>(tables, &tables->weapons));
-        const std::vector<TmxObject>& spots = world->tool_spawner;
-        world->tool_position =
-            spots[static_cast<size_t>(world->rng.randint(0, static_cast<int>(spots.size()) - 1))];
-        world->make_directors(*tables, SCALE);
-        world->zombies->_nav->queue().set_budget(Search_queue::TICK_BUDGET);
+        world = std::make_unique<World>(*map, path, tables,
+                                        World_setup{7, World_mode::solo, 2, SCALE, "small"});
         world->start();
         gather();
     }

@@ -592,6 +592,7 @@ Play_report play(const Play_config& cfg, ManualClock& clock, ScriptedInputSource
     Play_report rep;
     rep.map = cfg.map;
     auto g = make_game(cfg.map, cfg.seed, cfg.players);
+    g->draw_enabled = cfg.draw;
     if (!cfg.record.empty() && !g->record_to(cfg.record))
         rep.problems.push_back("cannot record into " + cfg.record);
     g->start();

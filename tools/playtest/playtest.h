@@ -71,6 +71,8 @@ struct Play_config {
     // With 2 players: his pad is unplugged and plugged back (tick 600), unplugged again and he
     // is left out with "Continuer sans le joueur 2" (tick 1500), then he joins again.
     bool unplug = false;
+    // Every frame drawn as the real game draws it (the memory benchmark's long games).
+    bool draw = false;
 };
 
 struct Play_report {
