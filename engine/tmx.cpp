@@ -125,6 +125,10 @@ std::string resolve(const fs::path& base_dir, const std::string& rel) {
 
 pugi::xml_document load_xml(const std::string& path, const char* root) {
     pugi::xml_document doc;
+    // A pipe or a device in a map's place would hold the reader forever.
+    std::error_code kind_ec;
+    if (fs::exists(path, kind_ec) && !fs::is_regular_file(path, kind_ec))
+        throw AssetError(path, "not a regular file");
     std::error_code size_ec;
     if (const auto bytes = fs::file_size(path, size_ec); !size_ec && bytes > MAX_FILE_BYTES)
         throw AssetError(path, "file of " + std::to_string(bytes) + " bytes is too large");

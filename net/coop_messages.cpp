@@ -85,8 +85,8 @@ constexpr auto STATE_TIME = field("host_time", &StateMsg::host_time, clock_ms);
 
 template <>
 struct Table<ZombieEntry> {
-    static constexpr auto fields = std::tuple{required("x", &ZombieEntry::x, coord),
-                                              required("y", &ZombieEntry::y, coord),
+    static constexpr auto fields = std::tuple{required("x", &ZombieEntry::x, shown_coord),
+                                              required("y", &ZombieEntry::y, shown_coord),
                                               field("hp", &ZombieEntry::hp, any_int64),
                                               field("frame", &ZombieEntry::frame, any_int),
                                               field("type", &ZombieEntry::type, zombie_type),
@@ -96,7 +96,7 @@ struct Table<ZombieEntry> {
 template <>
 struct Table<DeathEntry> {
     static constexpr auto fields = std::tuple{
-        required("x", &DeathEntry::x, coord), required("y", &DeathEntry::y, coord),
+        required("x", &DeathEntry::x, shown_coord), required("y", &DeathEntry::y, shown_coord),
         field("type", &DeathEntry::type, zombie_type), field("ss", &DeathEntry::ss, sprite_scale)};
 };
 

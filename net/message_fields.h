@@ -44,6 +44,8 @@ inline const Message* find(const Message& m, const char* key) {
 struct Number {
     double lo = -std::numeric_limits<double>::max();
     double hi = std::numeric_limits<double>::max();
+    // Written rounded to 1 / per_unit when above 0: a position only shown needs no 17 digits.
+    double per_unit = 0;
     std::optional<double> operator()(const Message* v, const Context& /*unused*/) const {
         if (!v || !v->is_number()) return std::nullopt;
         const double d = v->get<double>();
@@ -159,6 +161,9 @@ struct Token {
 
 // The ranges, each written once.
 inline constexpr Number coord{-MAX_COORD, MAX_COORD};
+// Where the client only shows a thing (a zombie, a death animation): a tenth of a pixel is finer
+// than any zoom draws, and the state carries a few hundred of them 20 times a second.
+inline constexpr Number shown_coord{-MAX_COORD, MAX_COORD, 10};
 inline constexpr Integer<int64_t> health{MIN_HEALTH, MAX_HEALTH};
 inline constexpr Integer<int> round_number{1, MAX_ROUND};
 inline constexpr Integer<int> kill_count{0, MAX_KILLS};
@@ -207,6 +212,10 @@ struct Field {
         const T& v = msg.*member;
         if constexpr (is_optional<T>::value) {
             if (v) out[key] = wire_value(*v);
+        } else if constexpr (std::is_same_v<T, double> && std::is_same_v<Reader, Number>) {
+            out[key] = reader.per_unit > 0
+                           ? Message(std::round(v * reader.per_unit) / reader.per_unit)
+                           : Message(v);
         } else {
             out[key] = wire_value(v);
         }

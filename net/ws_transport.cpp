@@ -153,6 +153,9 @@ class Session : public std::enable_shared_from_this<Session> {
           ping_timer_(loop.io),
           pong_timer_(loop.io) {}
 
+    // Its end is decided: its tasks are winding down and it takes no more messages.
+    bool ending() const { return closing_ || finished_; }
+
     // Marks the session open and starts both tasks; false (and a close) when stop() came first.
     bool start() {
         if (!mgr_._open_session(gen_)) {
@@ -471,7 +474,8 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
 
     void on_socket(tcp::socket sock) {
         const std::string peer = peer_text(sock);
-        if (loop_.session) {
+        // A session that is ending holds no place: whoever comes meanwhile waits for its end.
+        if (loop_.session && !loop_.session->ending()) {
             refuse_busy(peer);
             error_code ignored;
             sock.close(ignored);
@@ -514,6 +518,16 @@ class HostServer : public std::enable_shared_from_this<HostServer> {
                 "[NET][HOST] handshake WebSocket echoue",
                 "[NET][HOST] handshake WebSocket echoue depuis " + peer + " : " + ec.message());
             forget(it);
+            return;
+        }
+        if (loop_.session && loop_.session->ending()) {
+            // The last session's tasks are still winding down (a joiner back at once after
+            // the lobby let him go): look again shortly, within the gate's deadline.
+            auto later = std::make_shared<asio::steady_timer>(loop_.io);
+            later->expires_after(std::chrono::milliseconds(10));
+            later->async_wait([self = shared_from_this(), id, ws, later](error_code e) {
+                if (!e) self->on_handshake(id, ws, {});
+            });
             return;
         }
         if (loop_.session) {

@@ -257,7 +257,8 @@ TEST_F(MapRendererDraw, ChunksMadeOnFirstSightOrAheadAndDroppedBeyondABound) {
                     most_textures = std::max(most_textures, canvas->texture_cache_size());
                     if (!c.pause) continue;
                     // The chunk to the right, asked of the worker by this frame, then drawn.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    // A loaded machine (a sanitizer run) needs more than a frame's time for it.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     r.center(x + 256, y);
                     canvas->fill(BLACK);
                     r.draw_layers(*canvas, 0, 0);

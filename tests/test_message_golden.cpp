@@ -164,6 +164,7 @@ TEST_F(MessageGolden, EveryMessageWritesTheSameBytes) {
                           {5.5, 6.25, 1000, 5, "boss", std::nullopt},
                           {0.1, 1e6, -4, 0, "german", 0}};
              s.round = 6;
+             // Zombies and deaths are only shown: a tenth of a pixel, halves away from 0.
              s.zombie_deaths = {{7, 8, "boss", 2.0}, {7.75, -8.5, "german", 1.0}};
              s.bonuses = {{3, 9, 10, "full_ammo", "2"}, {4, 9.5, 10.5, "", "1"}};
              s.perks_on_map = true;
@@ -176,7 +177,7 @@ TEST_F(MessageGolden, EveryMessageWritesTheSameBytes) {
              s.dropped_entries = 9;  // not a field of the wire
              return s.to_json();
          },
-         R"({"bonuses":[{"bkey":"2","btype":"full_ammo","id":3,"x":9.0,"y":10.0},{"bkey":"1","btype":"","id":4,"x":9.5,"y":10.5}],"client_health":-75,"host_anim_frame":4,"host_direction":"left","host_health":999999999999,"host_pos":[12.5,40.25],"host_shot":"5.wav","host_time":315360000000000,"host_weapon_angle":-135.5,"host_weapon_cat":"assault_rifle","host_weapon_id":38,"kill_counter":42,"perks_id":5,"perks_on_map":true,"perks_x":11.0,"perks_y":12.5,"round":6,"type":"state","zombie_deaths":[{"ss":2.0,"type":"boss","x":7.0,"y":8.0},{"ss":1.0,"type":"german","x":7.75,"y":-8.5}],"zombies":[{"frame":3,"hp":100,"id":17,"type":"german","x":1.0,"y":2.0},{"frame":5,"hp":1000,"type":"boss","x":5.5,"y":6.25},{"frame":0,"hp":-4,"id":0,"type":"german","x":0.1,"y":1000000.0}]})"},
+         R"({"bonuses":[{"bkey":"2","btype":"full_ammo","id":3,"x":9.0,"y":10.0},{"bkey":"1","btype":"","id":4,"x":9.5,"y":10.5}],"client_health":-75,"host_anim_frame":4,"host_direction":"left","host_health":999999999999,"host_pos":[12.5,40.25],"host_shot":"5.wav","host_time":315360000000000,"host_weapon_angle":-135.5,"host_weapon_cat":"assault_rifle","host_weapon_id":38,"kill_counter":42,"perks_id":5,"perks_on_map":true,"perks_x":11.0,"perks_y":12.5,"round":6,"type":"state","zombie_deaths":[{"ss":2.0,"type":"boss","x":7.0,"y":8.0},{"ss":1.0,"type":"german","x":7.8,"y":-8.5}],"zombies":[{"frame":3,"hp":100,"id":17,"type":"german","x":1.0,"y":2.0},{"frame":5,"hp":1000,"type":"boss","x":5.5,"y":6.3},{"frame":0,"hp":-4,"id":0,"type":"german","x":0.1,"y":1000000.0}]})"},
         {"state, whole numbers in the doubles and a client health of 0",
          [] {
              StateMsg s;

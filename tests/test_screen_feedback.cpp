@@ -1,7 +1,7 @@
 // What the play screen makes of the rules' events: the crates' sounds, the prompts' texts, the
-// tutorial's steps, the power-ups' jingle on its channel and their art, the heart's picture, and
-// the music and the keys once the game is over. (The rules themselves are tested on a world in
-// test_interactions, test_powerups and test_perks.)
+// tutorial's steps, the power-ups' jingle on its channel and their art, the heart's picture (an
+// unknown one included), and the music and the keys once the game is over. (The rules themselves
+// are tested on a world in test_interactions, test_powerups and test_perks.)
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
@@ -199,6 +199,15 @@ TEST_F(ScreenFeedback, PowerUpsShowTheirArt) {
     const Image& image = bonus_item_image(a->bonus, a->sprite_scale);
     EXPECT_EQ(image.width(), 32);
     EXPECT_EQ(image.colorkey(), Color(0, 0, 0));
+}
+
+// Drawn, a heart the perks table does not know ends nothing.
+TEST_F(ScreenFeedback, AHeartTheTableDoesNotKnowLeavesTheGameRunning) {
+    player_in_open();
+    lay_heart(player().position.x + 200, player().position.y, 9);
+    step(2);
+    EXPECT_TRUE(game->perks_on_map);
+    EXPECT_TRUE(game->running);
 }
 
 TEST(Heart, IsTwentySevenPixelsScaledOrThirtyTwoUnscaled) {

@@ -4,6 +4,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -538,6 +539,7 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
                "<tileset name=\"x\" tilewidth=\"4\" tileheight=\"3\"><image "
                "source=\"gone.png\"/></tileset>");
     write_file(dir / "notpng.png", "this is not a png");
+    ASSERT_EQ(::mkfifo((dir / "pipe.tsx").c_str(), 0600), 0);
     const std::string layer_open = "<layer name=\"l\" width=\"3\" height=\"2\">";
     // Images whose headers claim more pixels than any sheet: refused before decoding.
     write_file(
@@ -599,6 +601,8 @@ TEST_F(TmxTest, EveryFailureIsOneAssetErrorNamingTheFile) {
          "map.tmx"},
         {"missing tsx", "<tileset firstgid=\"1\" source=\"nowhere/t.tsx\"/>", "nowhere/t.tsx"},
         {"malformed tsx", "<tileset firstgid=\"1\" source=\"bad.tsx\"/>", "bad.tsx"},
+        // A pipe would hold the reader for good: refused without opening it.
+        {"tsx that is a pipe", "<tileset firstgid=\"1\" source=\"pipe.tsx\"/>", "pipe.tsx"},
         {"missing image of a tsx", "<tileset firstgid=\"1\" source=\"noimage.tsx\"/>", "gone.png"},
         {"broken image",
          "<tileset firstgid=\"1\" name=\"s\" tilewidth=\"4\" tileheight=\"3\"><image "

@@ -2,6 +2,7 @@
 // forged .mo file is refused within its bounds, and the language follows the settings file,
 // then the system, and switches at once.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -141,6 +142,14 @@ TEST(MoCatalogue, RefusesForgedFilesWithinItsBounds) {
         put_word(alias, 28 + 8 * i + 4, strings_at);
     }
     EXPECT_FALSE(Mo_catalogue::parse(alias));
+
+    // A pipe in a catalogue's place is refused without waiting on it.
+    test::TempDir dir;
+    const std::string pipe = dir.file("fr.mo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(Mo_catalogue::load(pipe, &error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(MoCatalogue, TheBuiltCataloguesGiveEachLanguageItsTexts) {

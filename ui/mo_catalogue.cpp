@@ -1,6 +1,7 @@
 #include "ui/mo_catalogue.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
@@ -125,6 +126,13 @@ std::optional<Mo_catalogue> Mo_catalogue::parse(std::string bytes, std::string* 
 }
 
 std::optional<Mo_catalogue> Mo_catalogue::load(const std::string& path, std::string* error) {
+    // A pipe or a device in a catalogue's place would hold the game at its start.
+    std::error_code kind_ec;
+    if (std::filesystem::exists(path, kind_ec) &&
+        !std::filesystem::is_regular_file(path, kind_ec)) {
+        fail(error, "pas un fichier ordinaire");
+        return std::nullopt;
+    }
     std::ifstream f(path, std::ios::binary);
     if (!f) {
         fail(error, "fichier introuvable");
