@@ -27,6 +27,28 @@ void Zombies_global::generate_zombies(int n, const std::vector<Zombie_target>& p
     }
 }
 
+void Zombies_global::queue_wave(int n) {
+    update_spawner_number();
+    // A map without spawn points has nowhere to put a zombie: the wave is empty.
+    to_enter = spawners_number == 0 ? 0 : std::max(0, n);
+    entered = 0;
+}
+
+int Zombies_global::enter_wave(const std::vector<Zombie_target>& players) {
+    update_spawner_number();
+    if (spawners_number == 0) to_enter = 0;
+    const int n = std::min(to_enter, ENTER_PER_SPAWNER * spawners_number);
+    zombies.reserve(zombies.size() + size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const Vec2 at = spawners[size_t(entered % spawners_number)];
+        ++entered;
+        zombies.push_back(std::make_shared<Zombie_entity>(at.x, at.y, hp, speed, players, sound,
+                                                          clock, "german", _nav, _sprite_scale));
+    }
+    to_enter -= n;
+    return n;
+}
+
 void Zombies_global::generate_boss(const std::vector<Zombie_target>& players) {
     update_spawner_number();
     if (spawners_number == 0) return;

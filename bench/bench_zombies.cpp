@@ -19,15 +19,14 @@
 // us_per_zombie is the cost per zombie (update_us_per_zombie the zombie updates
 // with their searches, separation_us_per_zombie the walls and separation),
 // pairs_per_zombie how many neighbours each pushes a frame. Second argument:
-// 0 = the wave starts on the spawn points and chases for 300 frames (a bigger
-// wave stands in denser crowds); 1 = the wave starts spread at one density for
-// every size (one zombie on each free cell of the grid, the cells nearest the
-// player first, so the crowd covers an area in proportion to its size) and is
-// measured over its first 30 frames, before the chase gathers it (a small
-// crowd has more of its zombies on its edge, with fewer neighbours, so
-// pairs_per_zombie evens out from about 1000 on). separation_us_per_pair, the
-// walls and separation per pair pushed, tells whether the cost follows the
-// pairs rather than the wave's size.
+// 0 = the wave enters from the spawn points as the game's does, a few a point a tick, and
+// chases for 300 frames once it is all in (a bigger wave stands in denser crowds); 1 = the wave
+// starts spread at one density for every size (one zombie on each free cell of the grid, the cells
+// nearest the player first, so the crowd covers an area in proportion to its size) and is measured
+// over its first 30 frames, before the chase gathers it (a small crowd has more of its zombies on
+// its edge, with fewer neighbours, so pairs_per_zombie evens out from about 1000 on).
+// separation_us_per_pair, the walls and separation per pair pushed, tells whether the cost follows
+// the pairs rather than the wave's size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -109,9 +108,17 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
     director.number = count;
     director.hp = v.hp;
     director.speed = v.speed;
-    director.generate_zombies(count, Zombie_target{&player, &health});
-    if (boss) director.generate_boss(Zombie_target{&player, &health});
-    if (spread) spread_at_one_density(director.zombies, arena.nav(), player.position);
+    const std::vector<Zombie_target> targets{Zombie_target{&player, &health}};
+    if (spread) {
+        director.generate_zombies(count, targets);
+        spread_at_one_density(director.zombies, arena.nav(), player.position);
+    } else {
+        // From the spawn points the wave comes in as the game's does, a few a point a tick; the
+        // first come with the round's start (and the boss), the rest at each tick's start.
+        director.queue_wave(count);
+        director.enter_wave(targets);
+    }
+    if (boss) director.generate_boss(targets);
     const Rect bounds(0, 0, arena.map_w * arena.tile_w, arena.map_h * arena.tile_h);
     // The game's footing: walls by buckets, and the grid a pushed zombie keeps to.
     const Nav_grid nav = arena.nav();
@@ -129,6 +136,7 @@ Run chase(const bench_arena::Arena& arena, const std::shared_ptr<Path_finder>& f
         ticks.advance();
         const uint64_t before = director._nav->searches();
         const auto t0 = Clock::now();
+        if (f > 0 && director.to_enter > 0) director.enter_wave(targets);
         director.start_tick();
         for (auto& z : director.zombies) z->update();
         r.upd[size_t(f)] = ms_since(t0);
@@ -191,7 +199,9 @@ void BM_WaveGrowth(benchmark::State& state, const bench_arena::Arena& arena) {
     const int count = int(state.range(0));
     const bool spread = state.range(1) != 0;
     const Round_values v = values_for(100);
-    const int FRAMES = spread ? 30 : 300;
+    // From the spawn points: 300 frames once the whole wave is in.
+    const int per_tick = Zombies_global::ENTER_PER_SPAWNER * int(arena.spawners.size());
+    const int FRAMES = spread ? 30 : 300 + (count + per_tick - 1) / std::max(1, per_tick);
     const auto finder_proto = std::make_shared<Path_finder>(arena.nav());
     std::vector<double> med, worst, total, pairs, upd_total;
     for (auto _ : state) {
@@ -222,9 +232,9 @@ void BM_WaveGrowth(benchmark::State& state, const bench_arena::Arena& arena) {
     state.SetLabel(arena.name + (spread ? " spread at one density" : " from the spawn points"));
 }
 
-// The worst frame of a chase is its first: the whole wave stands stacked on its spawn points
-// and separation pushes every pair of each stack. That pass alone, again and again from the
-// same stacks.
+// A wave placed all at once would stand stacked on its spawn points, and separation would push
+// every pair of each stack (why the game's waves enter a few at a time): that pass alone, again
+// and again from the same stacks, the separation's worst case.
 void BM_StackedWaveSeparation(benchmark::State& state, const bench_arena::Arena& arena) {
     set_game_dir(MIRELUNE_GAME_DIR);
     const Round_values v = values_for(int(state.range(0)));

@@ -32,9 +32,14 @@ class CoopHost : public test::CoopPair {
         put(*host->player, at.x, at.y);
     }
     void inject(Message m) { host_net->inject(std::move(m)); }
-    // Runs update_round until the next wave is out (the 3000 ms pause included).
+    // Runs update_round until the next wave is out (the 3000 ms pause included), the wave
+    // dying as it comes in.
     void next_wave() {
         clear_zombies();
+        while (host->zombies->to_enter > 0) {
+            host->update_round();
+            clear_zombies();
+        }
         host->update_round();
         pass_ms(host->couldown_round);
         host->update_round();

@@ -105,6 +105,39 @@ TEST_F(Zombies, WavesUseTheSpawnPointsInTurn) {
     }
 }
 
+// A queued wave comes in ENTER_PER_SPAWNER a spawn point a call, on the points in turn as if
+// placed at once; a map without spawn points has no wave to wait for.
+TEST_F(Zombies, AQueuedWaveEntersAFewPerSpawnPointACall) {
+    static_assert(Zombies_global::ENTER_PER_SPAWNER == 3);
+    struct Case {
+        int n, spawners;
+        std::vector<int> per_call;
+    };
+    const Case table[] = {
+        {7, 3, {7}}, {60, 8, {24, 24, 12}}, {4, 1, {3, 1}}, {0, 2, {}}, {5, 0, {}}, {-4, 2, {}}};
+    Dummy p(500, 500);
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.n);
+        Zombies_global director(nullptr, clock);
+        director.hp = 233;
+        director.speed = 0.85;
+        for (int s = 0; s < c.spawners; ++s) director.spawners.push_back({10.0 * s + 0.5, 7.0 * s});
+        director.queue_wave(c.n);
+        std::vector<int> calls;
+        while (director.to_enter > 0) calls.push_back(director.enter_wave({p.target()}));
+        EXPECT_EQ(calls, c.per_call);
+        EXPECT_EQ(director.enter_wave({p.target()}), 0) << "the wave is all in";
+        ASSERT_EQ(director.zombies.size(), size_t(std::max(0, c.spawners ? c.n : 0)));
+        for (size_t i = 0; i < director.zombies.size(); ++i) {
+            const Zombie_entity& z = *director.zombies[i];
+            EXPECT_EQ(z.position, director.spawners[i % size_t(c.spawners)]) << i;
+            EXPECT_EQ(z.type, "german");
+            EXPECT_EQ(z.hp, 233);
+            EXPECT_EQ(z.speed, 0.85);
+        }
+    }
+}
+
 TEST_F(Zombies, TheBossStartsAtCountModuloSpawnPoints) {
     struct Case {
         int number, spawners, at;

@@ -396,8 +396,8 @@ void World::unstick_zombies() {
 void World::start(const std::vector<Zombie_target>& targets) {
     if (started) return;
     started = true;
-    zombies->generate_zombies(mode == World_mode::coop ? COOP_FIRST_WAVE : zombies->number,
-                              targets);
+    zombies->queue_wave(mode == World_mode::coop ? COOP_FIRST_WAVE : zombies->number);
+    zombies->enter_wave(targets);
     spawn_zombies();
 }
 
@@ -416,7 +416,9 @@ void World::number_zombies() {
 
 World::Round_step World::update_round(const std::vector<Zombie_target>& targets) {
     Round_step step;
-    if (!zombies->zombies.empty()) {
+    if (zombies->to_enter > 0 && zombies->enter_wave(targets) > 0) spawn_zombies();
+    // The round goes on while its wave has zombies alive or still to come in.
+    if (!zombies->zombies.empty() || zombies->to_enter > 0) {
         round_ended = false;
         return step;
     }
@@ -432,7 +434,8 @@ World::Round_step World::update_round(const std::vector<Zombie_target>& targets)
     zombies->number = v.npc;
     zombies->hp = v.hp;
     zombies->speed = v.speed;
-    zombies->generate_zombies(zombies->number, targets);
+    zombies->queue_wave(zombies->number);
+    zombies->enter_wave(targets);
     step.new_round = true;
     World_event started_event;
     started_event.kind = World_event_kind::round_start;

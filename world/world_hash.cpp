@@ -121,6 +121,8 @@ uint64_t world_hash(const World& g) {
     h.i64(director.number);
     h.i64(director.hp);
     h.f64(director.speed);
+    h.i64(director.to_enter);
+    h.i64(director.entered);
     h.u64(director.spawners.size());
     for (const Vec2& s : director.spawners) vec(h, s);
     h.i64(g.kill_counter);

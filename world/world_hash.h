@@ -4,7 +4,7 @@
 // by its length then its bytes, a list by its length then its items. The order is fixed:
 //
 //   1. the world's tick; the round: round number, pause length, pause start, round ended;
-//      the director: count, health, speed, spawn points;
+//      the director: count, health, speed, wave still to enter, wave entered, spawn points;
 //      the game: kills, regeneration timer, safety-net moves, player dead, game over,
 //      started, slot in hand, the generator's state
 //   2. each player in slot order: position, saved position, facing, walk frame, walk

@@ -200,11 +200,12 @@ TEST_F(WorldAlone, TwoPlayersInSlots) {
         ASSERT_EQ(z->players.size(), 1u) << "the zombies hunt the living only";
         EXPECT_EQ(z->players[0].sprite, &world.player(0));
     }
-    // The wave dies; the next round brings him back.
-    world.zombies->zombies.clear();
+    // The wave dies as it comes in; the next round brings him back.
     std::vector<World_event> seen;
-    for (int t = 0; t < 200 && world.slot(1).dead; ++t)
+    for (int t = 0; t < 200 && world.slot(1).dead; ++t) {
+        if (world.round.round == 1) world.zombies->zombies.clear();
         for (const World_event& e : world.step({})) seen.push_back(e);
+    }
     EXPECT_EQ(count(seen, World_event_kind::revival, 1), 1);
     EXPECT_EQ(world.player(1).health, 100);
     EXPECT_EQ(world.round.round, 2);
@@ -290,10 +291,23 @@ TEST_F(WorldAlone, RoundsOfEachMode) {
         const std::vector<Zombie_target> t = w.zombie_targets();
         w.start(t);
         w.start(t);  // once only
-        EXPECT_EQ(w.zombies->zombies.size(), c.first_wave);
+        // The wave comes in three at a time on the one spawn point.
+        EXPECT_EQ(w.zombies->zombies.size(), 3u);
+        EXPECT_EQ(w.zombies->zombies.size() + size_t(w.zombies->to_enter), c.first_wave);
         std::vector<int> bosses;
         while (w.round.round < 12) {
-            w.zombies->zombies.clear();  // the wave is dead
+            // Each zombie of the wave dies as it comes in: the round waits for the last.
+            const int wave = w.zombies->to_enter + int(w.zombies->zombies.size());
+            int came = 0;
+            for (;;) {
+                came += int(w.zombies->zombies.size());
+                w.zombies->zombies.clear();
+                if (w.zombies->to_enter == 0) break;
+                const World::Round_step s = w.update_round(t);
+                ASSERT_FALSE(s.wave_cleared || s.new_round) << w.zombies->to_enter << " to come";
+                ASSERT_FALSE(w.zombies->zombies.empty());
+            }
+            EXPECT_EQ(came, wave) << "round " << w.round.round;
             EXPECT_FALSE(w.update_round(t).new_round) << "no pause between the rounds";
             for (int tick = 0; tick < 179; ++tick) w.clock.advance();
             EXPECT_FALSE(w.update_round(t).new_round) << "2983 ms after the last kill";

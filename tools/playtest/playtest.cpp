@@ -48,6 +48,7 @@ double dist(Vec2 a, Vec2 b) {
 }
 
 void remove_wave(Game& g) {
+    g.world->zombies->to_enter = 0;
     const auto wave = g.world->zombies->zombies;
     for (const auto& z : wave) {
         g.world->zombies->kill_zombie(z.get());
@@ -545,16 +546,19 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
     g->world->zombies->number = v.npc;
     g->world->zombies->hp = v.hp;
     g->world->zombies->speed = v.speed;
-    g->world->zombies->generate_zombies(v.npc, g->zombie_targets());
-    g->spawn_zombies();
+    // The wave comes in as the game's do, a few a spawn point a tick.
+    g->world->zombies->queue_wave(v.npc);
     const int spawners = g->world->zombies->spawners_number;
     std::map<const Zombie_entity*, int> spawn_of;
-    for (size_t i = 0; i < g->world->zombies->zombies.size(); ++i)
-        spawn_of[g->world->zombies->zombies[i].get()] = int(i) % std::max(1, spawners);
+    int seen = 0;
+    const auto note_entered = [&] {
+        for (const auto& z : g->world->zombies->zombies)
+            if (spawn_of.emplace(z.get(), seen % std::max(1, spawners)).second) ++seen;
+    };
     std::vector<bool> reached(size_t(std::max(1, spawners)), false);
     std::map<const Zombie_entity*, Vec2> earlier;
     Stand_result out;
-    out.zombies = int(g->world->zombies->zombies.size());
+    out.zombies = v.npc;
     out.spawns = std::min<int>(spawners, v.npc);
     const auto all_reached = [&] {
         return std::count(reached.begin(), reached.begin() + out.spawns, true) == out.spawns;
@@ -565,6 +569,7 @@ Stand_result stand_at_start(const std::string& map, int round, int frames, uint6
         g->world->player().health = UNDYING;
         next_frame(clock);
         g->frame();
+        note_entered();
         for (const auto& z : g->world->zombies->zombies) {
             // Within striking range, or in the crowd around him: the separation keeps all but a
             // ring of the first comers out of striking range.
