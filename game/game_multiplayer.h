@@ -51,6 +51,9 @@ class GameMultiplayer : public Game {
     void _draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const override;
     bool _weapon_shown() const override { return weapon_shown_; }
     bool _start_ring_shown() const override;
+    bool _pointer_shown() const override {
+        return Game::_pointer_shown() || player_dead || !_remote_player_active;
+    }
     void draw_overlays() const override;
     // The host's first wave; the first frame calls it, tests may too.
     void start_coop();
