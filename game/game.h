@@ -173,6 +173,8 @@ class Game : public Screen {
     std::pair<int, int> crosshair_center(int i) const;
     // The system pointer is hidden over the world and shown over the overlays.
     virtual bool _pointer_shown() const { return paused || game_over; }
+    // The game-over screen or the pause lies over the world: the prompts and the tutorial hide.
+    bool _overlay_shown() const { return paused || game_over; }
     void _show_pointer(bool shown) const;
     mutable int _pointer_state = -1;  // SDL's last setting, -1 before any
     // Headless play (the play harness): frames update the world exactly as drawn ones do, but

@@ -222,7 +222,7 @@ void Game::draw_frame() const {
     _draw_damage_flash();
     draw_hud();
     if (_start_ring_shown()) _draw_start_hold_ring();
-    if (tutorial.is_active()) {
+    if (tutorial.is_active() && !_overlay_shown()) {
         tutorial.draw_uzi_highlight(canvas, world->buy_zone, view, zoom);
         tutorial.draw(canvas, banner_keep_clear());
     }
