@@ -2,6 +2,8 @@
 
 #include <sys/resource.h>
 
+#include <utility>
+
 #include "net/codec_xor.h"
 #include "net/rejoin.h"
 #include "net/ws_transport.h"
@@ -23,7 +25,7 @@ std::size_t raise_descriptor_limit() {
     return static_cast<std::size_t>(r.rlim_cur);
 }
 
-NetworkHost::NetworkHost(NetTimings timings) : NetworkManager(timings) {
+NetworkHost::NetworkHost(NetTimings timings) : NetworkManager(std::move(timings)) {
     _rejoin_token = new_rejoin_token();
 }
 

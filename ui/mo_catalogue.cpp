@@ -39,33 +39,6 @@ class Reader {
 
 }  // namespace
 
-Mo_catalogue::Mo_catalogue(Mo_catalogue&& o) noexcept {
-    *this = std::move(o);
-}
-
-Mo_catalogue& Mo_catalogue::operator=(Mo_catalogue&& o) noexcept {
-    if (this == &o) return *this;
-    const char* old_base = o.bytes_.data();
-    bytes_ = std::move(o.bytes_);
-    entries_ = std::move(o.entries_);
-    header_ = o.header_;
-    // A short string's bytes move with it: the views must follow.
-    if (bytes_.data() != old_base) rebase(old_base);
-    return *this;
-}
-
-void Mo_catalogue::rebase(const char* old_base) {
-    auto move_view = [&](std::string_view v) {
-        if (v.data() == nullptr) return v;
-        return std::string_view(bytes_.data() + (v.data() - old_base), v.size());
-    };
-    std::unordered_map<std::string_view, std::string_view> moved;
-    moved.reserve(entries_.size());
-    for (const auto& [k, v] : entries_) moved.emplace(move_view(k), move_view(v));
-    entries_ = std::move(moved);
-    header_ = move_view(header_);
-}
-
 std::optional<Mo_catalogue> Mo_catalogue::parse(std::string bytes, std::string* error) {
     if (bytes.size() > MAX_BYTES) {
         fail(error, "catalogue trop grand");
@@ -76,8 +49,8 @@ std::optional<Mo_catalogue> Mo_catalogue::parse(std::string bytes, std::string* 
         return std::nullopt;
     }
     Mo_catalogue cat;
-    cat.bytes_ = std::move(bytes);
-    const std::string_view b = cat.bytes_;
+    cat.bytes_ = std::make_unique<const std::string>(std::move(bytes));
+    const std::string_view b = *cat.bytes_;
     Reader r(b);
     const uint32_t magic = r.word(0);
     if (magic == MAGIC_SWAPPED) {

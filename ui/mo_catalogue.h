@@ -5,6 +5,7 @@
 // looked up by their source text; a message with a context is keyed
 // "context\x04text", as gettext does.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,17 +31,11 @@ class Mo_catalogue {
     std::string header_field(std::string_view name) const;
     std::size_t size() const { return entries_.size(); }
 
-    Mo_catalogue(Mo_catalogue&& o) noexcept;
-    Mo_catalogue& operator=(Mo_catalogue&& o) noexcept;
-    Mo_catalogue(const Mo_catalogue&) = delete;
-    Mo_catalogue& operator=(const Mo_catalogue&) = delete;
-    ~Mo_catalogue() = default;
-
   private:
     Mo_catalogue() = default;
-    void rebase(const char* old_base);
 
-    std::string bytes_;  // the views below point into it
+    // On the heap, so that the views below, which point into it, survive a move.
+    std::unique_ptr<const std::string> bytes_;
     std::unordered_map<std::string_view, std::string_view> entries_;
     std::string_view header_;
 };

@@ -55,7 +55,7 @@ World::World(const TmxMap& map, const std::string& map_path, uint64_t world_seed
 }
 
 World::World(const TmxMap& map, const std::string& map_path,
-             std::shared_ptr<const Data_tables> tables, const World_setup& setup)
+             const std::shared_ptr<const Data_tables>& tables, const World_setup& setup)
     : World(map, map_path, setup.seed, setup.slots) {
     mode = setup.mode;
     map_code = setup.map_code;

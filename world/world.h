@@ -95,8 +95,8 @@ class World final : public Pickup_world {
     // which must hold a "player" and a "tool" object), slot 0's player at the "player" object
     // buying from the tables' weapons, the extractor's hidden spot drawn from the generator,
     // and the zombie and power-up directors with the heart.
-    World(const TmxMap& map, const std::string& map_path, std::shared_ptr<const Data_tables> tables,
-          const World_setup& setup);
+    World(const TmxMap& map, const std::string& map_path,
+          const std::shared_ptr<const Data_tables>& tables, const World_setup& setup);
     // The world model of `map` (read from `map_path`, named in errors: AssetError without a
     // "tool" object), its generator seeded with `world_seed`, `player_slots` empty player slots.
     World(const TmxMap& map, const std::string& map_path, uint64_t world_seed,
