@@ -111,11 +111,6 @@ Game::Game(const std::optional<std::string>& requested_map, uint64_t world_seed,
     map_renderer->set_zoom(info.zoom);
     group = std::make_unique<SpriteGroup>(*map_renderer, info.player_layer, world->sprites);
     group->set_pictures([this](const Sprite& s) { return pictures.picture(s); });
-    pictures.facing = [this](const Player& p) {
-        for (int i = 0; i < world->slot_count(); ++i)
-            if (world->plays_here(i) && &world->player(i) == &p) return shown_facing(i);
-        return p.facing;
-    };
     // Players (the partner's avatar included) stay in sight under canopies and roofs.
     group->set_seen_through([](const Sprite& s) {
         return dynamic_cast<const Player*>(&s) != nullptr ||

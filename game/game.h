@@ -159,12 +159,8 @@ class Game : public Screen {
     void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const;
     void _draw_bullets(Canvas& canvas, const Rect& view, int zoom) const;
     void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const;
-    // Slot `i`'s aim as drawn (presentation only; the rules keep their own side and angle):
-    // the world point aimed at, the side his body faces toward it (his rules' side while the
-    // aim is level with him) and the angle his weapon is drawn at.
+    // Slot `i`'s aim: the world point his last command aimed at (a replay's is its file's).
     Vec2 shown_aim(int i) const;
-    int shown_facing(int i) const;
-    double shown_weapon_angle(int i) const;
     // The crosshair of every player playing on this screen, in his colour: at the aim when it
     // is in the window, else (a pad's far aim) CROSSHAIR_REACH window pixels out from him.
     static constexpr int CROSSHAIR_REACH = 120;

@@ -214,8 +214,7 @@ void Game::draw_frame() const {
     _draw_partner_weapon(canvas, view, zoom);
     _draw_bullets(canvas, view, zoom);
     if (Weapon* weapon = player->weapon; weapon && _weapon_shown()) {
-        draw_weapon(canvas, weapon_pose(*weapon, shown_facing(0), get_player_screen_center(),
-                                        shown_weapon_angle(0)));
+        draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
         weapon_hud.draw(canvas, *weapon, frame_input.pad_active);  // keeps its rendered texts only
     }
     if (!game_over) _draw_crosshairs(canvas);
@@ -352,25 +351,6 @@ Vec2 Game::shown_aim(int i) const {
     // Slot 0's is the command the rules last applied (a replay's is its file's).
     const PlayerCommand& c = i == 0 ? _command : world->slot(i).command;
     return Vec2{c.aim_x, c.aim_y};
-}
-
-int Game::shown_facing(int i) const {
-    const Player& p = world->player(i);
-    const double dx = shown_aim(i).x - p.rect.centerx();
-    if (dx > 0) return 1;
-    if (dx < 0) return -1;
-    return p.facing;
-}
-
-double Game::shown_weapon_angle(int i) const {
-    const Player& p = world->player(i);
-    const Vec2 aim = shown_aim(i);
-    if (aim.x == p.rect.centerx() && aim.y == p.rect.centery())
-        return p.weapon ? p.weapon->angle : 0;
-    const double raw =
-        std::atan2(p.rect.centery() - aim.y, aim.x - p.rect.centerx()) * 180.0 / M_PI;
-    // Level and to the left reads 180 on the side it faces.
-    return raw == -180.0 ? 180.0 : raw;
 }
 
 std::pair<int, int> Game::crosshair_center(int i) const {

@@ -276,7 +276,7 @@ void GameTwoPlayers::_draw_player2() const {
     const int zoom = map_renderer->zoom();
     const Player_slot& seat = world->slot(1);
     if (Weapon* w = player2->weapon; w && !seat.dead)
-        draw_weapon(canvas, weapon_pose(*w, shown_facing(1), {cx, cy}, shown_weapon_angle(1)));
+        draw_weapon(canvas, weapon_pose(*w, player2->facing, {cx, cy}));
 
     // His prompts near him, above his head, in the pad's words (none over the game-over screen).
     std::string prompt;

@@ -72,11 +72,7 @@ void draw_bullet(Canvas& surface, const Bullet& bullet, const Rect& view_rect, i
 }
 
 const Image& Player_frames::shown(const Player& player) const {
-    return shown(player, player.facing);
-}
-
-const Image& Player_frames::shown(const Player& player, int facing) const {
-    return facing == -1 ? left[player.direction] : right[player.direction];
+    return player.facing == -1 ? left[player.direction] : right[player.direction];
 }
 
 std::shared_ptr<const Player_frames> player_frames(const std::string& path, double sprite_scale) {
@@ -114,9 +110,8 @@ const Image* Sprite_pictures::picture(const Sprite& sprite) const {
     if (const auto* v = dynamic_cast<const VisualZombie*>(&sprite)) return v->picture();
     if (const auto* r = dynamic_cast<const RemotePlayer*>(&sprite)) return &r->image;
     if (const auto* p = dynamic_cast<const Player*>(&sprite)) {
-        const int side = facing ? facing(*p) : p->facing;
-        if (p == partner && partner_look) return &partner_look->shown(*p, side);
-        return player_look ? &player_look->shown(*p, side) : nullptr;
+        if (p == partner && partner_look) return &partner_look->shown(*p);
+        return player_look ? &player_look->shown(*p) : nullptr;
     }
     if (const auto* b = dynamic_cast<const Bonus*>(&sprite))
         return &bonus_item_image(b->bonus, b->sprite_scale);

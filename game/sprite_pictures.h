@@ -3,7 +3,6 @@
 // power-ups and the hearts, and the bullets' dots. The rules keep only sizes and frame
 // numbers; this is what the map's sprite group draws for them.
 #include <array>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +39,7 @@ void draw_bullet(Canvas& surface, const Bullet& bullet, const Rect& view_rect, i
 // The walk frames of a player sheet (facing right, and mirrored), cut once.
 struct Player_frames {
     std::array<Image, 8> right, left;
-    // Facing the rules' side, or `facing` (+1 right, -1 left: toward the aim).
     const Image& shown(const Player& player) const;
-    const Image& shown(const Player& player, int facing) const;
 };
 // Loads the sheet at `path` (AssetError if missing) for a sprite scale.
 std::shared_ptr<const Player_frames> player_frames(const std::string& path, double sprite_scale);
@@ -55,8 +52,6 @@ class Sprite_pictures {
     // A second player on the same screen, in his own outfit.
     const Player* partner = nullptr;
     std::shared_ptr<const Player_frames> partner_look;
-    // The side a player's body is drawn facing (toward his aim); his rules' side when unset.
-    std::function<int(const Player&)> facing;
     const Image* picture(const Sprite& sprite) const;
 
   private:

@@ -55,23 +55,18 @@ const Image& weapon_held_image(const Weapon& weapon, bool flipped) {
 
 Weapon_pose weapon_pose(const Weapon& weapon, int facing,
                         std::pair<int, int> player_screen_center) {
-    return weapon_pose(weapon, facing, player_screen_center, weapon.angle);
-}
-
-Weapon_pose weapon_pose(const Weapon& weapon, int facing, std::pair<int, int> player_screen_center,
-                        double angle) {
     const auto [cx, cy] = player_screen_center;
     Weapon_pose pose;
     double gx;
     int hand_x;
     if (facing >= 0) {
         pose.image = weapon_held_image(weapon, false);
-        pose.rotation = angle;
+        pose.rotation = weapon.angle;
         gx = GRIP;
         hand_x = cx + GRIP;
     } else {
         pose.image = weapon_held_image(weapon, true);
-        pose.rotation = angle - 180.0;
+        pose.rotation = weapon.angle - 180.0;
         gx = -GRIP;
         hand_x = cx - GRIP;
     }

@@ -30,9 +30,6 @@ const Image& weapon_held_image(const Weapon& weapon, bool flipped);
 // The pose of `weapon` held by a player facing `facing` whose centre is at
 // `player_screen_center` (window pixels), along the weapon's aim.
 Weapon_pose weapon_pose(const Weapon& weapon, int facing, std::pair<int, int> player_screen_center);
-// The same at a drawn angle of its own (toward the aim, whatever side the rules hold).
-Weapon_pose weapon_pose(const Weapon& weapon, int facing, std::pair<int, int> player_screen_center,
-                        double angle);
 void draw_weapon(Canvas& surface, const Weapon_pose& pose);
 
 // Width and height of a w x h image turned by `degrees` (the box grown to hold it).

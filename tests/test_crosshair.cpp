@@ -1,6 +1,5 @@
 // The aim as the player sees it: a light cross in a dark edge at the mouse, or out along the
-// pad's right stick, the body drawn facing the aim whatever side the rules hold, and the system
-// pointer hidden over the world but shown over the pause.
+// pad's right stick, and the system pointer hidden over the world but shown over the pause.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -47,15 +46,9 @@ class Crosshair : public test::GameFixture {
             EXPECT_TRUE(dark(shot.get_at(cx + dx - 2 * ax, cy + dy - 2 * ay))) << dx << ", " << dy;
         }
     }
-    // The walk frame the sprite group draws for the player now.
-    const Image* body() { return game->pictures.picture(*game->player); }
-    const Image* frame_facing(int side) {
-        const auto& look = *game->pictures.player_look;
-        return &(side < 0 ? look.left : look.right)[game->player->direction];
-    }
 };
 
-TEST_F(Crosshair, DrawnAtTheMouseAndTheBodyFacesIt) {
+TEST_F(Crosshair, DrawnAtTheMouseOnEitherSide) {
     const auto [px, py] = game->get_player_screen_center();
     for (const int side : {-1, 1}) {
         SCOPED_TRACE(testing::Message() << "side " << side);
@@ -63,17 +56,7 @@ TEST_F(Crosshair, DrawnAtTheMouseAndTheBodyFacesIt) {
         fake.input.move_mouse(mx, my);
         step();
         expect_cross_at(frame_pixels(), mx, my);
-        // Standing still, the rules keep the side he last walked to; the picture faces the aim.
-        EXPECT_EQ(game->player->facing, 1);
-        EXPECT_EQ(body(), frame_facing(side));
     }
-    // Walking right while aiming left: the body still faces the aim.
-    fake.input.move_mouse(px - 200, py);
-    fake.input.hold(SDLK_d);
-    step();
-    fake.input.release(SDLK_d);
-    EXPECT_EQ(game->player->facing, 1);
-    EXPECT_EQ(body(), frame_facing(-1));
 }
 
 TEST_F(Crosshair, PointerHiddenInPlayShownOverThePauseAndTheGameOver) {
@@ -105,13 +88,11 @@ class PadCrosshair : public Crosshair {
     SdlInputSource sdl;
 };
 
-TEST_F(PadCrosshair, DrawnOutAlongTheRightStickAndTheBodyFacesIt) {
+TEST_F(PadCrosshair, DrawnOutAlongTheRightStick) {
     struct Case {
         double x, y;
-        int side;
     };
-    for (const Case& c :
-         {Case{1, 0, 1}, Case{-1, 0, -1}, Case{-0.6, 0.8, -1}, Case{0.6, -0.8, 1}}) {
+    for (const Case& c : {Case{1, 0}, Case{-1, 0}, Case{-0.6, 0.8}, Case{0.6, -0.8}}) {
         SCOPED_TRACE(testing::Message() << "stick " << c.x << ", " << c.y);
         pad.stick(false, c.x, c.y);
         step();
@@ -121,7 +102,6 @@ TEST_F(PadCrosshair, DrawnOutAlongTheRightStickAndTheBodyFacesIt) {
         EXPECT_NEAR(cx - px, c.x * Game::CROSSHAIR_REACH, 2);
         EXPECT_NEAR(cy - py, c.y * Game::CROSSHAIR_REACH, 2);
         expect_cross_at(frame_pixels(), cx, cy);
-        EXPECT_EQ(body(), frame_facing(c.side));
     }
 }
 
