@@ -216,6 +216,8 @@ void Game::_prepare_overlays() {
 Game::~Game() {
     // A game closed with the window still ends its file cleanly.
     _end_recording(Replay_end_reason::left);
+    // The menus after it have the pointer back.
+    if (_pointer_state == 0) SDL_ShowCursor(SDL_ENABLE);
 }
 
 }  // namespace mirelune

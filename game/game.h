@@ -159,6 +159,20 @@ class Game : public Screen {
     void _draw_death_animations(Canvas& canvas, const Rect& view, int zoom) const;
     void _draw_bullets(Canvas& canvas, const Rect& view, int zoom) const;
     void _draw_tool_on_map(Canvas& canvas, const Rect& view, int zoom) const;
+    // Slot `i`'s aim: the world point his last command aimed at (a replay's is its file's).
+    Vec2 shown_aim(int i) const;
+    // The crosshair of every player playing on this screen, in his colour: at the aim when it
+    // is in the window, else (a pad's far aim) CROSSHAIR_REACH window pixels out from him.
+    static constexpr int CROSSHAIR_REACH = 120;
+    void _draw_crosshairs(Canvas& canvas) const;
+    // The crosshair's centre in window pixels for slot `i`.
+    std::pair<int, int> crosshair_center(int i) const;
+    // The system pointer is hidden over the world and shown over the overlays.
+    virtual bool _pointer_shown() const { return paused || game_over; }
+    // The game-over screen or the pause lies over the world: the prompts and the tutorial hide.
+    bool _overlay_shown() const { return paused || game_over; }
+    void _show_pointer(bool shown) const;
+    mutable int _pointer_state = -1;  // SDL's last setting, -1 before any
     // Headless play (the play harness): frames update the world exactly as drawn ones do, but
     // draw and present nothing.
     bool draw_enabled = true;

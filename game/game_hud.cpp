@@ -76,6 +76,8 @@ void Game::draw_hud() const {
     canvas.blit(_hud_slot_tool, MARGIN, tool_y);
     if (tool_is_recup) canvas.blit(_hud_tool_img, 23, tool_y + 3);
 
+    // The game-over screen and the pause hold the middle of the screen: no prompt under them.
+    if (_overlay_shown()) return;
     if (show_buy_prompt) draw_buy_zone_prompt(buy_prompt_weapon, buy_prompt_price);
     if (show_tool_prompt) _draw_prompt(tr("[E]  Pick up extractor"));
     if (show_perks_prompt) _draw_prompt(perks_prompt_text());

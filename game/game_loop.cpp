@@ -6,6 +6,7 @@
 #include "engine/window.h"
 #include "game/command_mappers.h"
 #include "game/game.h"
+#include "ui/palette.h"
 
 namespace mirelune {
 
@@ -82,6 +83,7 @@ void Game::frame() {
         draw_frame();
         draw_overlays();
     }
+    if (draw_enabled) _show_pointer(_pointer_shown());
     _drop_spent();
     _pad_feedback();
     if (leave) _leave_to_menu();
@@ -215,10 +217,11 @@ void Game::draw_frame() const {
         draw_weapon(canvas, weapon_pose(*weapon, player->facing, get_player_screen_center()));
         weapon_hud.draw(canvas, *weapon, frame_input.pad_active);  // keeps its rendered texts only
     }
+    if (!game_over) _draw_crosshairs(canvas);
     _draw_damage_flash();
     draw_hud();
     if (_start_ring_shown()) _draw_start_hold_ring();
-    if (tutorial.is_active()) {
+    if (tutorial.is_active() && !_overlay_shown()) {
         tutorial.draw_uzi_highlight(canvas, world->buy_zone, view, zoom);
         tutorial.draw(canvas, banner_keep_clear());
     }
@@ -342,6 +345,53 @@ void Game::switch_weapon(int direction) {
 
 Weapon* Game::get_active_weapon() {
     return world->get_active_weapon();
+}
+
+Vec2 Game::shown_aim(int i) const {
+    // Slot 0's is the command the rules last applied (a replay's is its file's).
+    const PlayerCommand& c = i == 0 ? _command : world->slot(i).command;
+    return Vec2{c.aim_x, c.aim_y};
+}
+
+std::pair<int, int> Game::crosshair_center(int i) const {
+    const Rect view = map_renderer->view();
+    const double zoom = map_renderer->zoom();
+    const Player& p = world->player(i);
+    const Vec2 aim = shown_aim(i);
+    const double x = (aim.x - view.left()) * zoom, y = (aim.y - view.top()) * zoom;
+    if (x >= 0 && y >= 0 && x < screen_width && y < screen_height)
+        return {static_cast<int>(x), static_cast<int>(y)};
+    const double px = (p.rect.centerx() - view.left()) * zoom;
+    const double py = (p.rect.centery() - view.top()) * zoom;
+    const double len = std::hypot(x - px, y - py);
+    if (len <= 0) return {static_cast<int>(px), static_cast<int>(py)};
+    return {static_cast<int>(std::lround(px + (x - px) / len * CROSSHAIR_REACH)),
+            static_cast<int>(std::lround(py + (y - py) / len * CROSSHAIR_REACH))};
+}
+
+void Game::_draw_crosshairs(Canvas& canvas) const {
+    for (int i = 0; i < world->slot_count(); ++i) {
+        if (!world->plays_here(i) || world->slot(i).remote || world->slot(i).dead) continue;
+        const auto [cx, cy] = crosshair_center(i);
+        const Color light = i == 0 ? Color(245, 245, 245) : PLAYER2_BLUE;
+        // A light cross in a dark edge reads on grass, sand and the darkest floors alike.
+        constexpr int GAP = 4, ARM = 9, W = 2, EDGE = 1;
+        const Color dark(15, 15, 15);
+        const Rect arms[] = {
+            Rect(cx - GAP - ARM, cy - W / 2, ARM, W), Rect(cx + GAP + 1, cy - W / 2, ARM, W),
+            Rect(cx - W / 2, cy - GAP - ARM, W, ARM), Rect(cx - W / 2, cy + GAP + 1, W, ARM)};
+        for (const Rect& a : arms)
+            canvas.draw_rect(Rect(a.x - EDGE, a.y - EDGE, a.w + 2 * EDGE, a.h + 2 * EDGE), dark);
+        canvas.draw_rect(Rect(cx - 1 - EDGE, cy - 1 - EDGE, W + 2 * EDGE, W + 2 * EDGE), dark);
+        for (const Rect& a : arms) canvas.draw_rect(a, light);
+        canvas.draw_rect(Rect(cx - 1, cy - 1, W, W), light);
+    }
+}
+
+void Game::_show_pointer(bool shown) const {
+    if (_pointer_state == static_cast<int>(shown)) return;
+    _pointer_state = static_cast<int>(shown);
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
 std::pair<int, int> Game::get_player_screen_center() const {

@@ -404,17 +404,42 @@ std::string GameMultiplayer::partner_panel_text(int64_t partner_health) const {
     return role + tr("  HP : ") + std::to_string(std::max<int64_t>(0, partner_health));
 }
 
+Rect GameMultiplayer::partner_panel(bool left) const {
+    const WorldText label(text_cache_, _coop_hud_font, partner_panel_text(remote_player->health),
+                          PARTNER_BLUE);
+    const bool online = net_connected() && (host() || _remote_player_active);
+    const Image& link = text_cache_.get(_coop_hud_font, online ? tr("Online") : tr("Disconnected"),
+                                        online ? ONLINE_GREEN : OFFLINE_RED);
+    const int w = std::max(label.width(), link.width());
+    const int h = std::max(16 + label.height(), 48 + link.height()) - 16;
+    return Rect(left ? HUD_RIGHT_MARGIN : screen_width - HUD_RIGHT_MARGIN - w, 16, w, h);
+}
+
+bool GameMultiplayer::partner_panel_left() const {
+    // In its corner the panel would hide the partner: it goes to the other one.
+    const Rect view = map_renderer->view();
+    const int zoom = map_renderer->zoom();
+    const Rect& r = remote_player->rect;
+    const Rect seen((r.x - view.left()) * zoom, (r.y - view.top()) * zoom, r.w * zoom, r.h * zoom);
+    const Rect right = partner_panel(false);
+    constexpr int CLEAR = 12;
+    return seen.colliderect(
+        Rect(right.x - CLEAR, right.y - CLEAR, right.w + 2 * CLEAR, right.h + 2 * CLEAR));
+}
+
 void GameMultiplayer::draw_hud() const {
     Game::draw_hud();
     Canvas& canvas = Window::instance().canvas();
     const WorldText label(text_cache_, _coop_hud_font, partner_panel_text(remote_player->health),
                           PARTNER_BLUE);
-    label.draw(canvas, screen_width - HUD_RIGHT_MARGIN - label.width(), 16);
     // The client is back only once the host has answered its return.
     const bool online = net_connected() && (host() || _remote_player_active);
     const Image& link = text_cache_.get(_coop_hud_font, online ? tr("Online") : tr("Disconnected"),
                                         online ? ONLINE_GREEN : OFFLINE_RED);
-    canvas.blit(link, screen_width - HUD_RIGHT_MARGIN - link.width(), 48);
+    const Rect panel = partner_panel(partner_panel_left());
+    const bool left = panel.x == HUD_RIGHT_MARGIN;
+    label.draw(canvas, left ? panel.x : panel.right() - label.width(), 16);
+    canvas.blit(link, left ? panel.x : panel.right() - link.width(), 48);
     _draw_perk_notification();
 }
 

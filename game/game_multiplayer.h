@@ -51,6 +51,9 @@ class GameMultiplayer : public Game {
     void _draw_partner_weapon(Canvas& canvas, const Rect& view, int zoom) const override;
     bool _weapon_shown() const override { return weapon_shown_; }
     bool _start_ring_shown() const override;
+    bool _pointer_shown() const override {
+        return Game::_pointer_shown() || player_dead || !_remote_player_active;
+    }
     void draw_overlays() const override;
     // The host's first wave; the first frame calls it, tests may too.
     void start_coop();
@@ -69,6 +72,10 @@ class GameMultiplayer : public Game {
     std::vector<std::string> _debug_lines(std::pair<int, int> player_screen_center) const override;
     // The partner panel's line: the partner's role and his health.
     std::string partner_panel_text(int64_t partner_health) const;
+    // The partner panel in the top-right corner, or the top-left one (window pixels), and
+    // whether it goes to the left because the partner stands under the right one.
+    Rect partner_panel(bool left) const;
+    bool partner_panel_left() const;
     void _on_perk_extracted(int perks_id, bool added) override;
 
     void _process_messages();

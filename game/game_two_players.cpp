@@ -299,7 +299,7 @@ void GameTwoPlayers::_draw_player2() const {
             prompt = tr(Weapon_hud::EMPTY_TEXT);
     }
     if (seat.dead) prompt = tr("Player 2  \u2014  waiting for the next round");
-    if (game_over) prompt.clear();
+    if (_overlay_shown()) prompt.clear();
     if (!prompt.empty()) {
         // Over his head, kept whole on the window when he stands by its edge.
         const std::string shown = pad_names(prompt);

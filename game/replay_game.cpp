@@ -124,13 +124,26 @@ void Replay_game::frame() {
     }
 }
 
-void Replay_game::_draw_replay_tag() const {
-    Canvas& canvas = Window::instance().canvas();
+std::string Replay_game::replay_tag() const {
     std::string tag = "REPLAY";
     if (speed > 1) tag += "  x" + std::to_string(speed);
     if (viewer_paused) tag += "  " + tr("PAUSE");
-    const Rect box(screen_width / 2 - 80, 8, 160, 30);
-    canvas.draw_rect(box, Color(0, 0, 0, 160), 0, 6);
+    return tag;
+}
+
+Rect Replay_game::replay_tag_box() const {
+    // The top-left corner: the banners are centred, player 2's lines are at the top-right and
+    // the player's HUD at the bottom. The box holds the whole text, whatever its length.
+    constexpr int LEFT = 20, TOP = 16, PAD_X = 12, PAD_Y = 5;
+    const auto [w, h] = tag_font_.text_size(replay_tag());
+    return Rect(LEFT, TOP, w + 2 * PAD_X, h + 2 * PAD_Y);
+}
+
+void Replay_game::_draw_replay_tag() const {
+    Canvas& canvas = Window::instance().canvas();
+    const std::string tag = replay_tag();
+    canvas.draw_rect(replay_tag_box(), Color(0, 0, 0, 160), 0, 6);
+    const Rect box = replay_tag_box();
     draw_text_centered(tag_font_, tag, Color(230, 60, 60), box.centerx(), box.centery());
     if (!problem().empty())
         draw_text_centered(tag_font_, problem(), Color(255, 220, 120), screen_width / 2,

@@ -36,6 +36,9 @@ class Replay_game : public GameTwoPlayers {
     // The viewer's controls on this frame's input.
     void _viewer_input(const InputSnapshot& in);
     void _draw_replay_tag() const;
+    // The tag's text ("REPLAY", the speed, the pause) and its background, in window pixels.
+    std::string replay_tag() const;
+    Rect replay_tag_box() const;
 
     Replay_reader reader;
     int speed = 1;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/log.h"
+#include "engine/window.h"
 #include "game/replay_game.h"
 #include "net/codec_xor.h"
 #include "net/network_client.h"
@@ -234,6 +235,42 @@ TEST_F(CoopHost, PartnerPanelNamesThePartnerBesideHisHealth) {
     ASSERT_EQ(client->remote_player->health, 0);
     EXPECT_EQ(host->partner_panel_text(host->remote_player->health), "Player 2  HP : 64");
     EXPECT_EQ(client->partner_panel_text(client->remote_player->health), "Player 1 (host)  HP : 0");
+}
+
+// The partner panel leaves the top-right corner for the top-left one while the partner stands
+// under it, and comes back once he has gone.
+TEST_F(CoopHost, PartnerPanelLeavesTheCornerThePartnerStandsIn) {
+    step(2);
+    const Rect view = host->map_renderer->view();
+    const int zoom = host->map_renderer->zoom();
+    const Rect right = host->partner_panel(false);
+    const int half_h = host->remote_player->rect.h * zoom / 2;
+    struct Case {
+        const char* where;
+        int sx, sy;
+        bool left;
+    };
+    const Case cases[] = {
+        {"under the panel", right.centerx(), right.centery(), true},
+        {"just below it", right.centerx(), right.bottom() + 12 + half_h + 2, false},
+        {"mid-screen", 640, 360, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        host->remote_player->rect.set_center(view.left() + c.sx / zoom, view.top() + c.sy / zoom);
+        EXPECT_EQ(host->partner_panel_left(), c.left);
+        host->draw_frame();
+        const Image shot = Window::instance().canvas().read_pixels();
+        const auto blue_in = [&](const Rect& box) {
+            int n = 0;
+            for (int y = box.top(); y < box.bottom(); ++y)
+                for (int x = box.left(); x < box.right(); ++x)
+                    n += shot.get_at(x, y) == Color(100, 160, 255);
+            return n;
+        };
+        EXPECT_GT(blue_in(host->partner_panel(c.left)), 20);
+        EXPECT_EQ(blue_in(host->partner_panel(!c.left)), 0);
+    }
 }
 
 // The host is player 1 and the joiner player 2 on both machines, in two outfits: each machine

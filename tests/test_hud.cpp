@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "engine/paths.h"
 #include "support/game_fixture.h"
@@ -211,6 +212,49 @@ TEST_F(Hud, PromptsSitOnThePromptLine) {
     const std::string tool = "[E]  Pick up extractor";
     const Image t = f36.render(tool, COPPER);
     expect_text_at(shot, f36, tool, COPPER, 640 - t.width() / 2, line - t.height() / 2);
+}
+
+// The game-over screen and the pause hide the prompts and the tutorial: a frame under them is
+// the same, pixel for pixel, with or without them (and is not without the overlay).
+TEST_F(Hud, NoPromptNorTutorialUnderTheGameOverScreenOrThePause) {
+    const auto frame = [&] {
+        game->draw_frame();
+        game->draw_overlays();
+        return canvas().read_pixels();
+    };
+    const auto same = [](const Image& a, const Image& b) {
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.get_at(x, y) != b.get_at(x, y)) return false;
+        return true;
+    };
+    game->buy_prompt_weapon = "Uzi";
+    game->buy_prompt_price = 1000;
+    struct Shown {
+        const char* what;
+        std::function<void(bool)> show;
+    };
+    const Shown shown[] = {
+        {"buy prompt", [&](bool on) { game->show_buy_prompt = on; }},
+        {"extractor prompt", [&](bool on) { game->show_tool_prompt = on; }},
+        {"heart prompt", [&](bool on) { game->show_perks_prompt = on; }},
+        {"tutorial", [&](bool on) { game->tutorial._finished = !on; }},
+    };
+    for (const Shown& s : shown) {
+        SCOPED_TRACE(s.what);
+        for (const Shown& other : shown) other.show(false);
+        const Image bare = frame();
+        s.show(true);
+        EXPECT_FALSE(same(frame(), bare)) << "not drawn in play";
+        for (bool* overlay : {&game->game_over, &game->paused}) {
+            *overlay = true;
+            s.show(false);
+            const Image under = frame();
+            s.show(true);
+            EXPECT_TRUE(same(frame(), under)) << (overlay == &game->paused ? "paused" : "over");
+            *overlay = false;
+        }
+    }
 }
 
 // The F1 overlay's texts fit the 1280 x 720 window and cover none of the HUD.

@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/paths.h"
 #include "engine/random.h"
+#include "engine/window.h"
 #include "game/game.h"
 #include "game/replay_game.h"
 #include "tests/support/test_support.h"
@@ -251,6 +252,35 @@ TEST_F(ReplayGame, TheViewerPausesSpeedsUpAndLeaves) {
     step(r);
     EXPECT_FALSE(r.running);
     EXPECT_EQ(r.next_screen, 2);
+}
+
+// "REPLAY  x8  PAUSE", its longest text: drawn whole on its background, in the top-left corner
+// where no banner is placed (they are centred; player 2's lines are at the top-right).
+TEST_F(ReplayGame, TheTagsBackgroundHoldsItsWholeTextInTheTopLeftCorner) {
+    play_by_hand();
+    Replay_game r(Replay_reader::open(file), 2);
+    r.start();
+    r.speed = Replay_game::MAX_SPEED;
+    r.viewer_paused = true;
+    step(r);
+    const Rect box = r.replay_tag_box();
+    EXPECT_LE(box.right(), 1280 / 2 - 200);
+    EXPECT_LE(box.bottom(), 80);
+    // The tag's red ink in the top strip, all of it on the background.
+    const Image shot = Window::instance().canvas().read_pixels();
+    int ink = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 1280 / 2; ++x) {
+            const Color c = shot.get_at(x, y);
+            if (c.r < 180 || c.g > 110 || c.b > 110) continue;
+            ++ink;
+            EXPECT_TRUE(box.collidepoint(x, y)) << "tag ink at " << x << ", " << y;
+        }
+    EXPECT_GT(ink, 100);
+    // Its width is the text's: the paused x8 text is wider than "REPLAY" alone.
+    r.speed = 1;
+    r.viewer_paused = false;
+    EXPECT_LT(r.replay_tag_box().w, box.w);
 }
 
 TEST_F(ReplayGame, AReplayPlaysToTheSameGameOverAndCountsNoRecord) {
