@@ -4,6 +4,33 @@
 
 namespace mirelune {
 
+bool add_key_nav(SDL_Keycode key, bool shift, FocusNav& nav) {
+    switch (key) {
+        case SDLK_UP:
+            nav.dy = -1;
+            return true;
+        case SDLK_DOWN:
+            nav.dy = 1;
+            return true;
+        case SDLK_LEFT:
+            nav.dx = -1;
+            return true;
+        case SDLK_RIGHT:
+            nav.dx = 1;
+            return true;
+        case SDLK_TAB:
+            nav.dy = shift ? -1 : 1;
+            return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            nav.activate = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
 void FocusRing::read_keys(const InputSnapshot& in, FocusNav& nav) {
     if (in.mouse_x != mouse_x_ || in.mouse_y != mouse_y_) by_keys_ = false;
     mouse_x_ = in.mouse_x;
@@ -11,31 +38,7 @@ void FocusRing::read_keys(const InputSnapshot& in, FocusNav& nav) {
     if (!keys) return;
     for (const InputEvent& e : in.events) {
         if (e.type != EventType::KeyDown) continue;
-        const bool shift = (e.mod & KMOD_SHIFT) != 0;
-        switch (e.key) {
-            case SDLK_UP:
-                nav.dy = -1;
-                break;
-            case SDLK_DOWN:
-                nav.dy = 1;
-                break;
-            case SDLK_LEFT:
-                nav.dx = -1;
-                break;
-            case SDLK_RIGHT:
-                nav.dx = 1;
-                break;
-            case SDLK_TAB:
-                nav.dy = shift ? -1 : 1;
-                break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER:
-            case SDLK_SPACE:
-                nav.activate = true;
-                break;
-            default:
-                continue;
-        }
+        if (!add_key_nav(e.key, (e.mod & KMOD_SHIFT) != 0, nav)) continue;
         by_keys_ = true;
     }
     if (nav.dy != 0) nav.dx = 0;

@@ -19,6 +19,10 @@ struct FocusNav {
     int step() const { return dy != 0 ? dy : dx; }
 };
 
+// What a menu key asks of the focus, added into `nav`: the arrows move, Tab moves down (up with
+// Shift), Enter and Space act. False for any other key.
+bool add_key_nav(SDL_Keycode key, bool shift, FocusNav& nav);
+
 class FocusRing {
   public:
     // A held direction steps again after HOLD_DELAY frames, then every REPEAT frames.

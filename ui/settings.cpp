@@ -311,28 +311,8 @@ bool Settings::_handle_key(SDL_Keycode key) {
         // The keyboard works the screen as the pad does: arrows and Tab move the focus (left
         // and right move a slider or a choice), Enter and Space act.
         FocusNav nav;
-        switch (key) {
-            case SDLK_UP:
-                nav.dy = -1;
-                break;
-            case SDLK_DOWN:
-            case SDLK_TAB:
-                nav.dy = 1;
-                break;
-            case SDLK_LEFT:
-                nav.dx = -1;
-                break;
-            case SDLK_RIGHT:
-                nav.dx = 1;
-                break;
-            case SDLK_RETURN:
-            case SDLK_KP_ENTER:
-            case SDLK_SPACE:
-                nav.activate = true;
-                break;
-            default:
-                return false;
-        }
+        // The screen reads keys without their modifiers: Tab always moves down here.
+        if (!add_key_nav(key, false, nav)) return false;
         _keys_focus = true;
         _handle_pad(nav);
         return !running;
