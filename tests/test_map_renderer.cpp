@@ -140,6 +140,18 @@ class MapRendererDraw : public ::testing::Test {
     Canvas* canvas = nullptr;
     void SetUp() override { canvas = &test::open_canvas(160, 120); }
     Color px(int x, int y) { return canvas->read_pixel(x, y); }
+
+    // A 4 x 4 sprite of one colour at (x, y); its picture is in `pictures`.
+    std::map<const Sprite*, Image> pictures;
+    std::shared_ptr<Sprite> square(double x, double y, Color c) {
+        auto s = std::make_shared<Sprite>();
+        Image& image = pictures[s.get()] = Image::create(4, 4, false);
+        image.fill(c);
+        s->width = s->height = 4;
+        s->position = {x, y};
+        s->sync_rect();
+        return s;
+    }
 };
 
 TEST_F(MapRendererDraw, LayersInOrderZoomedWithVisibilityAndOpacity) {
@@ -365,20 +377,10 @@ TEST_F(MapRendererDraw, SpritesDrawnZoomedBetweenTheLayersBelowAndAbove) {
     r.set_zoom(2);
     r.center(0, 0);
     SpriteGroup g(r, 1);  // layers 0 and 1 below the sprites, layer 2 above
-    std::map<const Sprite*, Image> pictures;
     g.set_pictures([&](const Sprite& s) { return &pictures.at(&s); });
-    const auto sprite = [&](double x, double y, Color c) {
-        auto s = std::make_shared<Sprite>();
-        Image& image = pictures[s.get()] = Image::create(4, 4, false);
-        image.fill(c);
-        s->width = s->height = 4;
-        s->position = {x, y};
-        s->sync_rect();
-        return s;
-    };
-    auto over_green = sprite(16.7, 8.2, YELLOW);  // rect at (16, 8): on the green cell
-    auto under_top = sprite(32, 8, YELLOW);       // under the translucent top tile
-    auto later = sprite(18, 10, BLUE);            // added later: drawn over the first
+    auto over_green = square(16.7, 8.2, YELLOW);  // rect at (16, 8): on the green cell
+    auto under_top = square(32, 8, YELLOW);       // under the translucent top tile
+    auto later = square(18, 10, BLUE);            // added later: drawn over the first
     g.add(over_green);
     g.add(under_top);
     g.add(later);
@@ -403,15 +405,9 @@ TEST_F(MapRendererDraw, SeenThroughSpritesShowFaintlyUnderTheLayersAbove) {
     r.set_zoom(2);
     r.center(0, 0);
     SpriteGroup g(r, 0);
-    std::map<const Sprite*, Image> pictures;
     g.set_pictures([&](const Sprite& s) { return &pictures.at(&s); });
     const auto sprite = [&](double x, double y, Color c) {
-        auto s = std::make_shared<Sprite>();
-        Image& image = pictures[s.get()] = Image::create(4, 4, false);
-        image.fill(c);
-        s->width = s->height = 4;
-        s->position = {x, y};
-        s->sync_rect();
+        auto s = square(x, y, c);
         g.add(s);
         return s;
     };
