@@ -354,6 +354,14 @@ class RecordedTwoPlayerGame : public TwoPlayerGame {
         ASSERT_TRUE(game->record_to(path));
         step();
     }
+    // Player 2 walks right firing for 40 frames, then lets go.
+    void walk_right_firing() {
+        pad.stick(true, 1, 0);
+        pad.trigger(true, true);
+        step(40);
+        pad.stick(true, 0, 0);
+        pad.trigger(true, false);
+    }
     void TearDown() override {
         TwoPlayerGame::TearDown();
         std::filesystem::remove(path);
@@ -368,11 +376,7 @@ TEST_F(RecordedTwoPlayerGame, TheFileReplaysBothPlayersJoinAndLeave) {
     step(30);
     join_with(pad);
     const int64_t joined_at = game->world->clock.tick;  // a tick or two after his Start
-    pad.stick(true, 1, 0);                              // he walks right, firing
-    pad.trigger(true, true);
-    step(40);
-    pad.stick(true, 0, 0);
-    pad.trigger(true, false);
+    walk_right_firing();
     pad.detach();
     step();
     const Rect b = two().leave_out_button();
@@ -415,11 +419,7 @@ class WholeCouchGame : public RecordedTwoPlayerGame {
         game->draw_enabled = false;  // the long wait for the zombies, not its pictures
         step(30);
         join_with(pad);
-        pad.stick(true, 1, 0);
-        pad.trigger(true, true);
-        step(40);
-        pad.stick(true, 0, 0);
-        pad.trigger(true, false);
+        walk_right_firing();
 
         pad.detach();
         step();
